@@ -1,0 +1,56 @@
+// The phases of a run in their fixed order, and the exit status.
+#include "cli/run.h"
+
+#include <unistd.h>
+
+#include "cli/arguments.h"
+#include "cli/exit_status.h"
+#include "cli/open_score.h"
+#include "cli/run_options.h"
+#include "listing/event_listing.h"
+#include "listing/print_format.h"
+#include "listing/score_header.h"
+#include "stats/usage_report.h"
+
+namespace scorevue {
+namespace {
+
+void writeError(int errorFd, std::string_view text) {
+  if (errorFd == kNoErrorStream) return;
+  [[maybe_unused]] const ssize_t ignored = ::write(errorFd, text.data(), text.size());
+}
+
+int listScore(std::span<const std::string_view> arguments, OutputBuffer& out) {
+  RunOptions options;
+  if (const int status = parseArguments(arguments, options, out)) return status;
+
+  const int fd = openScore(options.typedFileName, *options.fileName);
+  if (fd < 0) {
+    print<"Can't open file %s\n">(out, *options.fileName);
+    return kCantOpen;
+  }
+  ScoreFile file(fd);  // closed on every path from here
+  ScoreHeader header;
+  if (readScoreHeader(file, header, *options.fileName, !options.noHeader, out) != HeaderResult::Valid)
+    return kBadFile;
+
+  UsageTables usage;
+  listEvents(file, header, options.listing, out, options.statistics ? &usage : nullptr);
+  if (options.statistics) printUsageStatistics(usage, options.listing.time, out);
+  return kListed;
+}
+
+}  // namespace
+
+int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd) {
+  writeError(errorFd, "Scorevue  Version 1.63\n");
+  const int status = listScore(arguments, out);
+  if (!out.flush()) {
+    // Output that was not written is a failure, whatever else happened.
+    writeError(errorFd, "Can't write output\n");
+    return kCantWrite;
+  }
+  return status;
+}
+
+}  // namespace scorevue

@@ -1,0 +1,35 @@
+// How the event stream is coded: an event byte, its data bytes, and an
+// optional delay after them.
+#pragma once
+
+#include <cstdint>
+
+namespace scorevue {
+
+enum class EventType : std::uint8_t {
+  ReleaseNote = 0,  // 1 data byte: the note
+  PlayNote = 1,     // 1 data byte: bit 7 = a volume byte follows, bits 6-0 the note
+  PitchWheel = 2,   // 1 data byte: the wheel, 128 is the centre
+  SystemEvent = 3,  // 1 data byte: the system event number
+  Controller = 4,   // 2 data bytes: the controller number, its value
+  Unassigned5 = 5,  // 1 data byte: a parameter
+  EndOfScore = 6,   // no data byte
+  Unassigned7 = 7,  // 1 data byte: a parameter
+};
+
+// Bit 7: a delay follows the data; bits 6-4: the type; bits 3-0: the channel.
+struct EventByte {
+  bool last;
+  EventType type;
+  int channel;
+};
+
+constexpr EventByte splitEventByte(int byte) {
+  return {(byte & 0x80) != 0, static_cast<EventType>((byte >> 4) & 7), byte & 0x0F};
+}
+
+// A delay is one or more bytes of seven bits each, most significant group
+// first; bit 7 says that another byte follows.
+constexpr bool delayContinues(int byte) { return (byte & 0x80) != 0; }
+
+}  // namespace scorevue

@@ -1,0 +1,29 @@
+// The event listing: every event of the score with its offset, bytes and
+// meaning, its delays, optional playing times and the channel and type filters.
+#pragma once
+
+#include <cstdint>
+
+#include "listing/output_buffer.h"
+#include "listing/playing_time.h"
+#include "listing/score_file.h"
+#include "listing/score_header.h"
+#include "stats/usage_tables.h"
+
+namespace scorevue {
+
+// A mask with all 16 bits set filters nothing.
+inline constexpr std::uint16_t kAllSet = 0xFFFF;
+
+struct ListingOptions {
+  std::uint16_t channelMask = kAllSet;  // bit n: channel n
+  std::uint16_t typeMask = kAllSet;     // bit n: event type n
+  TimeDisplay time;
+};
+
+// Lists from the header's score start to the end of the file. When `usage`
+// is given, every play, release and delay, shown or not, is counted in it.
+void listEvents(ScoreFile& file, const ScoreHeader& header, const ListingOptions& options, OutputBuffer& out,
+                UsageTables* usage);
+
+}  // namespace scorevue

@@ -1,0 +1,52 @@
+// The opened score, read one byte at a time from large blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace scorevue {
+
+// What a byte read past the end of the file gives.
+inline constexpr int kEndOfFile = -1;
+
+class ScoreFile {
+ public:
+  static constexpr std::size_t kBlockSize = 128 * 1024;
+
+  // Takes ownership of an open, readable descriptor.
+  explicit ScoreFile(int fd);
+  ScoreFile(const ScoreFile&) = delete;
+  ScoreFile& operator=(const ScoreFile&) = delete;
+  ~ScoreFile();
+
+  // The next byte as 0-255, or kEndOfFile, which also sets the end-of-file
+  // indicator.
+  int readByte() {
+    if (next_ == filled_ && !refill()) {
+      atEnd_ = true;
+      return kEndOfFile;
+    }
+    return *next_++;
+  }
+
+  bool atEnd() const { return atEnd_; }
+  // The file offset of the next byte to be read.
+  std::uint64_t position() const { return blockStart_ + static_cast<std::uint64_t>(next_ - block_.get()); }
+  // Moves to an absolute offset and clears the end-of-file indicator. An
+  // offset past the end is allowed; reading there gives kEndOfFile.
+  void seek(std::uint64_t offset);
+
+ private:
+  bool refill();
+
+  int fd_;
+  bool atEnd_ = false;
+  bool seekFailed_ = false;  // nothing more can be read
+  std::unique_ptr<std::uint8_t[]> block_;
+  const std::uint8_t* next_;
+  const std::uint8_t* filled_;
+  std::uint64_t blockStart_ = 0;
+};
+
+}  // namespace scorevue

@@ -1,0 +1,12 @@
+// The instrument usage report printed after the listing.
+#pragma once
+
+#include "listing/output_buffer.h"
+#include "listing/playing_time.h"
+#include "stats/usage_tables.h"
+
+namespace scorevue {
+
+void printUsageStatistics(const UsageTables& usage, TimeDisplay time, OutputBuffer& out);
+
+}  // namespace scorevue
