@@ -96,8 +96,11 @@ inline char* writePadding(char* at, std::size_t count, char fill) {
   return at;
 }
 
-template <Conversion C>
+// The conversion is named by its format and index, not passed as a value
+// template argument: g++ 12 merges instantiations for some such values.
+template <FormatText F, std::size_t I>
 char* writeNumber(char* at, long long value) {
+  constexpr Conversion C = kParts<F>[I];
   char digits[kNumberRoom];
   char* first = digits + kNumberRoom;
   char sign = 0;
@@ -131,8 +134,9 @@ char* writeNumber(char* at, long long value) {
   return at;
 }
 
-template <Conversion C>
+template <FormatText F, std::size_t I>
 char* writeText(char* at, std::string_view text) {
+  constexpr Conversion C = kParts<F>[I];
   const std::size_t padding = C.width > text.size() ? C.width - text.size() : 0;
   if (!C.leftAlign) at = writePadding(at, padding, ' ');
   for (char c : text) *at++ = c;
@@ -153,10 +157,10 @@ char* writePart(char* at, const A& argument) {
   at += C.literalLength;
   if constexpr (C.kind == 's') {
     static_assert(!std::is_integral_v<A>, "%s takes text");
-    return writeText<C>(at, std::string_view(argument));
+    return writeText<F, I>(at, std::string_view(argument));
   } else {
     static_assert(std::is_integral_v<A>, "a number conversion takes a number");
-    return writeNumber<C>(at, static_cast<long long>(argument));
+    return writeNumber<F, I>(at, static_cast<long long>(argument));
   }
 }
 

@@ -1,0 +1,65 @@
+// The printf-style conversions and their 16- and 32-bit printing rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "listing/print_format.h"
+
+namespace scorevue {
+namespace {
+
+template <FormatText F, typename... Args>
+std::string printed(const Args&... arguments) {
+  std::string text;
+  {
+    OutputBuffer out(text);
+    print<F>(out, arguments...);
+  }
+  return text;
+}
+
+TEST(PrintFormat, SixteenBitConversions) {
+  EXPECT_EQ(printed<"%d">(32767), "32767");
+  EXPECT_EQ(printed<"%d">(32768), "-32768");
+  EXPECT_EQ(printed<"%d">(65535), "-1");
+  EXPECT_EQ(printed<"%d">(-1), "-1");
+  EXPECT_EQ(printed<"%u">(65535), "65535");
+  EXPECT_EQ(printed<"%u">(-1), "65535");
+  EXPECT_EQ(printed<"%02X">(-1), "FFFF");
+  EXPECT_EQ(printed<"%02X">(0x0A), "0A");
+  EXPECT_EQ(printed<"%04Xh">(0x123), "0123h");
+  EXPECT_EQ(printed<"%+d">(0), "+0");
+  EXPECT_EQ(printed<"%+d">(-128), "-128");
+  EXPECT_EQ(printed<"%+d">(127), "+127");
+}
+
+TEST(PrintFormat, ThirtyTwoBitConversions) {
+  EXPECT_EQ(printed<"%ld">(2147483647), "2147483647");
+  EXPECT_EQ(printed<"%ld">(2147483648LL), "-2147483648");
+  EXPECT_EQ(printed<"%06lX">(0x22), "000022");
+  EXPECT_EQ(printed<"%06lX">(0x1234567), "1234567");
+  EXPECT_EQ(printed<"%06lX">(0x1FFFFFFFFLL), "FFFFFFFF");
+  EXPECT_EQ(printed<"%8ld">(-5), "      -5");
+}
+
+TEST(PrintFormat, WidthsAndPadding) {
+  EXPECT_EQ(printed<"[%3d]">(5), "[  5]");
+  EXPECT_EQ(printed<"[%3d]">(-1), "[ -1]");
+  EXPECT_EQ(printed<"[%3d]">(1234), "[1234]");
+  EXPECT_EQ(printed<"[%5d]">(40000), "[-25536]");
+  EXPECT_EQ(printed<"[%02d]">(7), "[07]");
+  EXPECT_EQ(printed<"[%02d]">(-3), "[-3]");
+  EXPECT_EQ(printed<"[%03d]">(-5), "[-05]");
+  EXPECT_EQ(printed<"[%-6s]">("ab"), "[ab    ]");
+  EXPECT_EQ(printed<"[%9s]">(""), "[         ]");
+  EXPECT_EQ(printed<"[%-3s]">("abcdef"), "[abcdef]");
+  EXPECT_EQ(printed<"\t%s and %s\n">("one", std::string("two")), "\tone and two\n");
+}
+
+TEST(PrintFormat, TextLongerThanTheBuffer) {
+  const std::string huge(3 * OutputBuffer::kCapacity + 7, 'x');
+  EXPECT_EQ(printed<"<%s>">(huge), "<" + huge + ">");
+}
+
+}  // namespace
+}  // namespace scorevue

@@ -1,0 +1,100 @@
+// Parsing of the text test cases.
+#include "case_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace scorevue::testing {
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  throw std::runtime_error(std::string("not a hex digit: ") + c);
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> parseHexBytes(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++at;
+    } else if (c == '#') {
+      while (at < text.size() && text[at] != '\n') ++at;
+    } else if (c == '"') {
+      const std::size_t end = text.find('"', at + 1);
+      if (end == std::string_view::npos) throw std::runtime_error("unterminated quoted text");
+      for (std::size_t i = at + 1; i < end; ++i) bytes.push_back(static_cast<std::uint8_t>(text[i]));
+      at = end + 1;
+    } else {
+      if (at + 1 >= text.size()) throw std::runtime_error("half a hex byte");
+      const auto byte = static_cast<std::uint8_t>(hexDigit(text[at]) * 16 + hexDigit(text[at + 1]));
+      at += 2;
+      std::size_t repeat = 1;
+      if (at < text.size() && text[at] == '*') {
+        repeat = 0;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+          repeat = repeat * 10 + static_cast<std::size_t>(text[at] - '0');
+      }
+      bytes.insert(bytes.end(), repeat, byte);
+    }
+  }
+  return bytes;
+}
+
+CaseFile readCaseFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+
+  CaseFile result;
+  result.name = path.stem().string();
+  std::string hex;
+  bool inScore = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    const std::string_view body = trimmed(line);
+    if (body.starts_with("stdout:")) {
+      result.expectedStdout = at < text.size() ? text.substr(at) : "";
+      break;
+    }
+    if (body.starts_with("args:")) {
+      inScore = false;
+      std::istringstream words{std::string(body.substr(5))};
+      for (std::string word; words >> word;) result.arguments.push_back(word == "''" ? "" : word);
+    } else if (body.starts_with("status:")) {
+      inScore = false;
+      result.status = std::stoi(std::string(body.substr(7)));
+    } else if (body.starts_with("file:")) {
+      inScore = false;
+      result.scoreFileName = std::string(trimmed(body.substr(5)));
+    } else if (body.starts_with("score:")) {
+      inScore = true;
+      result.score.emplace();
+    } else if (inScore) {
+      hex.append(line).push_back('\n');
+    } else if (!body.empty() && body[0] != '#') {
+      throw std::runtime_error(path.string() + ": unknown line: " + std::string(line));
+    }
+  }
+  if (result.score) *result.score = parseHexBytes(hex);
+  return result;
+}
+
+}  // namespace scorevue::testing

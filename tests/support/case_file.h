@@ -1,0 +1,35 @@
+// Test cases written as text: the score as commented hex, the arguments,
+// the exit status and the exact standard output.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scorevue::testing {
+
+// Hex bytes ("4D 55"), quoted ASCII ("\"MUS\""), and repeats ("00*14");
+// '#' starts a comment that runs to the end of the line.
+std::vector<std::uint8_t> parseHexBytes(std::string_view text);
+
+struct CaseFile {
+  std::string name;
+  std::vector<std::string> arguments;
+  int status = 0;
+  std::string scoreFileName = "score.mus";
+  std::optional<std::vector<std::uint8_t>> score;  // none: no file is written
+  std::string expectedStdout;
+};
+
+// The directives, one per line before "stdout:", are:
+//   args: score.mus /T     arguments split on spaces; '' is an empty one
+//   status: 0
+//   file: NAME             the score's file name (default score.mus)
+//   score:                 hex lines follow, up to the next directive
+//   stdout:                everything after this line, byte for byte
+CaseFile readCaseFile(const std::filesystem::path& path);
+
+}  // namespace scorevue::testing

@@ -1,0 +1,43 @@
+// Runs the built tool as a child process and collects what it did.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scorevue::testing {
+
+struct RunResult {
+  int status = -1;       // exit status, or -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct RunSetup {
+  std::filesystem::path workingDirectory = ".";
+  // Where standard output goes: captured when empty, else this file opened
+  // for writing (such as /dev/full).
+  std::optional<std::string> stdoutPath;
+  bool closeStdout = false;
+};
+
+std::filesystem::path scorevueBinary();
+RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup = {});
+
+// A fresh directory that removes itself.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace scorevue::testing
