@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/case_file.h"
 #include "support/run_binary.h"
@@ -44,6 +46,20 @@ TEST_P(CaseFileTest, OutputAndStatusMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseFileTest, ::testing::ValuesIn(allCases()), caseName);
+
+}  // namespace
+}  // namespace scorevue::testing
+
+namespace scorevue::testing {
+namespace {
+
+TEST(Sample, ShippedFileHoldsTheBytesOfItsCase) {
+  const CaseFile c = readCaseFile(std::filesystem::path(CASES_DIR) / "sample" / "demo.case");
+  std::ifstream in(std::filesystem::path(SAMPLES_DIR) / "demo.mus", std::ios::binary);
+  const std::vector<std::uint8_t> shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(c.score.has_value());
+  EXPECT_EQ(shipped, *c.score);
+}
 
 }  // namespace
 }  // namespace scorevue::testing

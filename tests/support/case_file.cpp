@@ -21,6 +21,15 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// An optional "*N" after a byte or group; 1 without it.
+std::size_t readRepeat(std::string_view text, std::size_t& at) {
+  if (at >= text.size() || text[at] != '*') return 1;
+  std::size_t repeat = 0;
+  for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    repeat = repeat * 10 + static_cast<std::size_t>(text[at] - '0');
+  return repeat;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> parseHexBytes(std::string_view text) {
@@ -37,17 +46,19 @@ std::vector<std::uint8_t> parseHexBytes(std::string_view text) {
       if (end == std::string_view::npos) throw std::runtime_error("unterminated quoted text");
       for (std::size_t i = at + 1; i < end; ++i) bytes.push_back(static_cast<std::uint8_t>(text[i]));
       at = end + 1;
+    } else if (c == '(') {
+      int depth = 1;
+      std::size_t end = at + 1;
+      for (; end < text.size() && depth > 0; ++end) depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+      if (depth != 0) throw std::runtime_error("unclosed group");
+      const std::vector<std::uint8_t> group = parseHexBytes(text.substr(at + 1, end - at - 2));
+      at = end;
+      for (std::size_t n = readRepeat(text, at); n > 0; --n) bytes.insert(bytes.end(), group.begin(), group.end());
     } else {
       if (at + 1 >= text.size()) throw std::runtime_error("half a hex byte");
       const auto byte = static_cast<std::uint8_t>(hexDigit(text[at]) * 16 + hexDigit(text[at + 1]));
       at += 2;
-      std::size_t repeat = 1;
-      if (at < text.size() && text[at] == '*') {
-        repeat = 0;
-        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-          repeat = repeat * 10 + static_cast<std::size_t>(text[at] - '0');
-      }
-      bytes.insert(bytes.end(), repeat, byte);
+      bytes.insert(bytes.end(), readRepeat(text, at), byte);
     }
   }
   return bytes;

@@ -11,7 +11,8 @@
 
 namespace scorevue::testing {
 
-// Hex bytes ("4D 55"), quoted ASCII ("\"MUS\""), and repeats ("00*14");
+// Hex bytes ("4D 55"), quoted ASCII ("\"MUS\""), repeats of a byte ("00*14")
+// or of a group ("(10 3C)*300");
 // '#' starts a comment that runs to the end of the line.
 std::vector<std::uint8_t> parseHexBytes(std::string_view text);
 

@@ -1,0 +1,13 @@
+# Thin wrapper over the CMake presets for the README's two commands.
+.PHONY: demo check
+
+# Build the tool and list the sample score.
+demo:
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	build/release/scorevue samples/demo.mus
+
+# Build and run every test: g++ and clang builds, the sanitizer build, the
+# fuzzing smoke run, and the install checks.
+check:
+	bash tools/check
