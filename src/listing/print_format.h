@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -92,8 +93,8 @@ inline constexpr auto kParts = parse<F>();
 constexpr std::size_t kNumberRoom = 12;
 
 inline char* writePadding(char* at, std::size_t count, char fill) {
-  for (std::size_t i = 0; i < count; ++i) *at++ = fill;
-  return at;
+  std::memset(at, fill, count);
+  return at + count;
 }
 
 // The conversion is named by its format and index, not passed as a value
@@ -139,7 +140,8 @@ char* writeText(char* at, std::string_view text) {
   constexpr Conversion C = kParts<F>[I];
   const std::size_t padding = C.width > text.size() ? C.width - text.size() : 0;
   if (!C.leftAlign) at = writePadding(at, padding, ' ');
-  for (char c : text) *at++ = c;
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
   if (C.leftAlign) at = writePadding(at, padding, ' ');
   return at;
 }

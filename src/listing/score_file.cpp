@@ -19,12 +19,15 @@ ScoreFile::~ScoreFile() { ::close(fd_); }
 bool ScoreFile::refill() {
   blockStart_ = position();
   next_ = filled_ = block_.get();
-  if (seekFailed_) return false;
+  if (drained_) return false;
   ssize_t got;
   do {
     got = ::read(fd_, block_.get(), kBlockSize);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;  // a read error ends the file like its end does
+  if (got <= 0) {  // a read error ends the file like its end does
+    drained_ = true;
+    return false;
+  }
   filled_ = block_.get() + got;
   return true;
 }
@@ -37,10 +40,8 @@ void ScoreFile::seek(std::uint64_t offset) {
   }
   next_ = filled_ = block_.get();
   blockStart_ = offset;
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    // Not seekable (a pipe, say): nothing can be read at the wanted offset.
-    seekFailed_ = true;
-  }
+  // Not seekable (a pipe, say): nothing can be read at the wanted offset.
+  drained_ = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0;
 }
 
 }  // namespace scorevue

@@ -42,7 +42,7 @@ class ScoreFile {
 
   int fd_;
   bool atEnd_ = false;
-  bool seekFailed_ = false;  // nothing more can be read
+  bool drained_ = false;  // the last read found the end: none is tried again until a seek
   std::unique_ptr<std::uint8_t[]> block_;
   const std::uint8_t* next_;
   const std::uint8_t* filled_;

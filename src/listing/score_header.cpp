@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "listing/print_format.h"
 #include "names/names.h"
@@ -37,6 +38,15 @@ void listInstrument(ScoreFile& file, OutputBuffer& out) {
   print<"\n">(out);
 }
 
+// Past the end of the file every entry reads as key -1 with no banks, so
+// the remaining entries are one and the same line.
+void listEntriesPastTheEnd(unsigned count, OutputBuffer& out) {
+  std::string line(formattedRoom<"  %3d  %-30s\n">(kEndOfFile, instrumentName(kEndOfFile)), '\0');
+  line.resize(static_cast<std::size_t>(
+      formatInto<"  %3d  %-30s\n">(line.data(), kEndOfFile, instrumentName(kEndOfFile)) - line.data()));
+  for (; count > 0; --count) out.append(line);
+}
+
 }  // namespace
 
 HeaderResult readScoreHeader(ScoreFile& file, ScoreHeader& header, std::string_view fileName,
@@ -65,7 +75,13 @@ HeaderResult readScoreHeader(ScoreFile& file, ScoreHeader& header, std::string_v
   print<"Primary Channels\t%d\n">(out, header.primaryChannels);
   print<"Secondary Channels\t%d\n">(out, header.secondaryChannels);
   print<"Instruments Used\t%d\n">(out, header.instrumentCount);
-  for (unsigned i = 0; i < header.instrumentCount; ++i) listInstrument(file, out);
+  for (unsigned i = 0; i < header.instrumentCount; ++i) {
+    if (file.atEnd()) {
+      listEntriesPastTheEnd(header.instrumentCount - i, out);
+      break;
+    }
+    listInstrument(file, out);
+  }
   print<"\n">(out);
   return HeaderResult::Valid;
 }

@@ -11,6 +11,7 @@ namespace scorevue::testing {
 struct RunResult {
   int status = -1;       // exit status, or -1 when ended by a signal
   int signal = 0;
+  bool timedOut = false;  // killed after RunSetup::timeout
   std::string out;
   std::string err;
 };
@@ -21,6 +22,7 @@ struct RunSetup {
   // for writing (such as /dev/full).
   std::optional<std::string> stdoutPath;
   bool closeStdout = false;
+  int timeoutMilliseconds = 20000;
 };
 
 std::filesystem::path scorevueBinary();

@@ -1,0 +1,52 @@
+// libFuzzer harness over a whole run: the first bytes of the input choose
+// the switches, the rest is the score file. The run is the same entry that
+// main calls, with the listing sent nowhere.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/run.h"
+
+namespace {
+
+// Control bytes: switches, channel, type, ticks per second (two bytes).
+constexpr std::size_t kControlBytes = 5;
+
+std::vector<std::string> chooseArguments(const std::uint8_t* control, const std::string& scorePath) {
+  std::vector<std::string> arguments{scorePath};
+  const std::uint8_t switches = control[0];
+  const auto number = [](std::uint8_t byte) { return std::to_string(static_cast<std::int8_t>(byte)); };
+  if (switches & 0x01) arguments.push_back("/S");
+  if (switches & 0x02) arguments.push_back("/N");
+  if (switches & 0x04) arguments.push_back("/C" + number(control[1]));
+  if (switches & 0x08) arguments.push_back("/E" + number(control[2]));
+  if (switches & 0x10) arguments.push_back("/T");
+  if (switches & 0x20) arguments.push_back("/T" + std::to_string(control[3] | control[4] << 8));
+  if (switches & 0x40) arguments.push_back("/C" + number(control[2]));  // a second channel
+  if (switches & 0x80) arguments.push_back("/t-" + std::to_string(control[3]) + "99999999999");
+  return arguments;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int scoreFd = ::memfd_create("score", 0);
+  static const std::string scorePath = "/proc/self/fd/" + std::to_string(scoreFd);
+  if (size < kControlBytes || scoreFd < 0) return 0;
+
+  const std::uint8_t* score = data + kControlBytes;
+  const std::size_t scoreSize = size - kControlBytes;
+  if (::ftruncate(scoreFd, 0) != 0) return 0;
+  if (scoreSize > 0 && ::pwrite(scoreFd, score, scoreSize, 0) != static_cast<ssize_t>(scoreSize)) return 0;
+
+  const std::vector<std::string> arguments = chooseArguments(data, scorePath);
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  scorevue::OutputBuffer out = scorevue::OutputBuffer::discarding();
+  scorevue::runScorevue(views, out, scorevue::kNoErrorStream);
+  return 0;
+}
