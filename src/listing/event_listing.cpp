@@ -2,6 +2,7 @@
 #include "listing/event_listing.h"
 
 #include <array>
+#include <bit>
 
 #include "listing/event_coding.h"
 #include "listing/print_format.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct ListingState {
   bool showAll = false;
+  std::array<bool, 128> shown{};  // by the event byte's type and channel bits
   std::int32_t pendingDelay = 0;
   std::int32_t totalTicks = 0;
   bool timePending = false;
@@ -24,17 +26,23 @@ class EventLister {
   EventLister(ScoreFile& file, const ListingOptions& options, OutputBuffer& out, UsageTables* usage)
       : file_(file), options_(options), out_(out), usage_(usage) {
     state_.showAll = options.channelMask == kAllSet && options.typeMask == kAllSet;
+    for (int bits = 0; bits < 128; ++bits) state_.shown[static_cast<std::size_t>(bits)] = isShown(splitEventByte(bits));
   }
 
   void run() {
     while (!file_.atEnd() && !out_.failed()) {  // lost output need not be made
-      const std::uint64_t offset = file_.position();
       const int byte = file_.readByte();
       if (byte == kEndOfFile) return;
+      const std::uint64_t offset = file_.position() - 1;
       const EventByte event = splitEventByte(byte);
-      const bool shown = isShown(event);
-      if (shown) beginLine(offset, byte);
-      handleData(event, shown);
+      const bool shown = state_.shown[static_cast<std::size_t>(byte & 0x7F)];
+      const EventData data = readData(event.type);
+      update(event.type, event.channel, data);
+      if (shown) {
+        printPending();
+        printEvent(offset, byte, event, data);
+      }
+      if (!state_.showAll && sumDelayInBlock(event.last)) continue;
       if (event.last) handleDelay();
     }
   }
@@ -51,7 +59,7 @@ class EventLister {
   }
 
   // The gathered delay and the time so far come before the next shown event.
-  void beginLine(std::uint64_t offset, int byte) {
+  void printPending() {
     if (state_.pendingDelay != 0) {
       if (options_.time.on)
         print<"\t\t\tdelay: %ld  (%s)\n">(out_, state_.pendingDelay, playingTime(state_.pendingDelay));
@@ -61,7 +69,6 @@ class EventLister {
     }
     if (options_.time.on && state_.timePending) print<"\t\t\ttime: %s\n">(out_, playingTime(state_.totalTicks));
     state_.timePending = false;
-    print<"%06lX:  %02X ">(out_, offset, byte);
   }
 
   // Percussion notes are named as instrument keys, the others by pitch. A
@@ -73,93 +80,109 @@ class EventLister {
 
   std::uint8_t& currentInstrument(int channel) { return state_.currentInstrument[static_cast<std::size_t>(channel)]; }
 
-  void handleData(EventByte event, bool shown) {
+  // The data bytes of an event (0 where it has none), read whether or not
+  // the event is shown. Within a block no end of file can come, so the byte
+  // count is worked out without a branch on the data.
+  struct EventData {
+    int first = 0;
+    int second = 0;
+  };
+  EventData readData(EventType type) {
+    const bool hasFirst = type != EventType::EndOfScore;
+    if (const std::uint8_t* at = file_.buffered(2)) {
+      const bool hasSecond = type == EventType::Controller || (type == EventType::PlayNote && (at[0] & 0x80) != 0);
+      file_.skip(static_cast<std::size_t>(hasFirst) + static_cast<std::size_t>(hasSecond));
+      return {hasFirst ? at[0] : 0, hasSecond ? at[1] : 0};
+    }
+    EventData data;
+    if (hasFirst) data.first = file_.readByte();
+    if (type == EventType::Controller || (type == EventType::PlayNote && (data.first & 0x80) != 0))
+      data.second = file_.readByte();
+    return data;
+  }
+
+  // The current instrument and the usage tables follow every event, shown or not.
+  void update(EventType type, int ch, EventData data) {
+    std::uint8_t& instrument = currentInstrument(ch);
+    const bool change = type == EventType::Controller && data.first == 0;
+    instrument = change ? static_cast<std::uint8_t>(data.second) : instrument;
+    if (usage_ == nullptr) return;
+    if (type == EventType::PlayNote) usage_->playNote(usageKey(ch, data.first, instrument));
+    if (type == EventType::ReleaseNote) usage_->releaseNote(usageKey(ch, data.first, instrument));
+  }
+
+  // Each event is one line: its offset, its bytes, its channel and meaning.
+  void printEvent(std::uint64_t p, int b, EventByte event, EventData data) {
     const int ch = event.channel;
+    const int e = data.first;
     switch (event.type) {
-      case EventType::ReleaseNote: {
-        const int e = file_.readByte();
-        if (usage_) usage_->releaseNote(usageKey(ch, e, currentInstrument(ch)));
-        if (shown) print<"%02X\t\t#%d: release note %d (%s)\n">(out_, e, ch, e, noteText(ch, e));
+      case EventType::ReleaseNote:
+        print<"%06lX:  %02X %02X\t\t#%d: release note %d (%s)\n">(out_, p, b, e, ch, e, noteText(ch, e));
         return;
-      }
-      case EventType::PlayNote: {
-        const int e = file_.readByte();
-        if (usage_) usage_->playNote(usageKey(ch, e, currentInstrument(ch)));
+      case EventType::PlayNote:
         if ((e & 0x80) != 0) {
           const int note = e & 0x7F;
-          const int volume = file_.readByte();
-          if (shown)
-            print<"%02X %02X\t#%d: play note %d (%s), volume %d\n">(out_, note | 0x80, volume, ch, note,
-                                                                  noteText(ch, note), volume);
-        } else if (shown) {
-          print<"%02X\t\t#%d: play note %d (%s)\n">(out_, e, ch, e, noteText(ch, e));
+          const int v = data.second;
+          print<"%06lX:  %02X %02X %02X\t#%d: play note %d (%s), volume %d\n">(out_, p, b, note | 0x80, v, ch, note,
+                                                                           noteText(ch, note), v);
+        } else {
+          print<"%06lX:  %02X %02X\t\t#%d: play note %d (%s)\n">(out_, p, b, e, ch, e, noteText(ch, e));
         }
         return;
-      }
-      case EventType::PitchWheel: {
-        const int e = file_.readByte();
-        if (shown) print<"%02X\t\t#%d: pitch wheel %+d\n">(out_, e, ch, e - 128);
+      case EventType::PitchWheel:
+        print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out_, p, b, e, ch, e - 128);
         return;
-      }
-      case EventType::SystemEvent: {
-        const int e = file_.readByte();
-        if (shown) printSystemEvent(e, ch);
+      case EventType::SystemEvent:
+        printSystemEvent(p, b, e, ch);
         return;
-      }
-      case EventType::Controller: {
-        const int controller = file_.readByte();
-        const int value = file_.readByte();
-        if (controller == 0) currentInstrument(ch) = static_cast<std::uint8_t>(value);
-        if (shown) printController(controller, value, ch);
+      case EventType::Controller:
+        printController(p, b, e, data.second, ch);
         return;
-      }
       case EventType::Unassigned5:
-      case EventType::Unassigned7: {
-        const int e = file_.readByte();
-        if (shown) print<"%02X\t\t#%d: unknown command, parameter %d\n">(out_, e, ch, e);
+      case EventType::Unassigned7:
+        print<"%06lX:  %02X %02X\t\t#%d: unknown command, parameter %d\n">(out_, p, b, e, ch, e);
         return;
-      }
       case EventType::EndOfScore:
-        print<"\t\t#%d: end of score\n">(out_, ch);
+        print<"%06lX:  %02X \t\t#%d: end of score\n">(out_, p, b, ch);
         return;
     }
   }
 
-  void printSystemEvent(int e, int ch) {
-    print<"%02X\t\t#%d: ">(out_, e, ch);
+  void printSystemEvent(std::uint64_t p, int b, int e, int ch) {
     switch (e) {
-      case 10: print<"all sounds off\n">(out_); return;
-      case 11: print<"all notes off\n">(out_); return;
-      case 12: print<"mono\n">(out_); return;
-      case 13: print<"poly\n">(out_); return;
-      case 14: print<"reset all controllers\n">(out_); return;
-      default: print<"system event %d\n">(out_, e); return;
+      case 10: print<"%06lX:  %02X %02X\t\t#%d: all sounds off\n">(out_, p, b, e, ch); return;
+      case 11: print<"%06lX:  %02X %02X\t\t#%d: all notes off\n">(out_, p, b, e, ch); return;
+      case 12: print<"%06lX:  %02X %02X\t\t#%d: mono\n">(out_, p, b, e, ch); return;
+      case 13: print<"%06lX:  %02X %02X\t\t#%d: poly\n">(out_, p, b, e, ch); return;
+      case 14: print<"%06lX:  %02X %02X\t\t#%d: reset all controllers\n">(out_, p, b, e, ch); return;
+      default: print<"%06lX:  %02X %02X\t\t#%d: system event %d\n">(out_, p, b, e, ch, e); return;
     }
   }
 
-  void printController(int c, int v, int ch) {
-    print<"%02X %02X\t#%d: ">(out_, c, v, ch);
+  void printController(std::uint64_t p, int b, int c, int v, int ch) {
     switch (c) {
       case 0:
         if (ch == kPercussionChannel) {
           if (const auto drumSet = drumSetName(v))
-            print<"set program %d (%s)\n">(out_, v, *drumSet);
+            print<"%06lX:  %02X %02X %02X\t#%d: set program %d (%s)\n">(out_, p, b, c, v, ch, v, *drumSet);
           else
-            print<"set program %d\n">(out_, v);
+            print<"%06lX:  %02X %02X %02X\t#%d: set program %d\n">(out_, p, b, c, v, ch, v);
         } else {
-          print<"set instrument %d (%s)\n">(out_, v, v >= 0 && v < 128 ? instrumentName(v) : "*Invalid*");
+          print<"%06lX:  %02X %02X %02X\t#%d: set instrument %d (%s)\n">(
+              out_, p, b, c, v, ch, v, v >= 0 && v < 128 ? instrumentName(v) : "*Invalid*");
         }
         return;
-      case 1: print<"select bank %d\n">(out_, v); return;
-      case 2: print<"set modulation %d\n">(out_, v); return;
-      case 3: print<"set volume %d\n">(out_, v); return;
-      case 4: print<"set pan %+d\n">(out_, v - 64); return;
-      case 5: print<"set expression %d\n">(out_, v); return;
-      case 6: print<"set reverb depth %d\n">(out_, v); return;
-      case 7: print<"set chorus depth %d\n">(out_, v); return;
-      case 8: print<"set sustain pedal %d\n">(out_, v); return;
-      case 9: print<"set soft pedal %d\n">(out_, v); return;
-      default: print<"set control %d, %d\n">(out_, c, v); return;  // 10 and up (and the end-of-file value)
+      case 1: print<"%06lX:  %02X %02X %02X\t#%d: select bank %d\n">(out_, p, b, c, v, ch, v); return;
+      case 2: print<"%06lX:  %02X %02X %02X\t#%d: set modulation %d\n">(out_, p, b, c, v, ch, v); return;
+      case 3: print<"%06lX:  %02X %02X %02X\t#%d: set volume %d\n">(out_, p, b, c, v, ch, v); return;
+      case 4: print<"%06lX:  %02X %02X %02X\t#%d: set pan %+d\n">(out_, p, b, c, v, ch, v - 64); return;
+      case 5: print<"%06lX:  %02X %02X %02X\t#%d: set expression %d\n">(out_, p, b, c, v, ch, v); return;
+      case 6: print<"%06lX:  %02X %02X %02X\t#%d: set reverb depth %d\n">(out_, p, b, c, v, ch, v); return;
+      case 7: print<"%06lX:  %02X %02X %02X\t#%d: set chorus depth %d\n">(out_, p, b, c, v, ch, v); return;
+      case 8: print<"%06lX:  %02X %02X %02X\t#%d: set sustain pedal %d\n">(out_, p, b, c, v, ch, v); return;
+      case 9: print<"%06lX:  %02X %02X %02X\t#%d: set soft pedal %d\n">(out_, p, b, c, v, ch, v); return;
+      // 10 and up (and the end-of-file value)
+      default: print<"%06lX:  %02X %02X %02X\t#%d: set control %d, %d\n">(out_, p, b, c, v, ch, c, v); return;
     }
   }
 
@@ -175,16 +198,43 @@ class EventLister {
       value = appendDelayGroup(value, byte);
     } while (delayContinues(byte) && byte != kEndOfFile);
 
-    if (!state_.showAll) {
-      state_.pendingDelay = wrappingAdd32(state_.pendingDelay, value);
-    } else if (options_.time.on) {
-      print<"\t\tdelay: %ld  (%s)\n">(out_, value, playingTime(value));
-    } else {
-      print<"\t\tdelay: %ld\n">(out_, value);
+    if (state_.showAll) {
+      if (options_.time.on)
+        print<"\t\tdelay: %ld  (%s)\n">(out_, value, playingTime(value));
+      else
+        print<"\t\tdelay: %ld\n">(out_, value);
     }
+    addDelay(value);
+    state_.timePending = true;
+  }
+
+  // Under a filter a delay is only summed, not printed. With eight bytes in
+  // the block its length and value are worked out without a branch per
+  // byte (the length is one past the first byte with bit 7 clear), and an
+  // event without a delay adds nothing. False when the byte-wise way is needed.
+  bool sumDelayInBlock(bool last) {
+    const std::uint8_t* at = file_.buffered(8);
+    if (at == nullptr) return false;
+    std::uint64_t word = 0;
+    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{at[i]} << (8 * i);
+    const std::uint64_t stops = ~word & 0x8080808080808080u;
+    if (stops == 0) return false;  // longer than eight bytes
+    const unsigned length = last ? static_cast<unsigned>(std::countr_zero(stops)) / 8 + 1 : 0;
+    std::int32_t value = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      const std::int32_t next = appendDelayGroup(value, at[i]);
+      value = i < length ? next : value;
+    }
+    file_.skip(length);
+    addDelay(value);
+    state_.timePending = state_.timePending || last;
+    return true;
+  }
+
+  void addDelay(std::int32_t value) {
+    if (!state_.showAll) state_.pendingDelay = wrappingAdd32(state_.pendingDelay, value);
     state_.totalTicks = wrappingAdd32(state_.totalTicks, value);
     if (usage_) usage_->delay(value);
-    state_.timePending = true;
   }
 
   ScoreFile& file_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,8 +94,69 @@ inline constexpr auto kParts = parse<F>();
 constexpr std::size_t kNumberRoom = 12;
 
 inline char* writePadding(char* at, std::size_t count, char fill) {
-  std::memset(at, fill, count);
+  for (std::size_t i = 0; i < count; ++i) at[i] = fill;  // mostly none or a few
   return at + count;
+}
+
+// The conversion is named by its format and index, not passed as a value
+// template argument: g++ 12 merges instantiations for some such values.
+// Two digits at a time, from tables made at compile time.
+inline constexpr auto kHexPairs = [] {
+  std::array<char, 512> pairs{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pairs[2 * i] = "0123456789ABCDEF"[i >> 4];
+    pairs[2 * i + 1] = "0123456789ABCDEF"[i & 15];
+  }
+  return pairs;
+}();
+inline constexpr auto kDecimalPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Numbers below 1000 without padding, the common case, come whole from a
+// table: four bytes are copied (the room claimed for a number allows it)
+// and the cursor moves by the digit count, with no branch on the value.
+struct SmallDecimal {
+  char digits[4];
+  std::size_t length;
+};
+inline constexpr auto kSmallDecimals = [] {
+  std::array<SmallDecimal, 1000> table{};
+  for (std::size_t v = 0; v < 1000; ++v) {
+    SmallDecimal& d = table[v];
+    d.length = v < 10 ? 1 : v < 100 ? 2 : 3;
+    for (std::size_t i = 0, rest = v; i < d.length; ++i, rest /= 10) d.digits[d.length - 1 - i] = static_cast<char>('0' + rest % 10);
+  }
+  return table;
+}();
+
+constexpr std::size_t hexDigitCount(std::uint32_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1u)) + 3) / 4; }
+
+constexpr std::size_t decimalDigitCount(std::uint32_t v) {
+  if (v < 10) return 1;
+  if (v < 100) return 2;
+  if (v < 1000) return 3;
+  std::size_t count = 4;
+  for (v /= 10000; v != 0; v /= 10) ++count;
+  return count;
+}
+
+// Writes `count` digits of v, the last of them just before `end`.
+template <bool Hex>
+inline void writeDigits(char* end, std::size_t count, std::uint32_t v) {
+  constexpr std::uint32_t kBase = Hex ? 256 : 100;
+  const char* pairs = Hex ? kHexPairs.data() : kDecimalPairs.data();
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &pairs[2 * (v % kBase)], 2);
+    v /= kBase;
+  }
+  if (count == 1) end[-1] = pairs[2 * (v % kBase) + 1];
 }
 
 // The conversion is named by its format and index, not passed as a value
@@ -102,8 +164,6 @@ inline char* writePadding(char* at, std::size_t count, char fill) {
 template <FormatText F, std::size_t I>
 char* writeNumber(char* at, long long value) {
   constexpr Conversion C = kParts<F>[I];
-  char digits[kNumberRoom];
-  char* first = digits + kNumberRoom;
   char sign = 0;
   std::uint32_t magnitude;
   if constexpr (C.kind == 'd') {
@@ -114,24 +174,33 @@ char* writeNumber(char* at, long long value) {
   } else {
     magnitude = C.isLong ? static_cast<std::uint32_t>(value) : static_cast<std::uint16_t>(value);
   }
-  if constexpr (C.kind == 'X') {
-    do {
-      *--first = "0123456789ABCDEF"[magnitude & 0xF];
-      magnitude >>= 4;
-    } while (magnitude != 0);
-  } else {
-    do {
-      *--first = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
+  constexpr bool kHex = C.kind == 'X';
+  if constexpr (kHex && C.zeroPad && !C.leftAlign && C.width % 2 == 0 && C.width > 0 && C.width <= 8) {
+    // The common case: the value fits the width exactly, so write that many digits.
+    constexpr std::uint32_t kLimit = C.width == 8 ? 0xFFFFFFFFu : (1u << (4 * C.width)) - 1;
+    if (magnitude <= kLimit) {
+      writeDigits<true>(at + C.width, C.width, magnitude);
+      return at + C.width;
+    }
   }
-  const std::size_t length = static_cast<std::size_t>(digits + kNumberRoom - first) + (sign ? 1 : 0);
+  if constexpr (!kHex && C.width == 0) {
+    if (sign) *at++ = sign;
+    if (magnitude < kSmallDecimals.size()) {
+      const SmallDecimal& d = kSmallDecimals[magnitude];
+      std::memcpy(at, d.digits, sizeof d.digits);
+      return at + d.length;
+    }
+    sign = 0;
+  }
+  const std::size_t digits = kHex ? hexDigitCount(magnitude) : decimalDigitCount(magnitude);
+  const std::size_t length = digits + (sign ? 1 : 0);
   const std::size_t padding = C.width > length ? C.width - length : 0;
-  if (!C.leftAlign && !C.zeroPad) at = writePadding(at, padding, ' ');
+  if constexpr (!C.leftAlign && !C.zeroPad) at = writePadding(at, padding, ' ');
   if (sign) *at++ = sign;
-  if (!C.leftAlign && C.zeroPad) at = writePadding(at, padding, '0');
-  for (; first != digits + kNumberRoom; ++first) *at++ = *first;
-  if (C.leftAlign) at = writePadding(at, padding, ' ');
+  if constexpr (!C.leftAlign && C.zeroPad) at = writePadding(at, padding, '0');
+  at += digits;
+  writeDigits<kHex>(at, digits, magnitude);
+  if constexpr (C.leftAlign) at = writePadding(at, padding, ' ');
   return at;
 }
 
@@ -155,7 +224,7 @@ constexpr std::size_t room(const A& argument, std::size_t width) {
 template <FormatText F, std::size_t I, typename A>
 char* writePart(char* at, const A& argument) {
   constexpr Conversion C = kParts<F>[I];
-  for (std::size_t i = 0; i < C.literalLength; ++i) at[i] = F.text[C.literalBegin + i];
+  std::memcpy(at, F.text + C.literalBegin, C.literalLength);  // a known length: a few moves
   at += C.literalLength;
   if constexpr (C.kind == 's') {
     static_assert(!std::is_integral_v<A>, "%s takes text");
@@ -179,7 +248,7 @@ char* formatInto(char* at, const Args&... arguments) {
     ((at = writePart<F, I>(at, arguments)), ...);
   }(std::index_sequence_for<Args...>{});
   constexpr Conversion tail = parts[sizeof...(Args)];
-  for (std::size_t i = 0; i < tail.literalLength; ++i) at[i] = F.text[tail.literalBegin + i];
+  std::memcpy(at, F.text + tail.literalBegin, tail.literalLength);
   return at + tail.literalLength;
 }
 

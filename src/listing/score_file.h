@@ -30,6 +30,13 @@ class ScoreFile {
     return *next_++;
   }
 
+  // The next `count` bytes when they are all in the block already, else null;
+  // skip() then moves over as many of them as were used.
+  const std::uint8_t* buffered(std::size_t count) const {
+    return static_cast<std::size_t>(filled_ - next_) >= count ? next_ : nullptr;
+  }
+  void skip(std::size_t count) { next_ += count; }
+
   bool atEnd() const { return atEnd_; }
   // The file offset of the next byte to be read.
   std::uint64_t position() const { return blockStart_ + static_cast<std::uint64_t>(next_ - block_.get()); }
