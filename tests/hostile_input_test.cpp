@@ -26,7 +26,7 @@ std::vector<std::uint8_t> fixture(const std::string& name) {
 // The most a listing can print: a few lines a byte (none longer than 64
 // bytes), one line for each instrument-list entry, and the usage report.
 std::size_t outputBound(const std::vector<std::uint8_t>& score) {
-  const std::size_t instruments = score.size() >= 14 ? score[12] | score[13] << 8 : 0;
+  const std::size_t instruments = score.size() >= 14 ? std::size_t{score[12]} | std::size_t{score[13]} << 8 : 0;
   return 32768 + 64 * score.size() + 40 * instruments;
 }
 

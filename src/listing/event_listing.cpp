@@ -90,9 +90,13 @@ class EventLister {
   EventData readData(EventType type) {
     const bool hasFirst = type != EventType::EndOfScore;
     if (const std::uint8_t* at = file_.buffered(2)) {
-      const bool hasSecond = type == EventType::Controller || (type == EventType::PlayNote && (at[0] & 0x80) != 0);
-      file_.skip(static_cast<std::size_t>(hasFirst) + static_cast<std::size_t>(hasSecond));
-      return {hasFirst ? at[0] : 0, hasSecond ? at[1] : 0};
+      // Masks rather than branches: the data bytes are too random to predict.
+      const unsigned first = at[0];
+      const unsigned withFirst = hasFirst;
+      const unsigned withSecond =
+          unsigned{type == EventType::Controller} | (unsigned{type == EventType::PlayNote} & (first >> 7));
+      file_.skip(withFirst + withSecond);
+      return {static_cast<int>(first & (0u - withFirst)), static_cast<int>(at[1] & (0u - withSecond))};
     }
     EventData data;
     if (hasFirst) data.first = file_.readByte();

@@ -135,6 +135,13 @@ inline constexpr auto kSmallDecimals = [] {
   return table;
 }();
 
+inline constexpr auto kThreeDigits = [] {
+  std::array<std::array<char, 3>, 1000> table{};
+  for (std::size_t v = 0; v < 1000; ++v)
+    table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+  return table;
+}();
+
 constexpr std::size_t hexDigitCount(std::uint32_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1u)) + 3) / 4; }
 
 constexpr std::size_t decimalDigitCount(std::uint32_t v) {
@@ -180,6 +187,14 @@ char* writeNumber(char* at, long long value) {
     constexpr std::uint32_t kLimit = C.width == 8 ? 0xFFFFFFFFu : (1u << (4 * C.width)) - 1;
     if (magnitude <= kLimit) {
       writeDigits<true>(at + C.width, C.width, magnitude);
+      return at + C.width;
+    }
+  }
+  if constexpr (!kHex && C.zeroPad && !C.leftAlign && C.width >= 1 && C.width <= 3) {
+    // Zero-padded to at most three digits, as in times.
+    constexpr std::uint32_t kLimit = C.width == 1 ? 10 : C.width == 2 ? 100 : 1000;
+    if (sign == 0 && magnitude < kLimit) {
+      std::memcpy(at, kThreeDigits[magnitude].data() + 3 - C.width, C.width);
       return at + C.width;
     }
   }
