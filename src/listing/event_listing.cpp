@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <optional>
 
 #include "listing/event_coding.h"
 #include "listing/print_format.h"
@@ -190,49 +191,77 @@ class EventLister {
     }
   }
 
-  // A byte past the end of the file (kEndOfFile, printed FFFF) is taken like
-  // any other and ends the delay, so a cut-off delay still ends.
-  void handleDelay() {
-    if (state_.showAll) print<"%06lX:  ">(out_, file_.position());
-    std::int32_t value = 0;
-    int byte;
-    do {
-      byte = file_.readByte();
-      if (state_.showAll) print<"%02X ">(out_, byte);
-      value = appendDelayGroup(value, byte);
-    } while (delayContinues(byte) && byte != kEndOfFile);
-
-    if (state_.showAll) {
-      if (options_.time.on)
-        print<"\t\tdelay: %ld  (%s)\n">(out_, value, playingTime(value));
-      else
-        print<"\t\tdelay: %ld\n">(out_, value);
-    }
-    addDelay(value);
-    state_.timePending = true;
-  }
-
-  // Under a filter a delay is only summed, not printed. With eight bytes in
-  // the block its length and value are worked out without a branch per
-  // byte (the length is one past the first byte with bit 7 clear), and an
-  // event without a delay adds nothing. False when the byte-wise way is needed.
-  bool sumDelayInBlock(bool last) {
+  // With eight bytes in the block, a delay's length and value are worked
+  // out without a branch per byte: the length is one past the first byte
+  // with bit 7 clear, and an event without a delay (last clear) has a delay
+  // of length 0. None when the byte-wise way is needed.
+  struct DelayInBlock {
+    const std::uint8_t* bytes;
+    unsigned length;
+    std::int32_t value;
+  };
+  std::optional<DelayInBlock> delayInBlock(bool last) const {
     const std::uint8_t* at = file_.buffered(8);
-    if (at == nullptr) return false;
+    if (at == nullptr) return std::nullopt;
     std::uint64_t word = 0;
     for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{at[i]} << (8 * i);
     const std::uint64_t stops = ~word & 0x8080808080808080u;
-    if (stops == 0) return false;  // longer than eight bytes
+    if (stops == 0) return std::nullopt;  // longer than eight bytes
     const unsigned length = last ? static_cast<unsigned>(std::countr_zero(stops)) / 8 + 1 : 0;
     std::int32_t value = 0;
     for (unsigned i = 0; i < 8; ++i) {
       const std::int32_t next = appendDelayGroup(value, at[i]);
       value = i < length ? next : value;
     }
-    file_.skip(length);
-    addDelay(value);
+    return DelayInBlock{at, length, value};
+  }
+
+  // Under a filter a delay is only summed, not printed.
+  bool sumDelayInBlock(bool last) {
+    const auto delay = delayInBlock(last);
+    if (!delay) return false;
+    file_.skip(delay->length);
+    addDelay(delay->value);
     state_.timePending = state_.timePending || last;
     return true;
+  }
+
+  // The end of a delay line: the value and, with /T, its playing time.
+  void printDelayValue(std::int32_t value) {
+    if (options_.time.on)
+      print<"\t\tdelay: %ld  (%s)\n">(out_, value, playingTime(value));
+    else
+      print<"\t\tdelay: %ld\n">(out_, value);
+  }
+
+  // Without a filter a delay is a line of its own, with its offset and bytes.
+  // A byte past the end of the file (kEndOfFile, printed FFFF) is taken like
+  // any other and ends the delay, so a cut-off delay still ends.
+  void handleDelay() {
+    const std::uint64_t offset = file_.position();
+    std::int32_t value = 0;
+    if (const auto delay = delayInBlock(true)) {
+      value = delay->value;
+      if (state_.showAll) {
+        char* at = out_.claim(formattedRoom<"%06lX:  ">(offset) + 8 * formattedRoom<"%02X ">(0));
+        at = formatInto<"%06lX:  ">(at, offset);
+        for (unsigned i = 0; i < delay->length; ++i) at = formatInto<"%02X ">(at, delay->bytes[i]);
+        out_.commit(at);
+        printDelayValue(value);
+      }
+      file_.skip(delay->length);
+    } else {
+      if (state_.showAll) print<"%06lX:  ">(out_, offset);
+      int byte;
+      do {
+        byte = file_.readByte();
+        if (state_.showAll) print<"%02X ">(out_, byte);
+        value = appendDelayGroup(value, byte);
+      } while (delayContinues(byte) && byte != kEndOfFile);
+      if (state_.showAll) printDelayValue(value);
+    }
+    addDelay(value);
+    state_.timePending = true;
   }
 
   void addDelay(std::int32_t value) {
