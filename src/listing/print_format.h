@@ -98,8 +98,6 @@ inline char* writePadding(char* at, std::size_t count, char fill) {
   return at + count;
 }
 
-// The conversion is named by its format and index, not passed as a value
-// template argument: g++ 12 merges instantiations for some such values.
 // Two digits at a time, from tables made at compile time.
 inline constexpr auto kHexPairs = [] {
   std::array<char, 512> pairs{};
@@ -123,18 +121,19 @@ inline constexpr auto kDecimalPairs = [] {
 // and the cursor moves by the digit count, with no branch on the value.
 struct SmallDecimal {
   char digits[4];
-  std::size_t length;
+  std::uint8_t length;
 };
 inline constexpr auto kSmallDecimals = [] {
   std::array<SmallDecimal, 1000> table{};
   for (std::size_t v = 0; v < 1000; ++v) {
     SmallDecimal& d = table[v];
-    d.length = v < 10 ? 1 : v < 100 ? 2 : 3;
+    d.length = static_cast<std::uint8_t>(v < 10 ? 1 : v < 100 ? 2 : 3);
     for (std::size_t i = 0, rest = v; i < d.length; ++i, rest /= 10) d.digits[d.length - 1 - i] = static_cast<char>('0' + rest % 10);
   }
   return table;
 }();
 
+// Every number below 1000 as three digits with leading zeros, for %02d and %03d.
 inline constexpr auto kThreeDigits = [] {
   std::array<std::array<char, 3>, 1000> table{};
   for (std::size_t v = 0; v < 1000; ++v)
