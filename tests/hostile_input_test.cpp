@@ -98,7 +98,8 @@ TEST(DamagedInput, HugeInstrumentCountOverAShortFile) {
   std::string expected = header;
   for (int i = 0; i < 65535; ++i) expected += "   -1  *Unknown*                     \n";
   expected += "\n";
-  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.out.size(), expected.size());
+  EXPECT_TRUE(result.out == expected);  // no diff: it would take gtest too long
 }
 
 TEST(WriteErrors, FullDiskAndClosedOutput) {

@@ -7,8 +7,12 @@
 
 namespace scorevue {
 
-ScoreFile::ScoreFile(int fd)
-    : fd_(fd), block_(new std::uint8_t[kBlockSize]), next_(block_.get()), filled_(block_.get()) {
+ScoreFile::ScoreFile(int fd, std::size_t blockSize)
+    : fd_(fd),
+      blockSize_(blockSize),
+      block_(new std::uint8_t[blockSize]),
+      next_(block_.get()),
+      filled_(block_.get()) {
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -22,7 +26,7 @@ bool ScoreFile::refill() {
   if (drained_) return false;
   ssize_t got;
   do {
-    got = ::read(fd_, block_.get(), kBlockSize);
+    got = ::read(fd_, block_.get(), blockSize_);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {  // a read error ends the file like its end does
     drained_ = true;

@@ -14,8 +14,9 @@ class ScoreFile {
  public:
   static constexpr std::size_t kBlockSize = 128 * 1024;
 
-  // Takes ownership of an open, readable descriptor.
-  explicit ScoreFile(int fd);
+  // Takes ownership of an open, readable descriptor. The block size is for
+  // tests, which read in tiny blocks to cross block ends everywhere.
+  explicit ScoreFile(int fd, std::size_t blockSize = kBlockSize);
   ScoreFile(const ScoreFile&) = delete;
   ScoreFile& operator=(const ScoreFile&) = delete;
   ~ScoreFile();
@@ -48,6 +49,7 @@ class ScoreFile {
   bool refill();
 
   int fd_;
+  std::size_t blockSize_;
   bool atEnd_ = false;
   bool drained_ = false;  // the last read found the end: none is tried again until a seek
   std::unique_ptr<std::uint8_t[]> block_;

@@ -1,0 +1,87 @@
+// The listing must not depend on where the reader's blocks end: events,
+// data bytes and delays that straddle a block end take the byte-wise way,
+// the others the in-block way, and both must print the same.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listing/event_listing.h"
+#include "listing/score_header.h"
+#include "stats/usage_report.h"
+
+namespace scorevue {
+namespace {
+
+// A random score: every event type on every channel, delays of one to ten
+// bytes, and a cut-off delay at the very end.
+std::vector<std::uint8_t> randomScore(std::size_t events) {
+  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  std::mt19937 random(99);
+  for (std::size_t i = 0; i < events; ++i) {
+    const auto byte = static_cast<std::uint8_t>(random());
+    score.push_back(byte);
+    const unsigned type = (byte >> 4) & 7;
+    const unsigned dataBytes = type == 6 ? 0 : type == 4 ? 2 : 1;
+    for (unsigned d = 0; d < dataBytes; ++d) score.push_back(static_cast<std::uint8_t>(random()));
+    if (type == 1 && (score.back() & 0x80)) score.push_back(static_cast<std::uint8_t>(random() & 0x7F));
+    if (byte & 0x80) {
+      for (auto more = static_cast<unsigned>(random() % 10); more > 0; --more) score.push_back(static_cast<std::uint8_t>(random() | 0x80));
+      score.push_back(static_cast<std::uint8_t>(random() & 0x7F));
+    }
+  }
+  score.push_back(0x80);  // a release with a delay that the end cuts off
+  score.push_back(0x3C);
+  score.push_back(0x81);
+  return score;
+}
+
+std::string listing(const std::vector<std::uint8_t>& score, std::size_t blockSize, const ListingOptions& options,
+                    bool statistics) {
+  const int fd = ::memfd_create("score", 0);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, score.data(), score.size(), 0), static_cast<ssize_t>(score.size()));
+  ScoreFile file(fd, blockSize);
+  std::string text;
+  OutputBuffer out(text);
+  ScoreHeader header;
+  EXPECT_EQ(readScoreHeader(file, header, "SCORE.MUS", true, out), HeaderResult::Valid);
+  UsageTables usage;
+  listEvents(file, header, options, out, statistics ? &usage : nullptr);
+  if (statistics) printUsageStatistics(usage, options.time, out);
+  out.flush();
+  return text;
+}
+
+TEST(BlockEnds, ListingIsTheSameForEveryBlockSize) {
+  const std::vector<std::uint8_t> score = randomScore(20000);
+  ListingOptions timed;
+  timed.time.on = true;
+  ListingOptions filtered;
+  filtered.channelMask = 0x0003;
+  filtered.typeMask = 0x0013;
+  filtered.time = {true, 70};
+  const struct {
+    ListingOptions options;
+    bool statistics;
+  } settings[] = {{ListingOptions{}, false}, {timed, true}, {filtered, true}};
+  for (const auto& setting : settings) {
+    const std::string whole = listing(score, 1 << 20, setting.options, setting.statistics);
+    EXPECT_GT(whole.size(), 100000u);
+    for (std::size_t blockSize : {1u, 2u, 3u, 5u, 8u, 9u, 13u, 64u, 4096u}) {
+      const std::string blocked = listing(score, blockSize, setting.options, setting.statistics);
+      // Only where they part: a diff of two long listings takes gtest too long.
+      const auto [at, ignored] = std::mismatch(whole.begin(), whole.end(), blocked.begin(), blocked.end());
+      const auto offset = static_cast<std::size_t>(at - whole.begin());
+      EXPECT_TRUE(whole == blocked) << "block size " << blockSize << ": first difference at byte " << offset << ":\n"
+                                    << whole.substr(offset, 200) << "\nagainst\n" << blocked.substr(offset, 200);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scorevue
