@@ -55,26 +55,28 @@ TEST(FileName, CaseInsensitiveLookupInANamedDirectory) {
   EXPECT_EQ(run.out, tinyListing(upper(typed)));
 }
 
-TEST(FileName, TwoCaseInsensitiveMatchesAreAnOpenFailure) {
+// With Twin.mus and twin.MUS side by side, only an exact name opens: two
+// case-insensitive matches are an open failure.
+TEST(FileName, TwoNamesThatDifferOnlyInCase) {
   TempDir dir;
   dir.write("Twin.mus", kTinyScore);
   dir.write("twin.MUS", kTinyScore);
   RunSetup setup;
   setup.workingDirectory = dir.path();
-  const RunResult run = runScorevue({"TWIN.mus"}, setup);
-  EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.out, "Can't open file TWIN.MUS\n");
-}
-
-TEST(FileName, ExactNameWinsOverOtherCaseMatches) {
-  TempDir dir;
-  dir.write("Twin.mus", kTinyScore);
-  dir.write("twin.MUS", kTinyScore);
-  RunSetup setup;
-  setup.workingDirectory = dir.path();
-  const RunResult run = runScorevue({"twin.MUS"}, setup);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, tinyListing("TWIN.MUS"));
+  const struct {
+    std::string typed;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"TWIN.mus", 4, "Can't open file TWIN.MUS\n"},
+      {"twin.MUS", 0, tinyListing("TWIN.MUS")},
+      {"Twin.mus", 0, tinyListing("TWIN.MUS")},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = runScorevue({c.typed}, setup);
+    EXPECT_EQ(run.status, c.status) << c.typed;
+    EXPECT_EQ(run.out, c.out) << c.typed;
+  }
 }
 
 struct OddArguments {
