@@ -208,11 +208,13 @@ class EventLister {
     const std::uint64_t stops = ~word & 0x8080808080808080u;
     if (stops == 0) return std::nullopt;  // longer than eight bytes
     const unsigned length = last ? static_cast<unsigned>(std::countr_zero(stops)) / 8 + 1 : 0;
-    std::int32_t value = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-      const std::int32_t next = appendDelayGroup(value, at[i]);
-      value = i < length ? next : value;
-    }
+    // The seven-bit groups of all eight bytes, first byte most significant,
+    // packed into 56 bits; the groups past the delay are shifted out.
+    std::uint64_t groups = __builtin_bswap64(word & 0x7F7F7F7F7F7F7F7Fu);
+    groups = ((groups & 0x7F007F007F007F00u) >> 1) | (groups & 0x007F007F007F007Fu);
+    groups = ((groups & 0x3FFF00003FFF0000u) >> 2) | (groups & 0x00003FFF00003FFFu);
+    groups = ((groups & 0x0FFFFFFF00000000u) >> 4) | (groups & 0x000000000FFFFFFFu);
+    const auto value = asSigned32(static_cast<std::uint32_t>(groups >> (7 * (8 - length))));
     return DelayInBlock{at, length, value};
   }
 
