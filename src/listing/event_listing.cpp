@@ -242,15 +242,14 @@ class EventLister {
   void handleDelay() {
     const std::uint64_t offset = file_.position();
     std::int32_t value = 0;
-    if (const auto delay = delayInBlock(true)) {
+    // Under a filter sumDelayInBlock has already found the in-block way closed.
+    if (const auto delay = state_.showAll ? delayInBlock(true) : std::nullopt) {
       value = delay->value;
-      if (state_.showAll) {
-        char* at = out_.claim(formattedRoom<"%06lX:  ">(offset) + 8 * formattedRoom<"%02X ">(0));
-        at = formatInto<"%06lX:  ">(at, offset);
-        for (unsigned i = 0; i < delay->length; ++i) at = formatInto<"%02X ">(at, delay->bytes[i]);
-        out_.commit(at);
-        printDelayValue(value);
-      }
+      char* at = out_.claim(formattedRoom<"%06lX:  ">(offset) + 8 * formattedRoom<"%02X ">(0));
+      at = formatInto<"%06lX:  ">(at, offset);
+      for (unsigned i = 0; i < delay->length; ++i) at = formatInto<"%02X ">(at, delay->bytes[i]);
+      out_.commit(at);
+      printDelayValue(value);
       file_.skip(delay->length);
     } else {
       if (state_.showAll) print<"%06lX:  ">(out_, offset);
