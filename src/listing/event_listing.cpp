@@ -4,8 +4,11 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "listing/event_coding.h"
+#include "listing/line_cache.h"
 #include "listing/print_format.h"
 #include "listing/wrapping.h"
 #include "names/names.h"
@@ -116,78 +119,105 @@ class EventLister {
     if (type == EventType::ReleaseNote) usage_->releaseNote(usageKey(ch, data.first, instrument));
   }
 
-  // Each event is one line: its offset, its bytes, its channel and meaning.
+  // A line whose text, past its offset, depends only on its event byte and
+  // one data byte is made once per such pair and then copied.
   void printEvent(std::uint64_t p, int b, EventByte event, EventData data) {
+    const bool oneDataByte = event.type != EventType::Controller && event.type != EventType::EndOfScore &&
+                             !(event.type == EventType::PlayNote && (data.first & 0x80) != 0);
+    LineCache::Slot* slot =
+        oneDataByte && data.first != kEndOfFile ? eventLines_.find(static_cast<std::size_t>(b << 8 | data.first)) : nullptr;
+    if (slot == nullptr) return printEventLine(out_, p, b, event, data);
+    if (!LineCache::made(*slot)) {
+      printEventLine(scratch_, 0, b, event, data);
+      keepLine(*slot);
+    }
+    if (!LineCache::fits(*slot)) return printEventLine(out_, p, b, event, data);
+    char* at = out_.claim(formattedRoom<"%06lX:  ">(p) + LineCache::kSlotSize);
+    out_.commit(LineCache::copy(formatInto<"%06lX:  ">(at, p), *slot));
+  }
+
+  // Keeps the line just made in the scratch buffer, past its offset field
+  // (made for offset 0), in `slot`.
+  void keepLine(LineCache::Slot& slot) {
+    constexpr std::string_view kZeroOffset = "000000:  ";
+    scratch_.flush();
+    const std::string_view line = scratchText_;
+    LineCache::keep(slot, line.starts_with(kZeroOffset) ? line.substr(kZeroOffset.size()) : std::string_view());
+    scratchText_.clear();
+  }
+
+  // Each event is one line: its offset, its bytes, its channel and meaning.
+  static void printEventLine(OutputBuffer& out, std::uint64_t p, int b, EventByte event, EventData data) {
     const int ch = event.channel;
     const int e = data.first;
     switch (event.type) {
       case EventType::ReleaseNote:
-        print<"%06lX:  %02X %02X\t\t#%d: release note %d (%s)\n">(out_, p, b, e, ch, e, noteText(ch, e));
+        print<"%06lX:  %02X %02X\t\t#%d: release note %d (%s)\n">(out, p, b, e, ch, e, noteText(ch, e));
         return;
       case EventType::PlayNote:
         if ((e & 0x80) != 0) {
           const int note = e & 0x7F;
           const int v = data.second;
-          print<"%06lX:  %02X %02X %02X\t#%d: play note %d (%s), volume %d\n">(out_, p, b, note | 0x80, v, ch, note,
+          print<"%06lX:  %02X %02X %02X\t#%d: play note %d (%s), volume %d\n">(out, p, b, note | 0x80, v, ch, note,
                                                                            noteText(ch, note), v);
         } else {
-          print<"%06lX:  %02X %02X\t\t#%d: play note %d (%s)\n">(out_, p, b, e, ch, e, noteText(ch, e));
+          print<"%06lX:  %02X %02X\t\t#%d: play note %d (%s)\n">(out, p, b, e, ch, e, noteText(ch, e));
         }
         return;
       case EventType::PitchWheel:
-        print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out_, p, b, e, ch, e - 128);
+        print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out, p, b, e, ch, e - 128);
         return;
       case EventType::SystemEvent:
-        printSystemEvent(p, b, e, ch);
+        printSystemEvent(out, p, b, e, ch);
         return;
       case EventType::Controller:
-        printController(p, b, e, data.second, ch);
+        printController(out, p, b, e, data.second, ch);
         return;
       case EventType::Unassigned5:
       case EventType::Unassigned7:
-        print<"%06lX:  %02X %02X\t\t#%d: unknown command, parameter %d\n">(out_, p, b, e, ch, e);
+        print<"%06lX:  %02X %02X\t\t#%d: unknown command, parameter %d\n">(out, p, b, e, ch, e);
         return;
       case EventType::EndOfScore:
-        print<"%06lX:  %02X \t\t#%d: end of score\n">(out_, p, b, ch);
+        print<"%06lX:  %02X \t\t#%d: end of score\n">(out, p, b, ch);
         return;
     }
   }
 
-  void printSystemEvent(std::uint64_t p, int b, int e, int ch) {
+  static void printSystemEvent(OutputBuffer& out, std::uint64_t p, int b, int e, int ch) {
     switch (e) {
-      case 10: print<"%06lX:  %02X %02X\t\t#%d: all sounds off\n">(out_, p, b, e, ch); return;
-      case 11: print<"%06lX:  %02X %02X\t\t#%d: all notes off\n">(out_, p, b, e, ch); return;
-      case 12: print<"%06lX:  %02X %02X\t\t#%d: mono\n">(out_, p, b, e, ch); return;
-      case 13: print<"%06lX:  %02X %02X\t\t#%d: poly\n">(out_, p, b, e, ch); return;
-      case 14: print<"%06lX:  %02X %02X\t\t#%d: reset all controllers\n">(out_, p, b, e, ch); return;
-      default: print<"%06lX:  %02X %02X\t\t#%d: system event %d\n">(out_, p, b, e, ch, e); return;
+      case 10: print<"%06lX:  %02X %02X\t\t#%d: all sounds off\n">(out, p, b, e, ch); return;
+      case 11: print<"%06lX:  %02X %02X\t\t#%d: all notes off\n">(out, p, b, e, ch); return;
+      case 12: print<"%06lX:  %02X %02X\t\t#%d: mono\n">(out, p, b, e, ch); return;
+      case 13: print<"%06lX:  %02X %02X\t\t#%d: poly\n">(out, p, b, e, ch); return;
+      case 14: print<"%06lX:  %02X %02X\t\t#%d: reset all controllers\n">(out, p, b, e, ch); return;
+      default: print<"%06lX:  %02X %02X\t\t#%d: system event %d\n">(out, p, b, e, ch, e); return;
     }
   }
 
-  void printController(std::uint64_t p, int b, int c, int v, int ch) {
+  static void printController(OutputBuffer& out, std::uint64_t p, int b, int c, int v, int ch) {
     switch (c) {
       case 0:
         if (ch == kPercussionChannel) {
           if (const auto drumSet = drumSetName(v))
-            print<"%06lX:  %02X %02X %02X\t#%d: set program %d (%s)\n">(out_, p, b, c, v, ch, v, *drumSet);
+            print<"%06lX:  %02X %02X %02X\t#%d: set program %d (%s)\n">(out, p, b, c, v, ch, v, *drumSet);
           else
-            print<"%06lX:  %02X %02X %02X\t#%d: set program %d\n">(out_, p, b, c, v, ch, v);
+            print<"%06lX:  %02X %02X %02X\t#%d: set program %d\n">(out, p, b, c, v, ch, v);
         } else {
           print<"%06lX:  %02X %02X %02X\t#%d: set instrument %d (%s)\n">(
-              out_, p, b, c, v, ch, v, v >= 0 && v < 128 ? instrumentName(v) : "*Invalid*");
+              out, p, b, c, v, ch, v, v >= 0 && v < 128 ? instrumentName(v) : "*Invalid*");
         }
         return;
-      case 1: print<"%06lX:  %02X %02X %02X\t#%d: select bank %d\n">(out_, p, b, c, v, ch, v); return;
-      case 2: print<"%06lX:  %02X %02X %02X\t#%d: set modulation %d\n">(out_, p, b, c, v, ch, v); return;
-      case 3: print<"%06lX:  %02X %02X %02X\t#%d: set volume %d\n">(out_, p, b, c, v, ch, v); return;
-      case 4: print<"%06lX:  %02X %02X %02X\t#%d: set pan %+d\n">(out_, p, b, c, v, ch, v - 64); return;
-      case 5: print<"%06lX:  %02X %02X %02X\t#%d: set expression %d\n">(out_, p, b, c, v, ch, v); return;
-      case 6: print<"%06lX:  %02X %02X %02X\t#%d: set reverb depth %d\n">(out_, p, b, c, v, ch, v); return;
-      case 7: print<"%06lX:  %02X %02X %02X\t#%d: set chorus depth %d\n">(out_, p, b, c, v, ch, v); return;
-      case 8: print<"%06lX:  %02X %02X %02X\t#%d: set sustain pedal %d\n">(out_, p, b, c, v, ch, v); return;
-      case 9: print<"%06lX:  %02X %02X %02X\t#%d: set soft pedal %d\n">(out_, p, b, c, v, ch, v); return;
+      case 1: print<"%06lX:  %02X %02X %02X\t#%d: select bank %d\n">(out, p, b, c, v, ch, v); return;
+      case 2: print<"%06lX:  %02X %02X %02X\t#%d: set modulation %d\n">(out, p, b, c, v, ch, v); return;
+      case 3: print<"%06lX:  %02X %02X %02X\t#%d: set volume %d\n">(out, p, b, c, v, ch, v); return;
+      case 4: print<"%06lX:  %02X %02X %02X\t#%d: set pan %+d\n">(out, p, b, c, v, ch, v - 64); return;
+      case 5: print<"%06lX:  %02X %02X %02X\t#%d: set expression %d\n">(out, p, b, c, v, ch, v); return;
+      case 6: print<"%06lX:  %02X %02X %02X\t#%d: set reverb depth %d\n">(out, p, b, c, v, ch, v); return;
+      case 7: print<"%06lX:  %02X %02X %02X\t#%d: set chorus depth %d\n">(out, p, b, c, v, ch, v); return;
+      case 8: print<"%06lX:  %02X %02X %02X\t#%d: set sustain pedal %d\n">(out, p, b, c, v, ch, v); return;
+      case 9: print<"%06lX:  %02X %02X %02X\t#%d: set soft pedal %d\n">(out, p, b, c, v, ch, v); return;
       // 10 and up (and the end-of-file value)
-      default: print<"%06lX:  %02X %02X %02X\t#%d: set control %d, %d\n">(out_, p, b, c, v, ch, c, v); return;
+      default: print<"%06lX:  %02X %02X %02X\t#%d: set control %d, %d\n">(out, p, b, c, v, ch, c, v); return;
     }
   }
 
@@ -229,11 +259,19 @@ class EventLister {
   }
 
   // The end of a delay line: the value and, with /T, its playing time.
-  void printDelayValue(std::int32_t value) {
+  void printDelayValue(OutputBuffer& out, std::int32_t value) {
     if (options_.time.on)
-      print<"\t\tdelay: %ld  (%s)\n">(out_, value, playingTime(value));
+      print<"\t\tdelay: %ld  (%s)\n">(out, value, playingTime(value));
     else
-      print<"\t\tdelay: %ld\n">(out_, value);
+      print<"\t\tdelay: %ld\n">(out, value);
+  }
+
+  void printDelayLine(OutputBuffer& out, std::uint64_t offset, const DelayInBlock& delay) {
+    char* at = out.claim(formattedRoom<"%06lX:  ">(offset) + 8 * formattedRoom<"%02X ">(0));
+    at = formatInto<"%06lX:  ">(at, offset);
+    for (unsigned i = 0; i < delay.length; ++i) at = formatInto<"%02X ">(at, delay.bytes[i]);
+    out.commit(at);
+    printDelayValue(out, delay.value);
   }
 
   // Without a filter a delay is a line of its own, with its offset and bytes.
@@ -245,11 +283,7 @@ class EventLister {
     // Under a filter sumDelayInBlock has already found the in-block way closed.
     if (const auto delay = state_.showAll ? delayInBlock(true) : std::nullopt) {
       value = delay->value;
-      char* at = out_.claim(formattedRoom<"%06lX:  ">(offset) + 8 * formattedRoom<"%02X ">(0));
-      at = formatInto<"%06lX:  ">(at, offset);
-      for (unsigned i = 0; i < delay->length; ++i) at = formatInto<"%02X ">(at, delay->bytes[i]);
-      out_.commit(at);
-      printDelayValue(value);
+      printDelayLine(out_, offset, *delay);
       file_.skip(delay->length);
     } else {
       if (state_.showAll) print<"%06lX:  ">(out_, offset);
@@ -259,7 +293,7 @@ class EventLister {
         if (state_.showAll) print<"%02X ">(out_, byte);
         value = appendDelayGroup(value, byte);
       } while (delayContinues(byte) && byte != kEndOfFile);
-      if (state_.showAll) printDelayValue(value);
+      if (state_.showAll) printDelayValue(out_, value);
     }
     addDelay(value);
     state_.timePending = true;
@@ -276,6 +310,9 @@ class EventLister {
   OutputBuffer& out_;
   UsageTables* usage_;
   ListingState state_;
+  LineCache eventLines_{1 << 16};  // by event byte and data byte
+  std::string scratchText_;
+  OutputBuffer scratch_{scratchText_};
 };
 
 }  // namespace
