@@ -59,7 +59,7 @@ class EventLister {
   static bool hasBit(std::uint16_t mask, int bit) { return ((mask >> bit) & 1u) != 0; }
 
   PlayingTimeText playingTime(std::int32_t ticks) const {
-    return formatPlayingTime(ticks, options_.time.ticksPerSecond);
+    return formatPlayingTime(ticks, tickRate_);
   }
 
   // The gathered delay and the time so far come before the next shown event.
@@ -310,6 +310,7 @@ class EventLister {
   OutputBuffer& out_;
   UsageTables* usage_;
   ListingState state_;
+  TickRate tickRate_{options_.time.ticksPerSecond};
   LineCache eventLines_{1 << 16};  // by event byte and data byte
   std::string scratchText_;
   OutputBuffer scratch_{scratchText_};

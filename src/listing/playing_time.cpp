@@ -6,9 +6,8 @@
 
 namespace scorevue {
 
-PlayingTimeText formatPlayingTime(std::int32_t ticks, std::int16_t ticksPerSecond) {
-  const std::uint32_t rate = static_cast<std::uint16_t>(ticksPerSecond);  // always 1 or more
-  const std::int32_t ms = asSigned32(wrappingMultiply32(ticks, 1000) / rate);
+PlayingTimeText formatPlayingTime(std::int32_t ticks, TickRate rate) {
+  const std::int32_t ms = asSigned32(rate.divide(wrappingMultiply32(ticks, 1000)));
   const std::int32_t seconds = ms / 1000;
   PlayingTimeText result;
   char* end = formatInto<"%d:%02d.%03d">(result.text_, seconds / 60, seconds % 60, ms % 1000);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -229,9 +230,19 @@ char* writeText(char* at, std::string_view text) {
   return at;
 }
 
+// Text kept in a buffer of a fixed size that may be read whole: it is copied
+// at that size, with no call, and the cursor moves by its length.
+template <typename T>
+concept PaddedText = requires(const T& text) {
+  { T::kPaddedSize } -> std::convertible_to<std::size_t>;
+  { text.paddedData() } -> std::same_as<const char*>;
+  { text.size() } -> std::convertible_to<std::size_t>;
+};
+
 template <typename A>
 constexpr std::size_t room(const A& argument, std::size_t width) {
   if constexpr (std::is_integral_v<A>) return kNumberRoom + width;
+  else if constexpr (PaddedText<A>) return A::kPaddedSize + width;
   else return std::string_view(argument).size() + width;
 }
 
@@ -242,6 +253,10 @@ char* writePart(char* at, const A& argument) {
   at += C.literalLength;
   if constexpr (C.kind == 's') {
     static_assert(!std::is_integral_v<A>, "%s takes text");
+    if constexpr (PaddedText<A> && C.width == 0) {
+      std::memcpy(at, argument.paddedData(), A::kPaddedSize);
+      return at + argument.size();
+    }
     return writeText<F, I>(at, std::string_view(argument));
   } else {
     static_assert(std::is_integral_v<A>, "a number conversion takes a number");
