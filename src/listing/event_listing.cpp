@@ -35,6 +35,14 @@ class EventLister {
 
   void run() {
     while (!file_.atEnd() && !out_.failed()) {  // lost output need not be made
+      if (!state_.showAll) {
+        if (usage_ != nullptr) skipHidden<true>();
+        else skipHidden<false>();
+      }
+      if (const std::uint8_t* at = file_.buffered(kWindow)) {
+        listFromWindow(at);
+        continue;
+      }
       const int byte = file_.readByte();
       if (byte == kEndOfFile) return;
       const std::uint64_t offset = file_.position() - 1;
@@ -112,8 +120,9 @@ class EventLister {
   // The current instrument and the usage tables follow every event, shown or not.
   void update(EventType type, int ch, EventData data) {
     std::uint8_t& instrument = currentInstrument(ch);
-    const bool change = type == EventType::Controller && data.first == 0;
-    instrument = change ? static_cast<std::uint8_t>(data.second) : instrument;
+    // Masked, not chosen, for the same reason.
+    const unsigned change = 0u - unsigned{type == EventType::Controller && data.first == 0};
+    instrument = static_cast<std::uint8_t>((instrument & ~change) | (static_cast<unsigned>(data.second) & change));
     if (usage_ == nullptr) return;
     if (type == EventType::PlayNote) usage_->playNote(usageKey(ch, data.first, instrument));
     if (type == EventType::ReleaseNote) usage_->releaseNote(usageKey(ch, data.first, instrument));
@@ -221,10 +230,36 @@ class EventLister {
     }
   }
 
-  // With eight bytes in the block, a delay's length and value are worked
-  // out without a branch per byte: the length is one past the first byte
+  // A delay's length and value, worked out from the eight bytes where it
+  // starts without a branch per byte: the length is one past the first byte
   // with bit 7 clear, and an event without a delay (last clear) has a delay
-  // of length 0. None when the byte-wise way is needed.
+  // of length 0 and value 0. None when the delay is longer than eight bytes.
+  struct DelayInWord {
+    unsigned length;
+    std::int32_t value;
+  };
+  static std::optional<DelayInWord> decodeDelay(std::uint64_t word, bool last) {
+    const std::uint64_t stops = ~word & 0x8080808080808080u;
+    if (stops == 0) return std::nullopt;
+    // A product, not a choice: compilers make a branch of the choice.
+    const unsigned length = (static_cast<unsigned>(std::countr_zero(stops)) / 8 + 1) * unsigned{last};
+    // The seven-bit groups of all eight bytes, first byte most significant,
+    // packed into 56 bits; the groups past the delay are shifted out.
+    std::uint64_t groups = __builtin_bswap64(word & 0x7F7F7F7F7F7F7F7Fu);
+    groups = ((groups & 0x7F007F007F007F00u) >> 1) | (groups & 0x007F007F007F007Fu);
+    groups = ((groups & 0x3FFF00003FFF0000u) >> 2) | (groups & 0x00003FFF00003FFFu);
+    groups = ((groups & 0x0FFFFFFF00000000u) >> 4) | (groups & 0x000000000FFFFFFFu);
+    return DelayInWord{length, asSigned32(static_cast<std::uint32_t>(groups >> (7 * (8 - length))))};
+  }
+
+  // Eight bytes from `at`, the first one lowest.
+  static std::uint64_t loadWord(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{at[i]} << (8 * i);
+    return word;
+  }
+
+  // With eight bytes in the block, a delay is decoded from them at once.
   struct DelayInBlock {
     const std::uint8_t* bytes;
     unsigned length;
@@ -233,19 +268,93 @@ class EventLister {
   std::optional<DelayInBlock> delayInBlock(bool last) const {
     const std::uint8_t* at = file_.buffered(8);
     if (at == nullptr) return std::nullopt;
-    std::uint64_t word = 0;
-    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{at[i]} << (8 * i);
-    const std::uint64_t stops = ~word & 0x8080808080808080u;
-    if (stops == 0) return std::nullopt;  // longer than eight bytes
-    const unsigned length = last ? static_cast<unsigned>(std::countr_zero(stops)) / 8 + 1 : 0;
-    // The seven-bit groups of all eight bytes, first byte most significant,
-    // packed into 56 bits; the groups past the delay are shifted out.
-    std::uint64_t groups = __builtin_bswap64(word & 0x7F7F7F7F7F7F7F7Fu);
-    groups = ((groups & 0x7F007F007F007F00u) >> 1) | (groups & 0x007F007F007F007Fu);
-    groups = ((groups & 0x3FFF00003FFF0000u) >> 2) | (groups & 0x00003FFF00003FFFu);
-    groups = ((groups & 0x0FFFFFFF00000000u) >> 4) | (groups & 0x000000000FFFFFFFu);
-    const auto value = asSigned32(static_cast<std::uint32_t>(groups >> (7 * (8 - length))));
-    return DelayInBlock{at, length, value};
+    const auto delay = decodeDelay(loadWord(at), last);
+    if (!delay) return std::nullopt;
+    return DelayInBlock{at, delay->length, delay->value};
+  }
+
+  // Sixteen bytes in the block hold an event and a delay of up to eight
+  // bytes after it, the usual case. They are decoded from two words, with
+  // masks in place of branches on the data, whose bytes are too random to
+  // predict.
+  static constexpr std::size_t kWindow = 16;
+  struct WindowEvent {
+    int byte;
+    EventByte event;
+    EventData data;
+    unsigned length;    // of the event, 1 to 3 bytes
+    bool delayFits;     // a delay, if any, is at most eight bytes long
+    DelayInWord delay;  // when it fits; length and value 0 without a delay
+  };
+  static WindowEvent decodeWindow(const std::uint8_t* at) {
+    const std::uint64_t low = loadWord(at);
+    const std::uint64_t high = loadWord(at + 8);
+    const int byte = static_cast<int>(low & 0xFF);
+    const EventByte event = splitEventByte(byte);
+    const auto first = static_cast<unsigned>(low >> 8) & 0xFFu;
+    const auto second = static_cast<unsigned>(low >> 16) & 0xFFu;
+    const unsigned withFirst = event.type != EventType::EndOfScore;
+    const unsigned withSecond =
+        unsigned{event.type == EventType::Controller} | (unsigned{event.type == EventType::PlayNote} & (first >> 7));
+    const unsigned length = 1 + withFirst + withSecond;
+    const EventData data{static_cast<int>(first & (0u - withFirst)), static_cast<int>(second & (0u - withSecond))};
+    // The eight bytes after the event.
+    const unsigned shift = 8 * length;
+    const auto delay = decodeDelay((low >> shift) | (high << (64 - shift)), event.last);
+    return {byte, event, data, length, delay.has_value(), delay.value_or(DelayInWord{})};
+  }
+
+  void listFromWindow(const std::uint8_t* at) {
+    const WindowEvent w = decodeWindow(at);
+    const std::uint64_t offset = file_.position();
+    update(w.event.type, w.event.channel, w.data);
+    if (state_.shown[static_cast<std::size_t>(w.byte & 0x7F)]) {
+      printPending();
+      printEvent(offset, w.byte, w.event, w.data);
+    }
+    if (!w.delayFits) {
+      file_.skip(w.length);
+      if (w.event.last) handleDelay();
+      return;
+    }
+    if (state_.showAll && w.event.last)
+      printDelayLine(out_, offset + w.length, DelayInBlock{at + w.length, w.delay.length, w.delay.value});
+    file_.skip(w.length + w.delay.length);
+    // No delay has the value 0, which changes no sum.
+    addDelay(w.delay.value);
+    state_.timePending = state_.timePending || w.event.last;
+  }
+
+  // Under a filter most events are hidden: they only move the current
+  // instruments, the usage tables and the sums of the delays. They are gone
+  // through here, with the position and the sums held in registers, up to
+  // the next shown event, a long delay, or the last sixteen bytes of the
+  // block. Without the usage tables the current instruments matter to nothing.
+  template <bool kCounting>
+  void skipHidden() {
+    const std::uint8_t* const begin = file_.buffered(kWindow);
+    if (begin == nullptr) return;
+    const std::uint8_t* const end = begin + (file_.available() - kWindow);
+    const std::uint8_t* at = begin;
+    std::int32_t pending = state_.pendingDelay;
+    std::int32_t total = state_.totalTicks;
+    bool timePending = state_.timePending;
+    while (at <= end && !state_.shown[*at & 0x7Fu]) {
+      const WindowEvent w = decodeWindow(at);
+      if (!w.delayFits) break;
+      if constexpr (kCounting) {
+        update(w.event.type, w.event.channel, w.data);
+        usage_->delay(w.delay.value);
+      }
+      pending = wrappingAdd32(pending, w.delay.value);
+      total = wrappingAdd32(total, w.delay.value);
+      timePending = timePending || w.event.last;
+      at += w.length + w.delay.length;
+    }
+    file_.skip(static_cast<std::size_t>(at - begin));
+    state_.pendingDelay = pending;
+    state_.totalTicks = total;
+    state_.timePending = timePending;
   }
 
   // Under a filter a delay is only summed, not printed.

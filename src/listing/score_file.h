@@ -37,6 +37,8 @@ class ScoreFile {
     return static_cast<std::size_t>(filled_ - next_) >= count ? next_ : nullptr;
   }
   void skip(std::size_t count) { next_ += count; }
+  // How many bytes are in the block past the position.
+  std::size_t available() const { return static_cast<std::size_t>(filled_ - next_); }
 
   bool atEnd() const { return atEnd_; }
   // The file offset of the next byte to be read.
