@@ -68,7 +68,7 @@ TEST(BlockEnds, ListingIsTheSameForEveryBlockSize) {
   const struct {
     ListingOptions options;
     bool statistics;
-  } settings[] = {{ListingOptions{}, false}, {timed, true}, {filtered, true}};
+  } settings[] = {{ListingOptions{}, false}, {timed, true}, {filtered, true}, {filtered, false}};
   for (const auto& setting : settings) {
     const std::string whole = listing(score, 1 << 20, setting.options, setting.statistics);
     EXPECT_GT(whole.size(), 100000u);

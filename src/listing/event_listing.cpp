@@ -39,7 +39,7 @@ class EventLister {
         if (usage_ != nullptr) skipHidden<true>();
         else skipHidden<false>();
       }
-      if (const std::uint8_t* at = file_.buffered(kWindow)) {
+      if (const std::uint8_t* at = state_.showAll ? nullptr : file_.buffered(kWindow)) {
         listFromWindow(at);
         continue;
       }
@@ -120,9 +120,8 @@ class EventLister {
   // The current instrument and the usage tables follow every event, shown or not.
   void update(EventType type, int ch, EventData data) {
     std::uint8_t& instrument = currentInstrument(ch);
-    // Masked, not chosen, for the same reason.
-    const unsigned change = 0u - unsigned{type == EventType::Controller && data.first == 0};
-    instrument = static_cast<std::uint8_t>((instrument & ~change) | (static_cast<unsigned>(data.second) & change));
+    const bool change = type == EventType::Controller && data.first == 0;
+    instrument = change ? static_cast<std::uint8_t>(data.second) : instrument;
     if (usage_ == nullptr) return;
     if (type == EventType::PlayNote) usage_->playNote(usageKey(ch, data.first, instrument));
     if (type == EventType::ReleaseNote) usage_->releaseNote(usageKey(ch, data.first, instrument));
@@ -243,13 +242,25 @@ class EventLister {
     if (stops == 0) return std::nullopt;
     // A product, not a choice: compilers make a branch of the choice.
     const unsigned length = (static_cast<unsigned>(std::countr_zero(stops)) / 8 + 1) * unsigned{last};
+    return DelayInWord{length, delayValue(word, length)};
+  }
+  // The value of the delay of `length` bytes (0 to 8) at the start of `word`.
+  static std::int32_t delayValue(std::uint64_t word, unsigned length) {
     // The seven-bit groups of all eight bytes, first byte most significant,
     // packed into 56 bits; the groups past the delay are shifted out.
     std::uint64_t groups = __builtin_bswap64(word & 0x7F7F7F7F7F7F7F7Fu);
     groups = ((groups & 0x7F007F007F007F00u) >> 1) | (groups & 0x007F007F007F007Fu);
     groups = ((groups & 0x3FFF00003FFF0000u) >> 2) | (groups & 0x00003FFF00003FFFu);
     groups = ((groups & 0x0FFFFFFF00000000u) >> 4) | (groups & 0x000000000FFFFFFFu);
-    return DelayInWord{length, asSigned32(static_cast<std::uint32_t>(groups >> (7 * (8 - length))))};
+    return asSigned32(static_cast<std::uint32_t>(groups >> (7 * (8 - length))));
+  }
+
+  // The value of a delay of `length` bytes (0 to 4) at the start of `word`.
+  static std::int32_t shortDelayValue(std::uint32_t word, unsigned length) {
+    std::uint32_t groups = __builtin_bswap32(word & 0x7F7F7F7Fu);
+    groups = ((groups & 0x7F007F00u) >> 1) | (groups & 0x007F007Fu);
+    groups = ((groups & 0x3FFF0000u) >> 2) | (groups & 0x00003FFFu);
+    return asSigned32(static_cast<std::uint32_t>(std::uint64_t{groups} >> (7 * (4 - length))));
   }
 
   // Eight bytes from `at`, the first one lowest.
@@ -273,22 +284,20 @@ class EventLister {
     return DelayInBlock{at, delay->length, delay->value};
   }
 
-  // Sixteen bytes in the block hold an event and a delay of up to eight
-  // bytes after it, the usual case. They are decoded from two words, with
-  // masks in place of branches on the data, whose bytes are too random to
-  // predict.
-  static constexpr std::size_t kWindow = 16;
+  // Eight bytes in the block hold an event and a short delay after it, the
+  // usual case. They are decoded from one word, with masks in place of
+  // branches on the data, whose bytes are too random to predict.
+  static constexpr std::size_t kWindow = 8;
   struct WindowEvent {
     int byte;
     EventByte event;
     EventData data;
     unsigned length;    // of the event, 1 to 3 bytes
-    bool delayFits;     // a delay, if any, is at most eight bytes long
+    bool delayFits;     // a delay, if any, ends in the window
     DelayInWord delay;  // when it fits; length and value 0 without a delay
   };
   static WindowEvent decodeWindow(const std::uint8_t* at) {
     const std::uint64_t low = loadWord(at);
-    const std::uint64_t high = loadWord(at + 8);
     const int byte = static_cast<int>(low & 0xFF);
     const EventByte event = splitEventByte(byte);
     const auto first = static_cast<unsigned>(low >> 8) & 0xFFu;
@@ -298,10 +307,23 @@ class EventLister {
         unsigned{event.type == EventType::Controller} | (unsigned{event.type == EventType::PlayNote} & (first >> 7));
     const unsigned length = 1 + withFirst + withSecond;
     const EventData data{static_cast<int>(first & (0u - withFirst)), static_cast<int>(second & (0u - withSecond))};
-    // The eight bytes after the event.
-    const unsigned shift = 8 * length;
-    const auto delay = decodeDelay((low >> shift) | (high << (64 - shift)), event.last);
-    return {byte, event, data, length, delay.has_value(), delay.value_or(DelayInWord{})};
+    // The delay is looked for in the first word only, where short ones lie:
+    // it ends at the first byte with bit 7 clear past the event. Every event
+    // waits for the place of the one before, so that place is found in few
+    // steps: the ends for each event length are found side by side with the
+    // length, and then one of them is taken.
+    const std::uint64_t stops = ~low & 0x8080808080808080u;
+    const std::uint64_t anyStops = stops | std::uint64_t{1} << 63;  // the word's last byte, if none
+    const auto endPast = [anyStops](std::uint64_t eventBits) {
+      return static_cast<unsigned>(std::countr_zero(anyStops & ~eventBits)) / 8 + 1;
+    };
+    const unsigned ends = endPast(0xFF) | endPast(0xFFFF) << 8 | endPast(0xFFFFFF) << 16;
+    const unsigned lastMask = 0u - unsigned{event.last};
+    const unsigned next = (((ends >> (8 * (length - 1))) & 0xFFu) & lastMask) | (length & ~lastMask);
+    const unsigned delayLength = next - length;
+    // Delays of up to four bytes, as all real ones are, are taken here.
+    const bool fits = (stops >> (8 * length) & 0x80808080u) != 0 || !event.last;
+    return {byte, event, data, length, fits, {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), delayLength)}};
   }
 
   void listFromWindow(const std::uint8_t* at) {
@@ -328,7 +350,7 @@ class EventLister {
   // Under a filter most events are hidden: they only move the current
   // instruments, the usage tables and the sums of the delays. They are gone
   // through here, with the position and the sums held in registers, up to
-  // the next shown event, a long delay, or the last sixteen bytes of the
+  // the next shown event, a long delay, or the last eight bytes of the
   // block. Without the usage tables the current instruments matter to nothing.
   template <bool kCounting>
   void skipHidden() {
