@@ -42,6 +42,21 @@ TEST(PrintFormat, ThirtyTwoBitConversions) {
   EXPECT_EQ(printed<"%8ld">(-5), "      -5");
 }
 
+// Every digit count, at both sides of each power of ten, against the
+// standard library's text; widths make the table-free way print them too.
+TEST(PrintFormat, DecimalsAtEveryDigitCount) {
+  for (std::uint32_t power = 1;; power *= 10) {
+    for (std::uint32_t v : {power - 1, power, power + 1, 2 * power - 1}) {
+      EXPECT_EQ(printed<"%lu">(v), std::to_string(v));
+      EXPECT_EQ(printed<"%ld">(v), std::to_string(static_cast<std::int32_t>(v)));
+      EXPECT_EQ(printed<"%12lu">(v), std::string(12 - std::to_string(v).size(), ' ') + std::to_string(v));
+    }
+    if (power == 1000000000) break;
+  }
+  EXPECT_EQ(printed<"%lu">(4294967295u), "4294967295");
+  EXPECT_EQ(printed<"%ld">(-2147483647 - 1), "-2147483648");
+}
+
 TEST(PrintFormat, WidthsAndPadding) {
   EXPECT_EQ(printed<"[%3d]">(5), "[  5]");
   EXPECT_EQ(printed<"[%3d]">(-1), "[ -1]");

@@ -144,13 +144,13 @@ inline constexpr auto kThreeDigits = [] {
 
 constexpr std::size_t hexDigitCount(std::uint32_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1u)) + 3) / 4; }
 
+// Without a branch per digit: the bit width gives the count or one more
+// than it (1233 / 4096 is just above log10 of 2), and one comparison decides.
 constexpr std::size_t decimalDigitCount(std::uint32_t v) {
-  if (v < 10) return 1;
-  if (v < 100) return 2;
-  if (v < 1000) return 3;
-  std::size_t count = 4;
-  for (v /= 10000; v != 0; v /= 10) ++count;
-  return count;
+  constexpr std::uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  const std::uint32_t w = v | 1u;  // 0 has one digit; no other count changes
+  const auto guess = static_cast<std::size_t>(std::bit_width(w)) * 1233 >> 12;
+  return guess + (w >= kPowers[guess] ? 1 : 0);
 }
 
 // Writes `count` digits of v, the last of them just before `end`.
