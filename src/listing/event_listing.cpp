@@ -127,30 +127,77 @@ class EventLister {
     if (type == EventType::ReleaseNote) usage_->releaseNote(usageKey(ch, data.first, instrument));
   }
 
-  // A line whose text, past its offset, depends only on its event byte and
-  // one data byte is made once per such pair and then copied.
+  // An event line's text past its offset depends on the event's bytes only,
+  // so it is made once and then copied. Lines are kept by event byte and
+  // first data byte: whole when there is no second data byte; else without
+  // the second byte's two places, its hex digits (always at one column)
+  // and the number that ends the line ("volume 100", "set pan -16"), which
+  // are filled in. An instrument change, which names its second byte's
+  // instrument, is kept whole by event byte and second byte.
+  enum class LineShape { Whole, OpenValue, OpenPan, ByValue, Made };
+  static LineShape lineShape(EventType type, EventData data) {
+    if (data.first == kEndOfFile || data.second == kEndOfFile) return LineShape::Made;
+    switch (type) {
+      case EventType::PlayNote: return (data.first & 0x80) != 0 ? LineShape::OpenValue : LineShape::Whole;
+      case EventType::Controller:
+        return data.first == 0 ? LineShape::ByValue : data.first == 4 ? LineShape::OpenPan : LineShape::OpenValue;
+      case EventType::EndOfScore: return LineShape::Made;
+      default: return LineShape::Whole;
+    }
+  }
+  LineCache::Slot* lineSlot(LineShape shape, int b, EventData data) {
+    switch (shape) {
+      case LineShape::Whole:
+      case LineShape::OpenValue:
+      case LineShape::OpenPan: return eventLines_.find(static_cast<std::size_t>(b << 8 | data.first));
+      case LineShape::ByValue:  // by channel, last flag and value
+        return instrumentLines_.find(static_cast<std::size_t>(((b >> 3 & 0x10) | (b & 0x0F)) << 8 | data.second));
+      case LineShape::Made: break;
+    }
+    return nullptr;
+  }
+  static constexpr std::size_t kValueColumn = 6;  // "BB DD VV"
+
   void printEvent(std::uint64_t p, int b, EventByte event, EventData data) {
-    const bool oneDataByte = event.type != EventType::Controller && event.type != EventType::EndOfScore &&
-                             !(event.type == EventType::PlayNote && (data.first & 0x80) != 0);
-    LineCache::Slot* slot =
-        oneDataByte && data.first != kEndOfFile ? eventLines_.find(static_cast<std::size_t>(b << 8 | data.first)) : nullptr;
+    const LineShape shape = lineShape(event.type, data);
+    LineCache::Slot* slot = lineSlot(shape, b, data);
     if (slot == nullptr) return printEventLine(out_, p, b, event, data);
     if (!LineCache::made(*slot)) {
       printEventLine(scratch_, 0, b, event, data);
-      keepLine(*slot);
+      keepLine(*slot, shape, data.second);
     }
     if (!LineCache::fits(*slot)) return printEventLine(out_, p, b, event, data);
-    char* at = out_.claim(formattedRoom<"%06lX:  ">(p) + LineCache::kSlotSize);
-    out_.commit(LineCache::copy(formatInto<"%06lX:  ">(at, p), *slot));
+    char* at = out_.claim(formattedRoom<"%06lX:  ">(p) + LineCache::kSlotSize + formattedRoom<"%+d\n">(0));
+    at = formatInto<"%06lX:  ">(at, p);
+    char* const text = at;
+    at = LineCache::copy(at, *slot);
+    if (shape == LineShape::OpenValue || shape == LineShape::OpenPan) {
+      formatInto<"%02X">(text + kValueColumn, data.second);
+      at = shape == LineShape::OpenPan ? formatInto<"%+d\n">(at, data.second - 64) : formatInto<"%d\n">(at, data.second);
+    }
+    out_.commit(at);
   }
 
-  // Keeps the line just made in the scratch buffer, past its offset field
-  // (made for offset 0), in `slot`.
-  void keepLine(LineCache::Slot& slot) {
+  // Keeps the line just made in the scratch buffer in `slot`: the text past
+  // its offset field (made for offset 0), less the places that `shape`
+  // leaves open, which must hold `value` as printed.
+  void keepLine(LineCache::Slot& slot, LineShape shape, int value) {
     constexpr std::string_view kZeroOffset = "000000:  ";
     scratch_.flush();
-    const std::string_view line = scratchText_;
-    LineCache::keep(slot, line.starts_with(kZeroOffset) ? line.substr(kZeroOffset.size()) : std::string_view());
+    std::string_view line = scratchText_;
+    bool fits = line.starts_with(kZeroOffset);
+    line.remove_prefix(kZeroOffset.size());
+    if (fits && (shape == LineShape::OpenValue || shape == LineShape::OpenPan)) {
+      char number[16];
+      const char* end = shape == LineShape::OpenPan ? formatInto<"%+d\n">(number, value - 64) : formatInto<"%d\n">(number, value);
+      const std::string_view tail(number, static_cast<std::size_t>(end - number));
+      char hex[2];
+      formatInto<"%02X">(hex, value);
+      fits = line.size() > kValueColumn + 2 && line.substr(kValueColumn, 2) == std::string_view(hex, 2) &&
+             line.ends_with(tail);
+      line.remove_suffix(fits ? tail.size() : 0);
+    }
+    LineCache::keep(slot, fits ? line : std::string_view());
     scratchText_.clear();
   }
 
@@ -442,7 +489,8 @@ class EventLister {
   UsageTables* usage_;
   ListingState state_;
   TickRate tickRate_{options_.time.ticksPerSecond};
-  LineCache eventLines_{1 << 16};  // by event byte and data byte
+  LineCache eventLines_{1 << 16};      // by event byte and first data byte
+  LineCache instrumentLines_{1 << 13};  // instrument changes, by event byte and value
   std::string scratchText_;
   OutputBuffer scratch_{scratchText_};
 };
