@@ -1,6 +1,7 @@
 // The listing must not depend on where the reader's blocks end: events,
 // data bytes and delays that straddle a block end take the byte-wise way,
-// the others the in-block way, and both must print the same.
+// the others the in-block way, and both must print the same. Nor on whether
+// line texts are kept and copied or made one by one.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ std::vector<std::uint8_t> randomScore(std::size_t events) {
 }
 
 std::string listing(const std::vector<std::uint8_t>& score, std::size_t blockSize, const ListingOptions& options,
-                    bool statistics) {
+                    bool statistics, std::uint64_t linesBeforeKeeping = kLinesBeforeKeeping) {
   const int fd = ::memfd_create("score", 0);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(::pwrite(fd, score.data(), score.size(), 0), static_cast<ssize_t>(score.size()));
@@ -51,34 +52,57 @@ std::string listing(const std::vector<std::uint8_t>& score, std::size_t blockSiz
   ScoreHeader header;
   EXPECT_EQ(readScoreHeader(file, header, "SCORE.MUS", true, out), HeaderResult::Valid);
   UsageTables usage;
-  listEvents(file, header, options, out, statistics ? &usage : nullptr);
+  listEvents(file, header, options, out, statistics ? &usage : nullptr, linesBeforeKeeping);
   if (statistics) printUsageStatistics(usage, options.time, out);
   out.flush();
   return text;
 }
 
-TEST(BlockEnds, ListingIsTheSameForEveryBlockSize) {
-  const std::vector<std::uint8_t> score = randomScore(20000);
+struct Setting {
+  ListingOptions options;
+  bool statistics;
+};
+std::vector<Setting> settings() {
   ListingOptions timed;
   timed.time.on = true;
   ListingOptions filtered;
   filtered.channelMask = 0x0003;
   filtered.typeMask = 0x0013;
   filtered.time = {true, 70};
-  const struct {
-    ListingOptions options;
-    bool statistics;
-  } settings[] = {{ListingOptions{}, false}, {timed, true}, {filtered, true}, {filtered, false}};
-  for (const auto& setting : settings) {
+  return {{ListingOptions{}, false}, {timed, true}, {filtered, true}, {filtered, false}};
+}
+
+// Where the first difference is: a diff of two long listings takes gtest too long.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  const auto [at, ignored] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const auto offset = static_cast<std::size_t>(at - expected.begin());
+  return "first difference at byte " + std::to_string(offset) + ":\n" + expected.substr(offset, 200) +
+         "\nagainst\n" + actual.substr(offset, 200);
+}
+
+TEST(BlockEnds, ListingIsTheSameForEveryBlockSize) {
+  const std::vector<std::uint8_t> score = randomScore(20000);
+  for (const auto& setting : settings()) {
     const std::string whole = listing(score, 1 << 20, setting.options, setting.statistics);
     EXPECT_GT(whole.size(), 100000u);
     for (std::size_t blockSize : {1u, 2u, 3u, 5u, 8u, 9u, 13u, 64u, 4096u}) {
       const std::string blocked = listing(score, blockSize, setting.options, setting.statistics);
-      // Only where they part: a diff of two long listings takes gtest too long.
-      const auto [at, ignored] = std::mismatch(whole.begin(), whole.end(), blocked.begin(), blocked.end());
-      const auto offset = static_cast<std::size_t>(at - whole.begin());
-      EXPECT_TRUE(whole == blocked) << "block size " << blockSize << ": first difference at byte " << offset << ":\n"
-                                    << whole.substr(offset, 200) << "\nagainst\n" << blocked.substr(offset, 200);
+      EXPECT_TRUE(whole == blocked) << "block size " << blockSize << ": " << firstDifference(whole, blocked);
+    }
+  }
+}
+
+// Kept line texts, copied with their second data byte filled in, must give
+// the lines that are made one by one: random bytes repeat every event byte
+// and first data byte with many second bytes.
+TEST(KeptLines, CopiedLinesAreTheMadeOnes) {
+  const std::vector<std::uint8_t> score = randomScore(20000);
+  for (const auto& setting : settings()) {
+    const std::string made = listing(score, 1 << 20, setting.options, setting.statistics, ~std::uint64_t{0});
+    EXPECT_GT(made.size(), 100000u);
+    for (std::uint64_t before : {0u, 1u, 777u}) {
+      const std::string kept = listing(score, 1 << 20, setting.options, setting.statistics, before);
+      EXPECT_TRUE(made == kept) << "kept after " << before << " lines: " << firstDifference(made, kept);
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ struct ListingState {
 
 class EventLister {
  public:
-  EventLister(ScoreFile& file, const ListingOptions& options, OutputBuffer& out, UsageTables* usage)
-      : file_(file), options_(options), out_(out), usage_(usage) {
+  EventLister(ScoreFile& file, const ListingOptions& options, OutputBuffer& out, UsageTables* usage,
+              std::uint64_t linesBeforeKeeping)
+      : file_(file), options_(options), out_(out), usage_(usage), linesBeforeKeeping_(linesBeforeKeeping) {
     state_.showAll = options.channelMask == kAllSet && options.typeMask == kAllSet;
     for (int bits = 0; bits < 128; ++bits) state_.shown[static_cast<std::size_t>(bits)] = isShown(splitEventByte(bits));
   }
@@ -149,9 +151,9 @@ class EventLister {
     switch (shape) {
       case LineShape::Whole:
       case LineShape::OpenValue:
-      case LineShape::OpenPan: return eventLines_.find(static_cast<std::size_t>(b << 8 | data.first));
+      case LineShape::OpenPan: return kept_->eventLines.find(static_cast<std::size_t>(b << 8 | data.first));
       case LineShape::ByValue:  // by channel, last flag and value
-        return instrumentLines_.find(static_cast<std::size_t>(((b >> 3 & 0x10) | (b & 0x0F)) << 8 | data.second));
+        return kept_->instrumentLines.find(static_cast<std::size_t>(((b >> 3 & 0x10) | (b & 0x0F)) << 8 | data.second));
       case LineShape::Made: break;
     }
     return nullptr;
@@ -159,11 +161,18 @@ class EventLister {
   static constexpr std::size_t kValueColumn = 6;  // "BB DD VV"
 
   void printEvent(std::uint64_t p, int b, EventByte event, EventData data) {
+    if (!kept_) {
+      if (linesBeforeKeeping_ > 0) {
+        --linesBeforeKeeping_;
+        return printEventLine(out_, p, b, event, data);
+      }
+      kept_ = std::make_unique<KeptLines>();
+    }
     const LineShape shape = lineShape(event.type, data);
     LineCache::Slot* slot = lineSlot(shape, b, data);
     if (slot == nullptr) return printEventLine(out_, p, b, event, data);
     if (!LineCache::made(*slot)) {
-      printEventLine(scratch_, 0, b, event, data);
+      printEventLine(kept_->scratch, 0, b, event, data);
       keepLine(*slot, shape, data.second);
     }
     if (!LineCache::fits(*slot)) return printEventLine(out_, p, b, event, data);
@@ -183,8 +192,8 @@ class EventLister {
   // leaves open, which must hold `value` as printed.
   void keepLine(LineCache::Slot& slot, LineShape shape, int value) {
     constexpr std::string_view kZeroOffset = "000000:  ";
-    scratch_.flush();
-    std::string_view line = scratchText_;
+    kept_->scratch.flush();
+    std::string_view line = kept_->scratchText;
     bool fits = line.starts_with(kZeroOffset);
     line.remove_prefix(kZeroOffset.size());
     if (fits && (shape == LineShape::OpenValue || shape == LineShape::OpenPan)) {
@@ -198,7 +207,7 @@ class EventLister {
       line.remove_suffix(fits ? tail.size() : 0);
     }
     LineCache::keep(slot, fits ? line : std::string_view());
-    scratchText_.clear();
+    kept_->scratchText.clear();
   }
 
   // Each event is one line: its offset, its bytes, its channel and meaning.
@@ -489,18 +498,25 @@ class EventLister {
   UsageTables* usage_;
   ListingState state_;
   TickRate tickRate_{options_.time.ticksPerSecond};
-  LineCache eventLines_{1 << 16};      // by event byte and first data byte
-  LineCache instrumentLines_{1 << 13};  // instrument changes, by event byte and value
-  std::string scratchText_;
-  OutputBuffer scratch_{scratchText_};
+  // Keeping lines pays off in long listings only: real scores have some
+  // thousands of events, whose lines cost more to keep (fresh memory, each
+  // line made twice) than copying them would save.
+  std::uint64_t linesBeforeKeeping_;
+  struct KeptLines {
+    LineCache eventLines{1 << 16};      // by event byte and first data byte
+    LineCache instrumentLines{1 << 13};  // instrument changes, by event byte and value
+    std::string scratchText;
+    OutputBuffer scratch{scratchText};
+  };
+  std::unique_ptr<KeptLines> kept_;
 };
 
 }  // namespace
 
 void listEvents(ScoreFile& file, const ScoreHeader& header, const ListingOptions& options, OutputBuffer& out,
-                UsageTables* usage) {
+                UsageTables* usage, std::uint64_t linesBeforeKeeping) {
   file.seek(header.scoreStart);
-  EventLister(file, options, out, usage).run();
+  EventLister(file, options, out, usage, linesBeforeKeeping).run();
 }
 
 }  // namespace scorevue

@@ -21,9 +21,14 @@ struct ListingOptions {
   TimeDisplay time;
 };
 
+// Long listings keep the text of each event line they make and copy it for
+// lines seen again; this many lines come first, made one by one.
+inline constexpr std::uint64_t kLinesBeforeKeeping = 1 << 16;
+
 // Lists from the header's score start to the end of the file. When `usage`
 // is given, every play, release and delay, shown or not, is counted in it.
+// Tests set `linesBeforeKeeping` to 0 to check the kept lines on short scores.
 void listEvents(ScoreFile& file, const ScoreHeader& header, const ListingOptions& options, OutputBuffer& out,
-                UsageTables* usage);
+                UsageTables* usage, std::uint64_t linesBeforeKeeping = kLinesBeforeKeeping);
 
 }  // namespace scorevue

@@ -23,15 +23,28 @@ class LineCache {
   };
   static_assert(sizeof(Slot) == kSlotSize);
 
-  // The slots start zeroed (not made) and are only touched when used, so an
-  // unused key costs no memory.
-  explicit LineCache(std::size_t slots)
-      : slots_(static_cast<Slot*>(std::calloc(slots, sizeof(Slot)))), count_(slots) {
-    if (!slots_) count_ = 0;
-  }
+  // Memory comes zeroed and is only touched when used: a key costs two
+  // bytes of index, and a slot is only given to a key seen twice, taken in
+  // turn from one store, so a short listing touches few pages.
+  explicit LineCache(std::size_t keys)
+      : index_(static_cast<std::uint16_t*>(std::calloc(keys, sizeof(std::uint16_t)))),
+        slots_(static_cast<Slot*>(std::calloc(kMaxSlots, sizeof(Slot)))),
+        keys_(index_ && slots_ ? keys : 0) {}
 
-  // The slot of `key`, or null when out of range (or out of memory).
-  Slot* find(std::size_t key) { return key < count_ ? &slots_.get()[key] : nullptr; }
+  // The slot of `key`; null for a key seen for the first time, out of
+  // range, or when every slot is taken. A new slot is not made yet.
+  Slot* find(std::size_t key) {
+    if (key >= keys_) return nullptr;
+    std::uint16_t& entry = index_.get()[key];
+    if (entry >= kFirstSlot) return &slots_.get()[entry - kFirstSlot];
+    if (entry == kNeverSeen) {
+      entry = kSeenOnce;
+      return nullptr;
+    }
+    if (used_ == kMaxSlots) return nullptr;
+    entry = static_cast<std::uint16_t>(kFirstSlot + used_);
+    return &slots_.get()[used_++];
+  }
 
   static bool made(const Slot& slot) { return slot.length != 0; }
   static bool fits(const Slot& slot) { return slot.length != kTooLong; }
@@ -52,11 +65,17 @@ class LineCache {
 
  private:
   static constexpr std::uint8_t kTooLong = 0xFF;
+  static constexpr std::uint16_t kNeverSeen = 0;
+  static constexpr std::uint16_t kSeenOnce = 1;
+  static constexpr std::uint16_t kFirstSlot = 2;
+  static constexpr std::size_t kMaxSlots = 0x10000 - kFirstSlot;
   struct Free {
-    void operator()(Slot* slots) const { std::free(slots); }
+    void operator()(void* memory) const { std::free(memory); }
   };
+  std::unique_ptr<std::uint16_t, Free> index_;
   std::unique_ptr<Slot, Free> slots_;
-  std::size_t count_;
+  std::size_t keys_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace scorevue
