@@ -340,6 +340,21 @@ class EventLister {
     return DelayInBlock{at, delay->length, delay->value};
   }
 
+  // By event byte: the event's length without a volume byte, and whether a
+  // volume byte follows when the first data byte has bit 7 set (play note).
+  static constexpr unsigned kLengthBits = 3;
+  static constexpr unsigned kVolumeShift = 2;
+  static constexpr auto kEventShapes = [] {
+    std::array<std::uint8_t, 256> shapes{};
+    for (int byte = 0; byte < 256; ++byte) {
+      const EventType type = splitEventByte(byte).type;
+      const unsigned length = type == EventType::EndOfScore ? 1 : type == EventType::Controller ? 3 : 2;
+      shapes[static_cast<std::size_t>(byte)] =
+          static_cast<std::uint8_t>(length | unsigned{type == EventType::PlayNote} << kVolumeShift);
+    }
+    return shapes;
+  }();
+
   // Eight bytes in the block hold an event and a short delay after it, the
   // usual case. They are decoded from one word, with masks in place of
   // branches on the data, whose bytes are too random to predict.
@@ -355,31 +370,22 @@ class EventLister {
   static WindowEvent decodeWindow(const std::uint8_t* at) {
     const std::uint64_t low = loadWord(at);
     const int byte = static_cast<int>(low & 0xFF);
-    const EventByte event = splitEventByte(byte);
     const auto first = static_cast<unsigned>(low >> 8) & 0xFFu;
     const auto second = static_cast<unsigned>(low >> 16) & 0xFFu;
-    const unsigned withFirst = event.type != EventType::EndOfScore;
-    const unsigned withSecond =
-        unsigned{event.type == EventType::Controller} | (unsigned{event.type == EventType::PlayNote} & (first >> 7));
-    const unsigned length = 1 + withFirst + withSecond;
-    const EventData data{static_cast<int>(first & (0u - withFirst)), static_cast<int>(second & (0u - withSecond))};
+    const unsigned shape = kEventShapes[static_cast<std::size_t>(byte)];
+    const unsigned length = (shape & kLengthBits) + ((shape >> kVolumeShift) & (first >> 7));
+    const EventData data{static_cast<int>(first & (0u - unsigned{length > 1})),
+                         static_cast<int>(second & (0u - unsigned{length > 2}))};
     // The delay is looked for in the first word only, where short ones lie:
-    // it ends at the first byte with bit 7 clear past the event. Every event
-    // waits for the place of the one before, so that place is found in few
-    // steps: the ends for each event length are found side by side with the
-    // length, and then one of them is taken.
-    const std::uint64_t stops = ~low & 0x8080808080808080u;
-    const std::uint64_t anyStops = stops | std::uint64_t{1} << 63;  // the word's last byte, if none
-    const auto endPast = [anyStops](std::uint64_t eventBits) {
-      return static_cast<unsigned>(std::countr_zero(anyStops & ~eventBits)) / 8 + 1;
-    };
-    const unsigned ends = endPast(0xFF) | endPast(0xFFFF) << 8 | endPast(0xFFFFFF) << 16;
-    const unsigned lastMask = 0u - unsigned{event.last};
-    const unsigned next = (((ends >> (8 * (length - 1))) & 0xFFu) & lastMask) | (length & ~lastMask);
-    const unsigned delayLength = next - length;
+    // it ends at its first byte with bit 7 clear. No delay has length 0.
+    const std::uint64_t delayStops = (~low & 0x8080808080808080u) >> (8 * length);
+    const bool last = (byte & 0x80) != 0;
+    const unsigned delayLength =
+        (static_cast<unsigned>(std::countr_zero(delayStops)) / 8 + 1) & (0u - unsigned{last});
     // Delays of up to four bytes, as all real ones are, are taken here.
-    const bool fits = (stops >> (8 * length) & 0x80808080u) != 0 || !event.last;
-    return {byte, event, data, length, fits, {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), delayLength)}};
+    const bool fits = (delayStops & 0x80808080u) != 0 || !last;
+    return {byte, splitEventByte(byte), data, length, fits,
+            {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), delayLength)}};
   }
 
   void listFromWindow(const std::uint8_t* at) {
