@@ -166,6 +166,20 @@ inline void writeDigits(char* end, std::size_t count, std::uint32_t v) {
   if (count == 1) end[-1] = pairs[2 * (v % kBase) + 1];
 }
 
+// Any 32-bit number in decimal, with no branch on its value: all ten digits
+// are made, two at a time, and copied from the first one that counts. Ten
+// bytes are written; the room claimed for a number allows it.
+inline char* writeWideDecimal(char* at, std::uint32_t v) {
+  char digits[20] = {};
+  const std::size_t count = decimalDigitCount(v);
+  for (std::size_t i = 5; i-- > 0;) {
+    std::memcpy(&digits[2 * i], &kDecimalPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  std::memcpy(at, digits + 10 - count, 10);
+  return at + count;
+}
+
 // The conversion is named by its format and index, not passed as a value
 // template argument: g++ 12 merges instantiations for some such values.
 template <FormatText F, std::size_t I>
@@ -205,7 +219,7 @@ char* writeNumber(char* at, long long value) {
       std::memcpy(at, d.digits, sizeof d.digits);
       return at + d.length;
     }
-    sign = 0;
+    return writeWideDecimal(at, magnitude);
   }
   const std::size_t digits = kHex ? hexDigitCount(magnitude) : decimalDigitCount(magnitude);
   const std::size_t length = digits + (sign ? 1 : 0);
