@@ -38,8 +38,8 @@ class EventLister {
   void run() {
     while (!file_.atEnd() && !out_.failed()) {  // lost output need not be made
       if (!state_.showAll) {
-        if (usage_ != nullptr) skipHidden<true>();
-        else skipHidden<false>();
+        if (usage_ != nullptr) listFiltered<true>();
+        else listFiltered<false>();
       }
       if (const std::uint8_t* at = state_.showAll ? nullptr : file_.buffered(kWindow)) {
         listFromWindow(at);
@@ -410,30 +410,41 @@ class EventLister {
   }
 
   // Under a filter most events are hidden: they only move the current
-  // instruments, the usage tables and the sums of the delays. They are gone
-  // through here, with the position and the sums held in registers, up to
-  // the next shown event, a long delay, or the last eight bytes of the
-  // block. Without the usage tables the current instruments matter to nothing.
+  // instruments, the usage tables and the sums of the delays, and no delay
+  // is a line of its own. The events are gone through here, with the
+  // position and the sums held in registers, up to a long delay or the last
+  // eight bytes of the block; the shown ones are printed on the way.
+  // Without the usage tables the current instruments matter to nothing.
   template <bool kCounting>
-  void skipHidden() {
+  void listFiltered() {
     const std::uint8_t* const begin = file_.buffered(kWindow);
     if (begin == nullptr) return;
     const std::uint8_t* const end = begin + (file_.available() - kWindow);
+    const std::uint64_t beginOffset = file_.position();
     const std::uint8_t* at = begin;
     std::int32_t pending = state_.pendingDelay;
     std::int32_t total = state_.totalTicks;
     bool timePending = state_.timePending;
-    while (at <= end && !state_.shown[*at & 0x7Fu]) {
+    while (at <= end) {
       const WindowEvent w = decodeWindow(at);
       if (!w.delayFits) break;
-      if constexpr (kCounting) {
-        update(w.event.type, w.event.channel, w.data);
-        usage_->delay(w.delay.value);
+      if constexpr (kCounting) update(w.event.type, w.event.channel, w.data);
+      const bool shown = state_.shown[static_cast<std::size_t>(w.byte & 0x7F)];
+      if (shown) {
+        state_.pendingDelay = pending;
+        state_.timePending = timePending;
+        state_.totalTicks = total;
+        printPending();
+        printEvent(beginOffset + static_cast<std::uint64_t>(at - begin), w.byte, w.event, w.data);
+        pending = state_.pendingDelay;
+        timePending = state_.timePending;
       }
+      if constexpr (kCounting) usage_->delay(w.delay.value);
       pending = wrappingAdd32(pending, w.delay.value);
       total = wrappingAdd32(total, w.delay.value);
       timePending = timePending || w.event.last;
       at += w.length + w.delay.length;
+      if (shown && out_.failed()) break;  // lost output need not be made
     }
     file_.skip(static_cast<std::size_t>(at - begin));
     state_.pendingDelay = pending;
