@@ -146,11 +146,12 @@ constexpr std::size_t hexDigitCount(std::uint32_t v) { return (static_cast<std::
 
 // Without a branch per digit: the bit width gives the count or one more
 // than it (1233 / 4096 is just above log10 of 2), and one comparison decides.
+inline constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                                 100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr std::size_t decimalDigitCount(std::uint32_t v) {
-  constexpr std::uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   const std::uint32_t w = v | 1u;  // 0 has one digit; no other count changes
   const auto guess = static_cast<std::size_t>(std::bit_width(w)) * 1233 >> 12;
-  return guess + (w >= kPowers[guess] ? 1 : 0);
+  return guess + (w >= kPowersOfTen[guess] ? 1 : 0);
 }
 
 // Writes `count` digits of v, the last of them just before `end`.
