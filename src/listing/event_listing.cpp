@@ -520,8 +520,8 @@ class EventLister {
   // line made twice) than copying them would save.
   std::uint64_t linesBeforeKeeping_;
   struct KeptLines {
-    LineCache eventLines{1 << 16};      // by event byte and first data byte
-    LineCache instrumentLines{1 << 13};  // instrument changes, by event byte and value
+    LineCache eventLines{1 << 16, 6144};        // by event byte and first data byte
+    LineCache instrumentLines{1 << 13, 2048};  // instrument changes, by event byte and value
     std::string scratchText;
     OutputBuffer scratch{scratchText};
   };

@@ -2,6 +2,7 @@
 // copied rather than formatted again.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,11 +26,14 @@ class LineCache {
 
   // Memory comes zeroed and is only touched when used: a key costs two
   // bytes of index, and a slot is only given to a key seen twice, taken in
-  // turn from one store, so a short listing touches few pages.
-  explicit LineCache(std::size_t keys)
+  // turn from one store of `slots` (at most kMaxSlots), so a short listing
+  // touches few pages. The store is small enough that a listing of some
+  // megabytes fills it: memory then stays the same however long the score.
+  LineCache(std::size_t keys, std::size_t slots)
       : index_(static_cast<std::uint16_t*>(std::calloc(keys, sizeof(std::uint16_t)))),
-        slots_(static_cast<Slot*>(std::calloc(kMaxSlots, sizeof(Slot)))),
-        keys_(index_ && slots_ ? keys : 0) {}
+        slots_(static_cast<Slot*>(std::calloc(std::min(slots, kMaxSlots), sizeof(Slot)))),
+        keys_(index_ && slots_ ? keys : 0),
+        slotCount_(std::min(slots, kMaxSlots)) {}
 
   // The slot of `key`; null for a key seen for the first time, out of
   // range, or when every slot is taken. A new slot is not made yet.
@@ -41,7 +45,7 @@ class LineCache {
       entry = kSeenOnce;
       return nullptr;
     }
-    if (used_ == kMaxSlots) return nullptr;
+    if (used_ == slotCount_) return nullptr;
     entry = static_cast<std::uint16_t>(kFirstSlot + used_);
     return &slots_.get()[used_++];
   }
@@ -75,6 +79,7 @@ class LineCache {
   std::unique_ptr<std::uint16_t, Free> index_;
   std::unique_ptr<Slot, Free> slots_;
   std::size_t keys_;
+  std::size_t slotCount_;
   std::size_t used_ = 0;
 };
 
