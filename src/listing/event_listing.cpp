@@ -417,26 +417,32 @@ class EventLister {
   // Without the usage tables the current instruments matter to nothing.
   template <bool kCounting>
   void listFiltered() {
-    const std::uint8_t* const begin = file_.buffered(kWindow);
+    const std::uint8_t* begin = file_.buffered(kWindow);
     if (begin == nullptr) return;
     const std::uint8_t* const end = begin + (file_.available() - kWindow);
-    const std::uint64_t beginOffset = file_.position();
     const std::uint8_t* at = begin;
     std::int32_t pending = state_.pendingDelay;
     std::int32_t total = state_.totalTicks;
     bool timePending = state_.timePending;
+    const auto handBack = [&] {
+      file_.skip(static_cast<std::size_t>(at - begin));
+      state_.pendingDelay = pending;
+      state_.totalTicks = total;
+      state_.timePending = timePending;
+    };
     while (at <= end) {
       const WindowEvent w = decodeWindow(at);
       if (!w.delayFits) break;
       if constexpr (kCounting) update(w.event.type, w.event.channel, w.data);
-      const bool shown = state_.shown[static_cast<std::size_t>(w.byte & 0x7F)];
-      if (shown) {
-        state_.pendingDelay = pending;
-        state_.timePending = timePending;
-        state_.totalTicks = total;
-        printPending();
-        printEvent(beginOffset + static_cast<std::uint64_t>(at - begin), w.byte, w.event, w.data);
+      if (state_.shown[static_cast<std::size_t>(w.byte & 0x7F)]) {
+        // Printed with the loop's state handed back and taken up again, so
+        // that the loop's registers need not last through the printing.
+        handBack();
+        printShown(w.byte, w.data.first, w.data.second);
+        if (out_.failed()) return;  // lost output need not be made
+        begin = at = file_.buffered(0);
         pending = state_.pendingDelay;
+        total = state_.totalTicks;
         timePending = state_.timePending;
       }
       if constexpr (kCounting) usage_->delay(w.delay.value);
@@ -444,12 +450,13 @@ class EventLister {
       total = wrappingAdd32(total, w.delay.value);
       timePending = timePending || w.event.last;
       at += w.length + w.delay.length;
-      if (shown && out_.failed()) break;  // lost output need not be made
     }
-    file_.skip(static_cast<std::size_t>(at - begin));
-    state_.pendingDelay = pending;
-    state_.totalTicks = total;
-    state_.timePending = timePending;
+    handBack();
+  }
+
+  [[gnu::noinline]] void printShown(int byte, int first, int second) {
+    printPending();
+    printEvent(file_.position(), byte, splitEventByte(byte), EventData{first, second});
   }
 
   // Under a filter a delay is only summed, not printed.
