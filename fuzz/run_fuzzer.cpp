@@ -1,11 +1,14 @@
 // libFuzzer harness over a whole run: the first bytes of the input choose
 // the switches, the rest is the score file. The run is the same entry that
-// main calls, with the listing sent nowhere.
+// main calls. It is made twice, once with event lines kept and copied from
+// the first line on (as long listings do), and both listings must be the same.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> arguments = chooseArguments(data, scorePath);
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  scorevue::OutputBuffer out = scorevue::OutputBuffer::discarding();
-  scorevue::runScorevue(views, out, scorevue::kNoErrorStream);
+  std::string made;
+  std::string kept;
+  int madeStatus;
+  int keptStatus;
+  {
+    scorevue::OutputBuffer out(made);
+    madeStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, ~std::uint64_t{0});
+  }
+  {
+    scorevue::OutputBuffer out(kept);
+    keptStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, 0);
+  }
+  if (made != kept || madeStatus != keptStatus) {
+    std::fprintf(stderr, "kept lines differ from made ones (status %d, %d)\n", madeStatus, keptStatus);
+    std::abort();
+  }
   return 0;
 }

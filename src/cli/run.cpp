@@ -20,7 +20,7 @@ void writeError(int errorFd, std::string_view text) {
   [[maybe_unused]] const ssize_t ignored = ::write(errorFd, text.data(), text.size());
 }
 
-int listScore(std::span<const std::string_view> arguments, OutputBuffer& out) {
+int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, std::uint64_t linesBeforeKeeping) {
   RunOptions options;
   if (const int status = parseArguments(arguments, options, out)) return status;
 
@@ -35,16 +35,17 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out) {
     return kBadFile;
 
   UsageTables usage;
-  listEvents(file, header, options.listing, out, options.statistics ? &usage : nullptr);
+  listEvents(file, header, options.listing, out, options.statistics ? &usage : nullptr, linesBeforeKeeping);
   if (options.statistics) printUsageStatistics(usage, options.listing.time, out);
   return kListed;
 }
 
 }  // namespace
 
-int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd) {
+int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd,
+                std::uint64_t linesBeforeKeeping) {
   writeError(errorFd, "Scorevue  Version 1.63\n");
-  const int status = listScore(arguments, out);
+  const int status = listScore(arguments, out, linesBeforeKeeping);
   if (!out.flush()) {
     // Output that was not written is a failure, whatever else happened.
     writeError(errorFd, "Can't write output\n");

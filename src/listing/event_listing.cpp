@@ -1,6 +1,7 @@
 // Decoding and printing of the event stream.
 #include "listing/event_listing.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <memory>
@@ -384,8 +385,10 @@ class EventLister {
         (static_cast<unsigned>(std::countr_zero(delayStops)) / 8 + 1) & (0u - unsigned{last});
     // Delays of up to four bytes, as all real ones are, are taken here.
     const bool fits = (delayStops & 0x80808080u) != 0 || !last;
+    // A longer one is left to the byte-wise way; its value here is not used.
+    const unsigned valueLength = std::min(delayLength, 4u);
     return {byte, splitEventByte(byte), data, length, fits,
-            {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), delayLength)}};
+            {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), valueLength)}};
   }
 
   void listFromWindow(const std::uint8_t* at) {
