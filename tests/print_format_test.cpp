@@ -57,6 +57,19 @@ TEST(PrintFormat, DecimalsAtEveryDigitCount) {
   EXPECT_EQ(printed<"%ld">(-2147483647 - 1), "-2147483648");
 }
 
+// Every number up to 300 000 and many random ones, of every digit count,
+// must read as the standard library writes them.
+TEST(PrintFormat, ManyDecimals) {
+  std::uint32_t state = 2463534242u;
+  for (std::uint32_t i = 0; i < 600000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const std::uint32_t v = i < 300000 ? i : state >> (i % 32);
+    ASSERT_EQ(printed<"%lu;">(v), std::to_string(v) + ";") << v;
+  }
+}
+
 TEST(PrintFormat, WidthsAndPadding) {
   EXPECT_EQ(printed<"[%3d]">(5), "[  5]");
   EXPECT_EQ(printed<"[%3d]">(-1), "[ -1]");
