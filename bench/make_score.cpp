@@ -1,7 +1,10 @@
 // Writes a deterministic MUS score of about the given size for benchmarks:
 // a realistic mix of every event type on all channels, delays of one to three
-// bytes, instrument changes and percussion.
+// bytes, instrument changes and percussion. With --random, random bytes
+// behind a valid header, so that events, data and delays fall as they may.
 //   make_score BYTES > big.mus
+//   make_score --random BYTES > noise.mus
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,14 +38,28 @@ void appendDelay(std::vector<std::uint8_t>& out, std::uint32_t ticks) {
   out.push_back(groups[0]);
 }
 
+// A header with no instruments, the events from offset 16, then noise.
+int writeNoise(std::size_t target) {
+  Random random;
+  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 16, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+  while (score.size() < target) {
+    const std::uint32_t word = random.next();
+    for (int i = 0; i < 4; ++i) score.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+  }
+  score.resize(std::max<std::size_t>(target, 16));
+  return std::fwrite(score.data(), 1, score.size(), stdout) == score.size() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_score BYTES\n");
+  const bool noise = argc == 3 && std::string(argv[1]) == "--random";
+  if (argc != 2 && !noise) {
+    std::fprintf(stderr, "usage: make_score [--random] BYTES\n");
     return 2;
   }
-  const std::size_t target = std::strtoull(argv[1], nullptr, 10);
+  const std::size_t target = std::strtoull(argv[argc - 1], nullptr, 10);
+  if (noise) return writeNoise(target);
   Random random;
   std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
   const std::vector<std::vector<std::uint8_t>> instruments = {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "listing/event_listing.h"
-#include "listing/score_header.h"
+#include "cli/list_events.h"
+#include "listing/header_listing.h"
+#include "score/score_header.h"
 #include "stats/usage_report.h"
 
 namespace scorevue {
@@ -49,10 +50,12 @@ std::string listing(const std::vector<std::uint8_t>& score, std::size_t blockSiz
   ScoreFile file(fd, blockSize);
   std::string text;
   OutputBuffer out(text);
-  ScoreHeader header;
-  EXPECT_EQ(readScoreHeader(file, header, "SCORE.MUS", true, out), HeaderResult::Valid);
+  const auto header = readScoreHeader(file);
+  EXPECT_TRUE(header.has_value());
+  if (!header) return text;
+  listHeader(*header, readInstrumentList(file, *header), "SCORE.MUS", out);
   UsageTables usage;
-  listEvents(file, header, options, out, statistics ? &usage : nullptr, linesBeforeKeeping);
+  listEvents(file, *header, options, out, statistics ? &usage : nullptr, linesBeforeKeeping);
   if (statistics) printUsageStatistics(usage, options.time, out);
   out.flush();
   return text;

@@ -7,9 +7,10 @@
 #include "cli/exit_status.h"
 #include "cli/open_score.h"
 #include "cli/run_options.h"
-#include "listing/event_listing.h"
+#include "cli/list_events.h"
+#include "listing/header_listing.h"
 #include "listing/print_format.h"
-#include "listing/score_header.h"
+#include "score/score_header.h"
 #include "stats/usage_report.h"
 
 namespace scorevue {
@@ -30,12 +31,16 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, st
     return kCantOpen;
   }
   ScoreFile file(fd);  // closed on every path from here
-  ScoreHeader header;
-  if (readScoreHeader(file, header, *options.fileName, !options.noHeader, out) != HeaderResult::Valid)
+  const std::optional<ScoreHeader> header = readScoreHeader(file);
+  if (!header) {
+    print<"Bad file.\n">(out);
     return kBadFile;
+  }
+  const InstrumentList instruments = readInstrumentList(file, *header);
+  if (!options.noHeader) listHeader(*header, instruments, *options.fileName, out);
 
   UsageTables usage;
-  listEvents(file, header, options.listing, out, options.statistics ? &usage : nullptr, linesBeforeKeeping);
+  listEvents(file, *header, options.listing, out, options.statistics ? &usage : nullptr, linesBeforeKeeping);
   if (options.statistics) printUsageStatistics(usage, options.listing.time, out);
   return kListed;
 }

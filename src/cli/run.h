@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "listing/event_listing.h"
+#include "listing/event_lines.h"
 #include "listing/output_buffer.h"
 
 namespace scorevue {

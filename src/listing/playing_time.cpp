@@ -2,7 +2,7 @@
 #include "listing/playing_time.h"
 
 #include "listing/print_format.h"
-#include "listing/wrapping.h"
+#include "score/wrapping.h"
 
 namespace scorevue {
 

@@ -1,7 +1,7 @@
 // Reading a key's total, with the delays since its last change settled.
 #include "stats/usage_tables.h"
 
-#include "listing/wrapping.h"
+#include "score/wrapping.h"
 
 namespace scorevue {
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "score/event_coding.h"
 
 namespace scorevue {
 
-inline constexpr int kPercussionChannel = 15;
 inline constexpr std::size_t kInstrumentKeys = 256;
 
 // The key of a note event: on the percussion channel the note (data byte AND

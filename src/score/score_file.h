@@ -1,4 +1,7 @@
-// The opened score, read one byte at a time from large blocks.
+// The opened score, read one byte at a time from large blocks. It may be a
+// byte range of a larger file (a lump of an archive), read as if it were the
+// whole file: offsets count from the range's start and the file ends at the
+// range's end.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +13,18 @@ namespace scorevue {
 // What a byte read past the end of the file gives.
 inline constexpr int kEndOfFile = -1;
 
+// The range of a whole file, however long.
+inline constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
+
 class ScoreFile {
  public:
   static constexpr std::size_t kBlockSize = 128 * 1024;
 
   // Takes ownership of an open, readable descriptor. The block size is for
   // tests, which read in tiny blocks to cross block ends everywhere.
-  explicit ScoreFile(int fd, std::size_t blockSize = kBlockSize);
+  explicit ScoreFile(int fd, std::size_t blockSize = kBlockSize) : ScoreFile(fd, 0, kToTheEnd, blockSize) {}
+  // The `size` bytes from `start` (fewer where the file ends first).
+  ScoreFile(int fd, std::uint64_t start, std::uint64_t size, std::size_t blockSize = kBlockSize);
   ScoreFile(const ScoreFile&) = delete;
   ScoreFile& operator=(const ScoreFile&) = delete;
   ~ScoreFile();
@@ -41,7 +49,7 @@ class ScoreFile {
   std::size_t available() const { return static_cast<std::size_t>(filled_ - next_); }
 
   bool atEnd() const { return atEnd_; }
-  // The file offset of the next byte to be read.
+  // The offset of the next byte to be read.
   std::uint64_t position() const { return blockStart_ + static_cast<std::uint64_t>(next_ - block_.get()); }
   // Moves to an absolute offset and clears the end-of-file indicator. An
   // offset past the end is allowed; reading there gives kEndOfFile.
@@ -51,13 +59,15 @@ class ScoreFile {
   bool refill();
 
   int fd_;
+  std::uint64_t rangeStart_;
+  std::uint64_t rangeSize_;
   std::size_t blockSize_;
   bool atEnd_ = false;
   bool drained_ = false;  // the last read found the end: none is tried again until a seek
   std::unique_ptr<std::uint8_t[]> block_;
   const std::uint8_t* next_;
   const std::uint8_t* filled_;
-  std::uint64_t blockStart_ = 0;
+  std::uint64_t blockStart_ = 0;  // from the range's start
 };
 
 }  // namespace scorevue

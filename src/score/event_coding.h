@@ -17,6 +17,8 @@ enum class EventType : std::uint8_t {
   Unassigned7 = 7,  // 1 data byte: a parameter
 };
 
+inline constexpr int kPercussionChannel = 15;
+
 // Bit 7: a delay follows the data; bits 6-4: the type; bits 3-0: the channel.
 struct EventByte {
   bool last;
@@ -28,8 +30,14 @@ constexpr EventByte splitEventByte(int byte) {
   return {(byte & 0x80) != 0, static_cast<EventType>((byte >> 4) & 7), byte & 0x0F};
 }
 
-// A delay is one or more bytes of seven bits each, most significant group
-// first; bit 7 says that another byte follows.
+// A delay in ticks: one or more bytes of seven bits each, most significant
+// group first, gathered in a signed 32-bit number that wraps; bit 7 of a
+// byte says that another byte follows.
+using DelayValue = std::int32_t;
+
 constexpr bool delayContinues(int byte) { return (byte & 0x80) != 0; }
+
+// Whether a play note's data byte says that a volume byte follows.
+constexpr bool playHasVolume(int dataByte) { return (dataByte & 0x80) != 0; }
 
 }  // namespace scorevue

@@ -1,0 +1,48 @@
+// The header and instrument-list lines.
+#include "listing/header_listing.h"
+
+#include <string>
+
+#include "listing/print_format.h"
+#include "names/names.h"
+
+namespace scorevue {
+namespace {
+
+void listInstrument(const InstrumentEntry& entry, OutputBuffer& out) {
+  print<"  %3d  %-30s">(out, entry.key, instrumentName(entry.key));
+  if (!entry.banks.empty()) {
+    print<"  bank">(out);
+    for (const int bank : entry.banks) {
+      print<" %d">(out, bank);
+      if (const auto name = drumSetName(bank)) print<" (%s)">(out, *name);
+    }
+  }
+  print<"\n">(out);
+}
+
+// Past the end of the file every entry reads as key -1 with no banks, so
+// the remaining entries are one and the same line.
+void listEntriesPastTheEnd(unsigned count, OutputBuffer& out) {
+  std::string line(formattedRoom<"  %3d  %-30s\n">(kEndOfFile, instrumentName(kEndOfFile)), '\0');
+  line.resize(static_cast<std::size_t>(
+      formatInto<"  %3d  %-30s\n">(line.data(), kEndOfFile, instrumentName(kEndOfFile)) - line.data()));
+  for (; count > 0; --count) out.append(line);
+}
+
+}  // namespace
+
+void listHeader(const ScoreHeader& header, const InstrumentList& instruments, std::string_view fileName,
+                OutputBuffer& out) {
+  print<"File\t\t\t%s\n">(out, fileName);
+  print<"Score Length\t\t%04Xh  (%u bytes)\n">(out, header.scoreLength, header.scoreLength);
+  print<"Score Start\t\t%04Xh\n">(out, header.scoreStart);
+  print<"Primary Channels\t%d\n">(out, header.primaryChannels);
+  print<"Secondary Channels\t%d\n">(out, header.secondaryChannels);
+  print<"Instruments Used\t%d\n">(out, header.instrumentCount);
+  for (const InstrumentEntry& entry : instruments.entries) listInstrument(entry, out);
+  listEntriesPastTheEnd(instruments.entriesPastTheEnd, out);
+  print<"\n">(out);
+}
+
+}  // namespace scorevue

@@ -1,0 +1,96 @@
+// The event decoder: from the score start to the end of the file, each
+// event as a ScoreEvent, handed to a consumer. It keeps the current
+// instrument of each channel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "score/event_consumer.h"
+#include "score/event_window.h"
+#include "score/score_event.h"
+#include "score/score_file.h"
+
+namespace scorevue {
+
+class EventDecoder {
+ public:
+  // Seeks `file` to the score start; an offset past the end gives no events.
+  EventDecoder(ScoreFile& file, std::uint64_t scoreStart);
+
+  // Decodes up to the end of the file, or until the consumer stops.
+  template <class Consumer>
+  void decode(Consumer& consumer);
+
+  std::uint8_t currentInstrument(int channel) const {
+    return static_cast<std::uint8_t>(instruments_[static_cast<std::size_t>(channel & 0x0F)]);
+  }
+
+ private:
+  template <class Consumer>
+  void decodeInBlock(Consumer& consumer);
+  // The next event read byte by byte, for events near the block's end, past
+  // the end of the file, or with long delays; false at the end of the file.
+  bool decodeOne(ScoreEvent& event);
+  void readData(ScoreEvent& event);
+  void readDelay(ScoreDelay& delay);
+
+  // A controller 0 event sets its channel's instrument to its value.
+  std::uint16_t& followInstrument(int byte, int first, int second) {
+    std::uint16_t& instrument = instruments_[static_cast<std::size_t>(byte & 0x0F)];
+    const bool change = (byte & 0x70) == 0x40 && first == 0;
+    instrument = change ? static_cast<std::uint16_t>(second & 0xFF) : instrument;
+    return instrument;
+  }
+
+  ScoreFile& file_;
+  // 16 bits wide, so that its stores are not taken to touch a consumer's counters.
+  std::array<std::uint16_t, 16> instruments_{};
+  std::vector<std::uint8_t> longDelay_;  // a delay's bytes that do not lie in one block
+};
+
+template <class Consumer>
+void EventDecoder::decode(Consumer& consumer) {
+  ScoreEvent event;
+  while (!file_.atEnd() && !consumer.stopped()) {
+    if (file_.buffered(window::kWindow)) {
+      decodeInBlock(consumer);
+      if (consumer.stopped()) return;
+    }
+    if (!decodeOne(event)) return;
+    consumer.event(event);
+  }
+}
+
+// Goes through the events that lie, with their delays, wholly in the block
+// from one word each, up to the last eight bytes of the block or a delay
+// longer than four bytes.
+template <class Consumer>
+void EventDecoder::decodeInBlock(Consumer& consumer) {
+  const std::uint8_t* const begin = file_.buffered(window::kWindow);
+  const std::uint8_t* const end = begin + (file_.available() - window::kWindow);
+  const std::uint64_t base = file_.position();
+  const std::uint8_t* at = begin;
+  while (at <= end) {
+    const window::WindowEvent w = window::decodeEvent(at);
+    if (!w.delayFits) break;
+    ScoreEvent event;
+    event.offset = base + static_cast<std::uint64_t>(at - begin);
+    event.byte = w.byte;
+    event.first = w.first;
+    event.second = w.second;
+    event.instrument = static_cast<std::uint8_t>(followInstrument(w.byte, w.first, w.second));
+    event.delay.offset = event.offset + w.length;
+    event.delay.bytes = at + w.length;
+    event.delay.length = w.delay.length;
+    event.delay.value = w.delay.value;
+    at += w.length + w.delay.length;
+    consumer.event(event);
+    if (consumer.stopped()) break;
+  }
+  file_.skip(static_cast<std::size_t>(at - begin));
+}
+
+}  // namespace scorevue
