@@ -5,15 +5,28 @@
 #include "stats/usage_counter.h"
 
 namespace scorevue {
+namespace {
 
-void listEvents(ScoreFile& file, const ScoreHeader& header, const ListingOptions& options, OutputBuffer& out,
-                UsageTables* usage, std::uint64_t linesBeforeKeeping) {
+template <class Listing>
+void decodeInto(ScoreFile& file, const ScoreHeader& header, Listing& listing, UsageTables* usage) {
   EventDecoder decoder(file, header.scoreStart);
-  EventListing listing(options, out, linesBeforeKeeping);
   if (usage == nullptr) return decoder.decode(listing);
   UsageCounter counter(*usage);
   BothConsumers both(listing, counter);
   decoder.decode(both);
+}
+
+}  // namespace
+
+void listEvents(ScoreFile& file, const ScoreHeader& header, const ListingOptions& options, OutputBuffer& out,
+                UsageTables* usage, std::uint64_t linesBeforeKeeping) {
+  if (options.filters()) {
+    FilteredListing listing(options, out, linesBeforeKeeping);
+    decodeInto(file, header, listing, usage);
+  } else {
+    FullListing listing(options, out, linesBeforeKeeping);
+    decodeInto(file, header, listing, usage);
+  }
 }
 
 }  // namespace scorevue

@@ -77,7 +77,7 @@ LineShape lineShape(EventType type, int first, int second) {
 constexpr std::size_t kValueColumn = 6;  // "BB DD VV"
 
 // The number that ends a line kept open, and its newline.
-char* formatClosingNumber(char* at, LineShape shape, int value) {
+[[gnu::always_inline]] inline char* formatClosingNumber(char* at, LineShape shape, int value) {
   return shape == LineShape::OpenPan ? formatInto<"%+d\n">(at, value - 64) : formatInto<"%d\n">(at, value);
 }
 

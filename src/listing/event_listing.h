@@ -1,6 +1,7 @@
 // The event listing: each decoded event as its line, each delay as a line
 // of its own or, under a channel or type filter, gathered before the next
-// shown event, and optional playing times.
+// shown event, and optional playing times. Two consumers of the event
+// decoder: the full listing, and the filtered one.
 #pragma once
 
 #include <array>
@@ -10,7 +11,6 @@
 #include "listing/output_buffer.h"
 #include "listing/playing_time.h"
 #include "score/event_consumer.h"
-#include "score/wrapping.h"
 
 namespace scorevue {
 
@@ -21,43 +21,69 @@ struct ListingOptions {
   std::uint16_t channelMask = kAllSet;  // bit n: channel n
   std::uint16_t typeMask = kAllSet;     // bit n: event type n
   TimeDisplay time;
+
+  // Selecting every channel and every type is no filter.
+  bool filters() const { return channelMask != kAllSet || typeMask != kAllSet; }
 };
 
-// A consumer of the event decoder that prints the listing.
-class EventListing : public EventConsumer {
+// What both listings print beside the event lines: the gathered delay and
+// the time so far before a shown event, and delay lines.
+class ListingText {
  public:
-  EventListing(const ListingOptions& options, OutputBuffer& out, std::uint64_t linesBeforeKeeping = kLinesBeforeKeeping);
-
-  // Under a filter most events are hidden: they only add their delays to
-  // the sums, which stay here in the caller's loop; shown events and the
-  // whole listing are printed out of line.
-  void event(const ScoreEvent& event) {
-    if (showAll_) return listInFull(event);
-    if (shown_[static_cast<std::size_t>(event.byte & 0x7F)]) printShown(event);
-    pendingDelay_ = wrappingAdd32(pendingDelay_, event.delay.value);
-    totalTicks_ = wrappingAdd32(totalTicks_, event.delay.value);
-    timePending_ = timePending_ || event.last();
-  }
-  // Lost output need not be made.
+  ListingText(const ListingOptions& options, OutputBuffer& out, std::uint64_t linesBeforeKeeping);
   bool stopped() const { return out_.failed(); }
 
- private:
-  [[gnu::noinline]] void listInFull(const ScoreEvent& event);
-  [[gnu::noinline]] void printShown(const ScoreEvent& event);
-  void printPending();
+ protected:
+  // Before the shown `event`: the delays since the last shown event, when
+  // they add up to anything, and with /T the time, when any came.
+  void printPending(const ScoreEvent& event, bool gathered);
   void printDelayLine(const ScoreDelay& delay);
-  void printDelayValue(std::int32_t value);
-  PlayingTimeText playingTime(std::int32_t ticks) const { return formatPlayingTime(ticks, tickRate_); }
+  void printTimeLine(std::int32_t ticks);
 
   OutputBuffer& out_;
   EventLines lines_;
-  TimeDisplay time_;
+
+ private:
+  void printDelayValue(std::int32_t value);
+  void printLongDelayLine(const ScoreDelay& delay);
+  PlayingTimeText playingTime(std::int32_t ticks) const { return formatPlayingTime(ticks, tickRate_); }
+
   TickRate tickRate_;
-  bool showAll_;
+
+ protected:
+  TimeDisplay time_;
+  // The time and delay count of the last shown event.
+  std::int32_t shownTime_ = 0;
+  std::uint64_t shownDelays_ = 0;
+};
+
+// Every event, each delay a line of its own with its offset and bytes.
+class FullListing : public EventConsumer, public ListingText {
+ public:
+  using ListingText::ListingText;
+  using ListingText::stopped;
+  // The time is due after each delay, as every event is shown.
+  void event(const ScoreEvent& event) {
+    if (time_.on) {
+      if (event.delaysBefore != shownDelays_) printTimeLine(event.time);
+      shownDelays_ = event.delaysBefore;
+    }
+    lines_.print(event);
+    if (event.last()) printDelayLine(event.delay);
+  }
+};
+
+// The shown events only; most are hidden, and cost a look-up.
+class FilteredListing : public EventConsumer, public ListingText {
+ public:
+  FilteredListing(const ListingOptions& options, OutputBuffer& out, std::uint64_t linesBeforeKeeping);
+  using ListingText::stopped;
+  bool wants(int eventByte) const { return shown_[static_cast<std::size_t>(eventByte & 0x7F)]; }
+  void event(const ScoreEvent& event) { list(event); }
+
+ private:
+  [[gnu::noinline]] void list(const ScoreEvent& event);
   std::array<bool, 128> shown_{};  // by the event byte's type and channel bits
-  std::int32_t pendingDelay_ = 0;
-  std::int32_t totalTicks_ = 0;
-  bool timePending_ = false;
 };
 
 }  // namespace scorevue

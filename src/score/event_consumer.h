@@ -1,6 +1,8 @@
 // What the event decoder hands its events to. A consumer derives from
 // EventConsumer and hides what it needs: event() for each event, in file
-// order; stopped() to end the decoding early (checked after each event).
+// order; wants() to be handed only the events whose event byte it names
+// (the others are decoded and followed, but never made into values);
+// stopped() to end the decoding early (asked at least once per block).
 // The decoder is a template over the consumer, so its calls are inlined.
 #pragma once
 
@@ -9,6 +11,7 @@
 namespace scorevue {
 
 struct EventConsumer {
+  bool wants(int /*eventByte*/) const { return true; }
   void event(const ScoreEvent&) {}
   bool stopped() const { return false; }
 };
@@ -18,9 +21,10 @@ template <class First, class Second>
 class BothConsumers : public EventConsumer {
  public:
   BothConsumers(First& first, Second& second) : first_(first), second_(second) {}
+  bool wants(int eventByte) const { return first_.wants(eventByte) || second_.wants(eventByte); }
   void event(const ScoreEvent& event) {
-    first_.event(event);
-    second_.event(event);
+    if (first_.wants(event.byte)) first_.event(event);
+    if (second_.wants(event.byte)) second_.event(event);
   }
   bool stopped() const { return first_.stopped() || second_.stopped(); }
 

@@ -13,6 +13,8 @@ bool EventDecoder::decodeOne(ScoreEvent& event) {
   event = ScoreEvent{};
   event.offset = file_.position() - 1;
   event.byte = byte;
+  event.time = time_;
+  event.delaysBefore = delays_;
   readData(event);
   event.instrument = static_cast<std::uint8_t>(followInstrument(byte, event.first, event.second));
   if (event.last()) readDelay(event.delay);

@@ -12,6 +12,7 @@
 #include "score/event_window.h"
 #include "score/score_event.h"
 #include "score/score_file.h"
+#include "score/wrapping.h"
 
 namespace scorevue {
 
@@ -20,7 +21,8 @@ class EventDecoder {
   // Seeks `file` to the score start; an offset past the end gives no events.
   EventDecoder(ScoreFile& file, std::uint64_t scoreStart);
 
-  // Decodes up to the end of the file, or until the consumer stops.
+  // Decodes up to the end of the file, or until the consumer stops (which
+  // it may be asked only once per block).
   template <class Consumer>
   void decode(Consumer& consumer);
 
@@ -38,14 +40,24 @@ class EventDecoder {
   void readDelay(ScoreDelay& delay);
 
   // A controller 0 event sets its channel's instrument to its value.
-  std::uint16_t& followInstrument(int byte, int first, int second) {
+  // With a mask, not a branch, which the random data would mispredict.
+  std::uint16_t followInstrument(int byte, int first, int second) {
     std::uint16_t& instrument = instruments_[static_cast<std::size_t>(byte & 0x0F)];
-    const bool change = (byte & 0x70) == 0x40 && first == 0;
-    instrument = change ? static_cast<std::uint16_t>(second & 0xFF) : instrument;
+    const unsigned change = unsigned{(byte & 0x70) == 0x40} & unsigned{first == 0};
+    const unsigned mask = 0u - change;
+    instrument = static_cast<std::uint16_t>((instrument & ~mask) | (static_cast<unsigned>(second) & 0xFFu & mask));
     return instrument;
   }
 
+  // The time of the next event, and how many delays came before it.
+  void advance(const ScoreEvent& event) {
+    time_ = wrappingAdd32(time_, event.delay.value);
+    delays_ += event.last() ? 1u : 0u;
+  }
+
   ScoreFile& file_;
+  std::int32_t time_ = 0;
+  std::uint64_t delays_ = 0;
   // 16 bits wide, so that its stores are not taken to touch a consumer's counters.
   std::array<std::uint16_t, 16> instruments_{};
   std::vector<std::uint8_t> longDelay_;  // a delay's bytes that do not lie in one block
@@ -60,36 +72,48 @@ void EventDecoder::decode(Consumer& consumer) {
       if (consumer.stopped()) return;
     }
     if (!decodeOne(event)) return;
-    consumer.event(event);
+    if (consumer.wants(event.byte)) consumer.event(event);
+    advance(event);
   }
 }
 
 // Goes through the events that lie, with their delays, wholly in the block
 // from one word each, up to the last eight bytes of the block or a delay
-// longer than four bytes.
+// longer than four bytes. The time and the count of delays stay in
+// registers meanwhile.
 template <class Consumer>
 void EventDecoder::decodeInBlock(Consumer& consumer) {
   const std::uint8_t* const begin = file_.buffered(window::kWindow);
   const std::uint8_t* const end = begin + (file_.available() - window::kWindow);
   const std::uint64_t base = file_.position();
   const std::uint8_t* at = begin;
+  std::int32_t time = time_;
+  std::uint64_t delays = delays_;
   while (at <= end) {
     const window::WindowEvent w = window::decodeEvent(at);
     if (!w.delayFits) break;
-    ScoreEvent event;
-    event.offset = base + static_cast<std::uint64_t>(at - begin);
-    event.byte = w.byte;
-    event.first = w.first;
-    event.second = w.second;
-    event.instrument = static_cast<std::uint8_t>(followInstrument(w.byte, w.first, w.second));
-    event.delay.offset = event.offset + w.length;
-    event.delay.bytes = at + w.length;
-    event.delay.length = w.delay.length;
-    event.delay.value = w.delay.value;
+    const std::uint16_t instrument = followInstrument(w.byte, w.first, w.second);
+    if (consumer.wants(w.byte)) {
+      ScoreEvent event;
+      event.offset = base + static_cast<std::uint64_t>(at - begin);
+      event.byte = w.byte;
+      event.first = w.first;
+      event.second = w.second;
+      event.instrument = static_cast<std::uint8_t>(instrument);
+      event.delay.offset = event.offset + w.length;
+      event.delay.bytes = at + w.length;
+      event.delay.length = w.delay.length;
+      event.delay.value = w.delay.value;
+      event.time = time;
+      event.delaysBefore = delays;
+      consumer.event(event);
+    }
     at += w.length + w.delay.length;
-    consumer.event(event);
-    if (consumer.stopped()) break;
+    time = wrappingAdd32(time, w.delay.value);
+    delays += static_cast<unsigned>(w.byte) >> 7;
   }
+  time_ = time;
+  delays_ = delays;
   file_.skip(static_cast<std::size_t>(at - begin));
 }
 

@@ -34,6 +34,10 @@ struct ScoreEvent {
   // The channel's current instrument after this event (controller 0 sets it).
   std::uint8_t instrument = 0;
   ScoreDelay delay;
+  // The sum of the delays before this event, in ticks (wrapping at 32
+  // bits), and how many events before it had a delay.
+  std::int32_t time = 0;
+  std::uint64_t delaysBefore = 0;
 
   EventByte split() const { return splitEventByte(byte); }
   EventType type() const { return split().type; }
