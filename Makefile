@@ -1,11 +1,11 @@
 # Thin wrapper over the CMake presets for the README's two commands.
 .PHONY: demo check
 
-# Build the tool and list the sample score.
+# Build the tool alone, on every core, and list the sample score.
 demo:
-	cmake --preset release >/dev/null
-	cmake --build --preset release
-	build/release/scorevue samples/demo.mus
+	cmake --preset tool >/dev/null
+	cmake --build --preset tool -j "$$(nproc)"
+	build/tool/scorevue samples/demo.mus
 
 # Build and run every test: g++ and clang builds, the sanitizer build, the
 # fuzzing smoke run, and the install checks.

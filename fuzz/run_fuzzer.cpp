@@ -1,7 +1,10 @@
 // libFuzzer harness over a whole run: the first bytes of the input choose
 // the switches, the rest is the score file. The run is the same entry that
-// main calls. It is made twice, once with event lines kept and copied from
-// the first line on (as long listings do), and both listings must be the same.
+// main calls. It is made twice, and both listings must be the same: once
+// read in blocks of one byte, so that the decoder takes its byte-wise way
+// for every event, with every line made one by one; once in whole blocks,
+// through the decoder's in-block ways, with event lines kept and copied
+// from the first line on (as long listings do).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int keptStatus;
   {
     scorevue::OutputBuffer out(made);
-    madeStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, ~std::uint64_t{0});
+    madeStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, {1, ~std::uint64_t{0}});
   }
   {
     scorevue::OutputBuffer out(kept);
-    keptStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, 0);
+    keptStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, {scorevue::ScoreFile::kBlockSize, 0});
   }
   if (made != kept || madeStatus != keptStatus) {
-    std::fprintf(stderr, "kept lines differ from made ones (status %d, %d)\n", madeStatus, keptStatus);
+    std::fprintf(stderr, "byte-wise listing differs from the in-block one (status %d, %d)\n", madeStatus, keptStatus);
     std::abort();
   }
   return 0;

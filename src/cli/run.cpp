@@ -21,7 +21,7 @@ void writeError(int errorFd, std::string_view text) {
   [[maybe_unused]] const ssize_t ignored = ::write(errorFd, text.data(), text.size());
 }
 
-int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, std::uint64_t linesBeforeKeeping) {
+int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, const RunTuning& tuning) {
   RunOptions options;
   if (const int status = parseArguments(arguments, options, out)) return status;
 
@@ -30,7 +30,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, st
     print<"Can't open file %s\n">(out, *options.fileName);
     return kCantOpen;
   }
-  ScoreFile file(fd);  // closed on every path from here
+  ScoreFile file(fd, tuning.blockSize);  // closed on every path from here
   const std::optional<ScoreHeader> header = readScoreHeader(file);
   if (!header) {
     print<"Bad file.\n">(out);
@@ -40,7 +40,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, st
   if (!options.noHeader) listHeader(*header, instruments, *options.fileName, out);
 
   UsageTables usage;
-  listEvents(file, *header, options.listing, out, options.statistics ? &usage : nullptr, linesBeforeKeeping);
+  listEvents(file, *header, options.listing, out, options.statistics ? &usage : nullptr, tuning.linesBeforeKeeping);
   if (options.statistics) printUsageStatistics(usage, options.listing.time, out);
   return kListed;
 }
@@ -48,9 +48,9 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, st
 }  // namespace
 
 int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd,
-                std::uint64_t linesBeforeKeeping) {
+                const RunTuning& tuning) {
   writeError(errorFd, "Scorevue  Version 1.63\n");
-  const int status = listScore(arguments, out, linesBeforeKeeping);
+  const int status = listScore(arguments, out, tuning);
   if (!out.flush()) {
     // Output that was not written is a failure, whatever else happened.
     writeError(errorFd, "Can't write output\n");
