@@ -4,7 +4,10 @@
 // read in blocks of one byte, so that the decoder takes its byte-wise way
 // for every event, with every line made one by one; once in whole blocks,
 // through the decoder's in-block ways, with event lines kept and copied
-// from the first line on (as long listings do).
+// from the first line on (as long listings do). The input is also read as
+// a WAD archive, asking for its lump D_FUZZ, which fuzzes the directory
+// reader (and, for a whole file that is an archive, the hint that names its
+// scores); the seeds hold each case's score as such a lump too.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,20 +41,8 @@ std::vector<std::string> chooseArguments(const std::uint8_t* control, const std:
   return arguments;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const int scoreFd = ::memfd_create("score", 0);
-  static const std::string scorePath = "/proc/self/fd/" + std::to_string(scoreFd);
-  if (size < kControlBytes || scoreFd < 0) return 0;
-
-  const std::uint8_t* score = data + kControlBytes;
-  const std::size_t scoreSize = size - kControlBytes;
-  if (::ftruncate(scoreFd, 0) != 0) return 0;
-  if (scoreSize > 0 && ::pwrite(scoreFd, score, scoreSize, 0) != static_cast<ssize_t>(scoreSize)) return 0;
-
-  const std::vector<std::string> arguments = chooseArguments(data, scorePath);
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+// Lists byte-wise and in blocks; the two must print the same.
+void listTwiceAndCompare(const std::vector<std::string_view>& views) {
   std::string made;
   std::string kept;
   int madeStatus;
@@ -67,6 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (made != kept || madeStatus != keptStatus) {
     std::fprintf(stderr, "byte-wise listing differs from the in-block one (status %d, %d)\n", madeStatus, keptStatus);
     std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int scoreFd = ::memfd_create("score", 0);
+  static const std::string scorePath = "/proc/self/fd/" + std::to_string(scoreFd);
+  if (size < kControlBytes || scoreFd < 0) return 0;
+
+  const std::uint8_t* score = data + kControlBytes;
+  const std::size_t scoreSize = size - kControlBytes;
+  if (::ftruncate(scoreFd, 0) != 0) return 0;
+  if (scoreSize > 0 && ::pwrite(scoreFd, score, scoreSize, 0) != static_cast<ssize_t>(scoreSize)) return 0;
+
+  // The input as a score, then as an archive holding the score D_FUZZ.
+  for (const std::string& path : {scorePath, scorePath + ":D_FUZZ"}) {
+    const std::vector<std::string> arguments = chooseArguments(data, path);
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    listTwiceAndCompare(views);
   }
   return 0;
 }

@@ -3,17 +3,11 @@
 
 #include "cli/exit_status.h"
 #include "cli/number_text.h"
+#include "cli/upper_case.h"
 #include "listing/print_format.h"
 
 namespace scorevue {
 namespace {
-
-std::string upperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
 
 // A switch begins with '/' or '-'. An argument that begins with '/' and has
 // another '/' later is an absolute path instead, such as /home/me/SONG.MUS.

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
+#include "cli/open_lump.h"
 #include "cli/open_score.h"
 #include "cli/run_options.h"
 #include "cli/list_events.h"
@@ -21,18 +24,35 @@ void writeError(int errorFd, std::string_view text) {
   [[maybe_unused]] const ssize_t ignored = ::write(errorFd, text.data(), text.size());
 }
 
-int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, const RunTuning& tuning) {
+// The named file or, when no such file opens, the lump that ARCHIVE:LUMP names.
+struct NamedScore {
+  std::unique_ptr<ScoreFile> file;
+  bool isLump = false;
+};
+NamedScore openNamedScore(const RunOptions& options, const RunTuning& tuning) {
+  const int fd = openScore(options.typedFileName, *options.fileName);
+  if (fd >= 0) return {std::make_unique<ScoreFile>(fd, tuning.blockSize)};
+  if (const auto lump = openArchiveLump(options.typedFileName))
+    return {std::make_unique<ScoreFile>(lump->fd, lump->range.start, lump->range.size, tuning.blockSize), true};
+  return {};
+}
+
+int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd, const RunTuning& tuning) {
   RunOptions options;
   if (const int status = parseArguments(arguments, options, out)) return status;
 
-  const int fd = openScore(options.typedFileName, *options.fileName);
-  if (fd < 0) {
+  const NamedScore opened = openNamedScore(options, tuning);
+  if (!opened.file) {
     print<"Can't open file %s\n">(out, *options.fileName);
     return kCantOpen;
   }
-  ScoreFile file(fd, tuning.blockSize);  // closed on every path from here
+  ScoreFile& file = *opened.file;  // closed on every path from here
   const std::optional<ScoreHeader> header = readScoreHeader(file);
   if (!header) {
+    // A whole file that is an archive: how to name one of its scores.
+    if (!opened.isLump) {
+      if (const auto hint = archiveHint(file.descriptor(), *options.fileName)) writeError(errorFd, *hint);
+    }
     print<"Bad file.\n">(out);
     return kBadFile;
   }
@@ -50,7 +70,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, co
 int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd,
                 const RunTuning& tuning) {
   writeError(errorFd, "Scorevue  Version 1.63\n");
-  const int status = listScore(arguments, out, tuning);
+  const int status = listScore(arguments, out, errorFd, tuning);
   if (!out.flush()) {
     // Output that was not written is a failure, whatever else happened.
     writeError(errorFd, "Can't write output\n");

@@ -49,6 +49,8 @@ class ScoreFile {
   std::size_t available() const { return static_cast<std::size_t>(filled_ - next_); }
 
   bool atEnd() const { return atEnd_; }
+  // The open descriptor, for reads by offset that leave the position alone.
+  int descriptor() const { return fd_; }
   // The offset of the next byte to be read.
   std::uint64_t position() const { return blockStart_ + static_cast<std::uint64_t>(next_ - block_.get()); }
   // Moves to an absolute offset and clears the end-of-file indicator. An

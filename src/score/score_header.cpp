@@ -25,6 +25,10 @@ InstrumentEntry readEntry(ScoreFile& file) {
 
 }  // namespace
 
+bool startsWithScoreMagic(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+}
+
 std::optional<ScoreHeader> readScoreHeader(ScoreFile& file) {
   std::array<std::uint8_t, kHeaderSize> bytes{};
   for (std::uint8_t& byte : bytes) {
@@ -32,7 +36,7 @@ std::optional<ScoreHeader> readScoreHeader(ScoreFile& file) {
     if (value == kEndOfFile) return std::nullopt;
     byte = static_cast<std::uint8_t>(value);
   }
-  if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) return std::nullopt;
+  if (!startsWithScoreMagic(bytes)) return std::nullopt;
   ScoreHeader header;
   header.scoreLength = littleEndian16(bytes, 4);
   header.scoreStart = littleEndian16(bytes, 6);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "score/score_file.h"
@@ -39,6 +40,9 @@ struct InstrumentList {
   std::uint64_t end = kHeaderSize;  // the offset after the list (the end of the file when cut off)
   bool cutOff = false;              // the end of the file came inside the list
 };
+
+// Whether bytes begin with the MUS magic, "MUS" and the byte 0x1A.
+bool startsWithScoreMagic(std::span<const std::uint8_t> bytes);
 
 // Reads the header from the start of the file; none when the file is shorter
 // than the header or does not begin with the MUS magic.

@@ -1,0 +1,109 @@
+// Reading the WAD header and directory within the file's bounds.
+#include "wad/wad_directory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+namespace scorevue {
+namespace {
+
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kEntrySize = 16;
+constexpr std::size_t kNameSize = 8;
+
+std::int32_t littleEndian32(const std::uint8_t* at) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                                   static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+// Reads exactly `size` bytes at `offset`; false when the file holds fewer.
+bool readAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    offset += static_cast<std::uint64_t>(got);
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperName(std::string_view name) {
+  std::string result(name);
+  std::transform(result.begin(), result.end(), result.begin(), upper);
+  return result;
+}
+
+}  // namespace
+
+std::optional<WadDirectory> readWadDirectory(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  WadDirectory directory;
+  directory.fileSize = static_cast<std::uint64_t>(info.st_size);
+  std::uint8_t header[kHeaderSize];
+  if (!readAt(fd, 0, header, kHeaderSize)) return std::nullopt;
+  if (std::memcmp(header, "IWAD", 4) != 0 && std::memcmp(header, "PWAD", 4) != 0) return std::nullopt;
+  const std::int32_t count = littleEndian32(header + 4);
+  const std::int32_t start = littleEndian32(header + 8);
+  if (count < 0 || start < 0) {
+    directory.damaged = true;
+    return directory;
+  }
+  // Only the entries that lie wholly inside the file are read, whatever the count says.
+  const auto dirStart = static_cast<std::uint64_t>(start);
+  const std::uint64_t room = dirStart <= directory.fileSize ? (directory.fileSize - dirStart) / kEntrySize : 0;
+  const auto entries = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(count)));
+  directory.damaged = entries < static_cast<std::size_t>(count);
+  std::vector<std::uint8_t> bytes(entries * kEntrySize);
+  if (entries > 0 && !readAt(fd, dirStart, bytes.data(), bytes.size())) {
+    directory.damaged = true;
+    return directory;
+  }
+  directory.lumps.reserve(entries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::uint8_t* entry = bytes.data() + i * kEntrySize;
+    const char* name = reinterpret_cast<const char*>(entry + 8);
+    WadLump lump;
+    lump.offset = littleEndian32(entry);
+    lump.size = littleEndian32(entry + 4);
+    lump.name.assign(name, static_cast<std::size_t>(std::find(name, name + kNameSize, '\0') - name));
+    directory.lumps.push_back(std::move(lump));
+  }
+  return directory;
+}
+
+const WadLump* findLump(const WadDirectory& directory, std::string_view name) {
+  const std::string wanted = upperName(name);
+  for (auto lump = directory.lumps.rbegin(); lump != directory.lumps.rend(); ++lump)
+    if (upperName(lump->name) == wanted) return &*lump;
+  return nullptr;
+}
+
+std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump& lump) {
+  if (lump.offset < 0 || lump.size < 0) return std::nullopt;
+  const auto start = static_cast<std::uint64_t>(lump.offset);
+  const auto size = static_cast<std::uint64_t>(lump.size);
+  if (size == 0) return LumpRange{std::min(start, directory.fileSize), 0};
+  if (start >= directory.fileSize) return std::nullopt;
+  return LumpRange{start, std::min(size, directory.fileSize - start)};
+}
+
+std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory) {
+  std::unordered_map<std::string, std::size_t> last;
+  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[upperName(directory.lumps[i].name)] = i;
+  std::vector<const WadLump*> lumps;
+  for (std::size_t i = 0; i < directory.lumps.size(); ++i)
+    if (last[upperName(directory.lumps[i].name)] == i) lumps.push_back(&directory.lumps[i]);
+  return lumps;
+}
+
+}  // namespace scorevue

@@ -1,0 +1,52 @@
+// The directory of a WAD archive, read safely from untrusted files: the
+// 12-byte header (IWAD or PWAD, the lump count, the directory offset), then
+// 16-byte entries (offset, size, 8-byte name). Numbers are little-endian
+// and signed 32-bit. Nothing here knows what the lumps hold.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scorevue {
+
+struct WadLump {
+  std::string name;  // up to 8 bytes, as stored, without the NUL padding
+  std::int32_t offset = 0;
+  std::int32_t size = 0;
+};
+
+struct WadDirectory {
+  std::uint64_t fileSize = 0;
+  // The entries that lie wholly inside the file, in directory order.
+  std::vector<WadLump> lumps;
+  // The header's count or offset is negative, or the directory runs past
+  // the end of the file: some entries could not be read.
+  bool damaged = false;
+};
+
+// The byte range of a lump, as far as the file holds it.
+struct LumpRange {
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+};
+
+// Reads the directory of the open file `fd` (by offset: the descriptor's
+// position is not moved). None when the file does not begin with a WAD header.
+std::optional<WadDirectory> readWadDirectory(int fd);
+
+// The last entry named `name`, ignoring case, as a game loading the
+// archive takes it; none when there is no such entry.
+const WadLump* findLump(const WadDirectory& directory, std::string_view name);
+
+// Where the lump's bytes are: a lump whose size runs past the end of the
+// file ends there. None when its start lies outside the file, or its size
+// is negative. A lump of size 0 (a marker) is an empty range.
+std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump& lump);
+
+// The entries a game sees: for each name, its last entry, in directory order.
+std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory);
+
+}  // namespace scorevue
