@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 namespace scorevue {
@@ -36,6 +38,16 @@ bool readAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) 
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Whether a stored name is `wanted` (upper case, NUL-padded), ignoring case.
+// Bytes after a NUL in the stored name are padding and not compared.
+bool sameName(const std::array<char, kNameSize>& stored, const std::array<char, kNameSize>& wanted) {
+  for (std::size_t i = 0; i < kNameSize; ++i) {
+    if (upper(stored[i]) != wanted[i]) return false;
+    if (wanted[i] == '\0') return true;
+  }
+  return true;
+}
+
 std::string upperName(std::string_view name) {
   std::string result(name);
   std::transform(result.begin(), result.end(), result.begin(), upper);
@@ -63,28 +75,30 @@ std::optional<WadDirectory> readWadDirectory(int fd) {
   const std::uint64_t room = dirStart <= directory.fileSize ? (directory.fileSize - dirStart) / kEntrySize : 0;
   const auto entries = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(count)));
   directory.damaged = entries < static_cast<std::size_t>(count);
-  std::vector<std::uint8_t> bytes(entries * kEntrySize);
-  if (entries > 0 && !readAt(fd, dirStart, bytes.data(), bytes.size())) {
+  // The entries are read straight into their records; numbers are
+  // little-endian, turned around only on a big-endian machine.
+  directory.lumps.resize(entries);
+  if (entries > 0 && !readAt(fd, dirStart, reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize)) {
+    directory.lumps.clear();
     directory.damaged = true;
     return directory;
   }
-  directory.lumps.reserve(entries);
-  for (std::size_t i = 0; i < entries; ++i) {
-    const std::uint8_t* entry = bytes.data() + i * kEntrySize;
-    const char* name = reinterpret_cast<const char*>(entry + 8);
-    WadLump lump;
-    lump.offset = littleEndian32(entry);
-    lump.size = littleEndian32(entry + 4);
-    lump.name.assign(name, static_cast<std::size_t>(std::find(name, name + kNameSize, '\0') - name));
-    directory.lumps.push_back(std::move(lump));
+  if constexpr (std::endian::native == std::endian::big) {
+    for (WadLump& lump : directory.lumps) {
+      lump.offset = littleEndian32(reinterpret_cast<const std::uint8_t*>(&lump.offset));
+      lump.size = littleEndian32(reinterpret_cast<const std::uint8_t*>(&lump.size));
+    }
   }
   return directory;
 }
 
 const WadLump* findLump(const WadDirectory& directory, std::string_view name) {
-  const std::string wanted = upperName(name);
-  for (auto lump = directory.lumps.rbegin(); lump != directory.lumps.rend(); ++lump)
-    if (upperName(lump->name) == wanted) return &*lump;
+  if (name.size() > kNameSize) return nullptr;
+  std::array<char, kNameSize> wanted{};
+  std::transform(name.begin(), name.end(), wanted.begin(), upper);
+  for (auto lump = directory.lumps.rbegin(); lump != directory.lumps.rend(); ++lump) {
+    if (sameName(lump->stored, wanted)) return &*lump;
+  }
   return nullptr;
 }
 
@@ -99,10 +113,10 @@ std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump&
 
 std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory) {
   std::unordered_map<std::string, std::size_t> last;
-  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[upperName(directory.lumps[i].name)] = i;
+  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[upperName(directory.lumps[i].name())] = i;
   std::vector<const WadLump*> lumps;
   for (std::size_t i = 0; i < directory.lumps.size(); ++i)
-    if (last[upperName(directory.lumps[i].name)] == i) lumps.push_back(&directory.lumps[i]);
+    if (last[upperName(directory.lumps[i].name())] == i) lumps.push_back(&directory.lumps[i]);
   return lumps;
 }
 

@@ -4,19 +4,28 @@
 // and signed 32-bit. Nothing here knows what the lumps hold.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace scorevue {
 
+// One directory entry, laid out as it is stored (and read in place).
 struct WadLump {
-  std::string name;  // up to 8 bytes, as stored, without the NUL padding
   std::int32_t offset = 0;
   std::int32_t size = 0;
+  std::array<char, 8> stored{};  // NUL-padded unless 8 characters long
+
+  // The name as stored, without the NUL padding.
+  std::string_view name() const {
+    std::size_t length = 0;
+    while (length < stored.size() && stored[length] != '\0') ++length;
+    return {stored.data(), length};
+  }
 };
+static_assert(sizeof(WadLump) == 16);
 
 struct WadDirectory {
   std::uint64_t fileSize = 0;
