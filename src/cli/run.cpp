@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
 #include "cli/open_lump.h"
 #include "cli/open_score.h"
 #include "cli/run_options.h"
+#include "cli/version.h"
 #include "cli/list_events.h"
 #include "listing/header_listing.h"
 #include "listing/print_format.h"
@@ -69,7 +71,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, in
 
 int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd,
                 const RunTuning& tuning) {
-  writeError(errorFd, "Scorevue  Version 1.63\n");
+  writeError(errorFd, "Scorevue  Version " + std::string(kVersion) + "\n");
   const int status = listScore(arguments, out, errorFd, tuning);
   if (!out.flush()) {
     // Output that was not written is a failure, whatever else happened.

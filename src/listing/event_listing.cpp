@@ -9,7 +9,7 @@
 namespace scorevue {
 namespace {
 
-bool hasBit(std::uint16_t mask, int bit) { return ((mask >> bit) & 1u) != 0; }
+bool hasBit(std::uint16_t mask, int bit) { return ((static_cast<unsigned>(mask) >> bit) & 1u) != 0; }
 
 }  // namespace
 
