@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   if (noise) return writeNoise(target);
   Random random;
   std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
-  const std::vector<std::vector<std::uint8_t>> instruments = {
-      {0, 0}, {24, 1, 8}, {33, 0}, {48, 0}, {56, 0}, {73, 0}, {81, 0}, {135, 2, 0, 25}, {138, 0}, {142, 0}};
+  const std::vector<std::vector<std::uint8_t>> instruments = {{0, 0},  {24, 1, 8}, {33, 0},         {48, 0},  {56, 0},
+                                                              {73, 0}, {81, 0},    {135, 2, 0, 25}, {138, 0}, {142, 0}};
   for (const auto& entry : instruments) score.insert(score.end(), entry.begin(), entry.end());
   score[12] = static_cast<std::uint8_t>(instruments.size());
   const std::size_t start = score.size();
@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
     }
     if (last) {
       const std::uint32_t size = random.below(10);
-      appendDelay(score, size < 6 ? 1 + random.below(127) : size < 9 ? 128 + random.below(16000) : 16384 + random.below(100000));
+      appendDelay(score, size < 6   ? 1 + random.below(127)
+                         : size < 9 ? 128 + random.below(16000)
+                                    : 16384 + random.below(100000));
     }
   }
   score.push_back(0x60);  // end of score

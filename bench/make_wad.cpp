@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   for (const Entry& entry : directory) {
     put32(out, entry.offset);
     put32(out, entry.size);
-    for (std::size_t c = 0; c < 8; ++c) out.push_back(c < entry.name.size() ? static_cast<std::uint8_t>(entry.name[c]) : 0);
+    for (std::size_t c = 0; c < 8; ++c)
+      out.push_back(c < entry.name.size() ? static_cast<std::uint8_t>(entry.name[c]) : 0);
   }
   return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 1;
 }

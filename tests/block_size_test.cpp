@@ -32,7 +32,8 @@ std::vector<std::uint8_t> randomScore(std::size_t events) {
     for (unsigned d = 0; d < dataBytes; ++d) score.push_back(static_cast<std::uint8_t>(random()));
     if (type == 1 && (score.back() & 0x80)) score.push_back(static_cast<std::uint8_t>(random() & 0x7F));
     if (byte & 0x80) {
-      for (auto more = static_cast<unsigned>(random() % 10); more > 0; --more) score.push_back(static_cast<std::uint8_t>(random() | 0x80));
+      for (auto more = static_cast<unsigned>(random() % 10); more > 0; --more)
+        score.push_back(static_cast<std::uint8_t>(random() | 0x80));
       score.push_back(static_cast<std::uint8_t>(random() & 0x7F));
     }
   }
@@ -79,8 +80,8 @@ std::vector<Setting> settings() {
 std::string firstDifference(const std::string& expected, const std::string& actual) {
   const auto [at, ignored] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
   const auto offset = static_cast<std::size_t>(at - expected.begin());
-  return "first difference at byte " + std::to_string(offset) + ":\n" + expected.substr(offset, 200) +
-         "\nagainst\n" + actual.substr(offset, 200);
+  return "first difference at byte " + std::to_string(offset) + ":\n" + expected.substr(offset, 200) + "\nagainst\n" +
+         actual.substr(offset, 200);
 }
 
 TEST(BlockEnds, ListingIsTheSameForEveryBlockSize) {

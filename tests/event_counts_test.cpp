@@ -51,10 +51,9 @@ constexpr int kRelease = 0, kPlay = 1, kPitch = 2, kSystem = 3, kController = 4,
 TEST(EventCounts, SampleScore) {
   const EventCounter counter = countEvents("sample/demo");
   const std::map<std::pair<int, int>, int> expected = {
-      {{kController, 0}, 2}, {{kController, 1}, 2}, {{kController, 15}, 1},
-      {{kPlay, 0}, 2},       {{kPlay, 1}, 1},       {{kPlay, 15}, 3},
-      {{kRelease, 0}, 2},    {{kRelease, 1}, 1},    {{kRelease, 15}, 3},
-      {{kPitch, 0}, 2},      {{kSystem, 0}, 1},     {{kEnd, 0}, 1},
+      {{kController, 0}, 2}, {{kController, 1}, 2}, {{kController, 15}, 1}, {{kPlay, 0}, 2},
+      {{kPlay, 1}, 1},       {{kPlay, 15}, 3},      {{kRelease, 0}, 2},     {{kRelease, 1}, 1},
+      {{kRelease, 15}, 3},   {{kPitch, 0}, 2},      {{kSystem, 0}, 1},      {{kEnd, 0}, 1},
   };
   EXPECT_EQ(counter.counts(), expected);
   EXPECT_EQ(counter.ticks(), 70 + 70 + 140 + 70);
@@ -63,8 +62,8 @@ TEST(EventCounts, SampleScore) {
 TEST(EventCounts, EveryType) {
   const EventCounter counter = countEvents("events/every_type");
   const std::map<std::pair<int, int>, int> expected = {
-      {{kRelease, 0}, 1}, {{kPlay, 1}, 1},  {{kPlay, 2}, 1}, {{kPitch, 3}, 3},  {{kSystem, 4}, 1},
-      {{kController, 5}, 1}, {{kType5, 6}, 1}, {{kType7, 7}, 1}, {{kEnd, 8}, 1}, {{kRelease, 9}, 1},
+      {{kRelease, 0}, 1},    {{kPlay, 1}, 1},  {{kPlay, 2}, 1},  {{kPitch, 3}, 3}, {{kSystem, 4}, 1},
+      {{kController, 5}, 1}, {{kType5, 6}, 1}, {{kType7, 7}, 1}, {{kEnd, 8}, 1},   {{kRelease, 9}, 1},
   };
   EXPECT_EQ(counter.counts(), expected);
   EXPECT_EQ(counter.ticks(), 0);

@@ -125,9 +125,9 @@ const std::vector<DecoderCase> kCases = {
     {"release with a delay cut off at once", "80 3C", {{0, 0x80, 0x3C, 0, 2, {}, true, 0x7F}}},
     {"release cut off before its data, with a delay", "80", {{0, 0x80, -1, 0, 1, {}, true, 0x7F}}},
     {"delay cut off after one byte", "80 3C 81", {{0, 0x80, 0x3C, 0, 2, {0x81}, true, 0xFF}}},
-    {"delay of ten bytes", "80 3C 81 81 81 81 81 81 81 81 81 01",
-     {{0, 0x80, 0x3C, 0, 2, {0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x01}, false,
-       0x10204081}}},
+    {"delay of ten bytes",
+     "80 3C 81 81 81 81 81 81 81 81 81 01",
+     {{0, 0x80, 0x3C, 0, 2, {0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x01}, false, 0x10204081}}},
     // A byte range is a file of its own: offsets from its start, the end of
     // the file at its end.
     {"a range that ends inside an event", "AA BB 00 3C 45 03 64", {{0, 0x00, 0x3C, 0}, {2, 0x45, 0x03, -1}}, 2, 4},
@@ -149,7 +149,8 @@ bool endsCutOff(const DecoderCase& c) {
 // case's events, at the time they end with, on channel 0.
 void addTrailer(std::vector<std::uint8_t>& bytes, std::vector<Event>& expected) {
   const std::int32_t time = expected.empty() ? 0 : expected.back().time + expected.back().delayValue;
-  const std::uint64_t delays = expected.empty() ? 0 : expected.back().delaysBefore + (expected.back().byte >= 0x80 ? 1u : 0u);
+  const std::uint64_t delays =
+      expected.empty() ? 0 : expected.back().delaysBefore + (expected.back().byte >= 0x80 ? 1u : 0u);
   int instrument = 0;  // channel 0's, where the end of score is
   for (const Event& e : expected)
     if ((e.byte & 0x0F) == 0) instrument = e.instrument;

@@ -31,8 +31,10 @@ std::size_t outputBound(const std::vector<std::uint8_t>& score) {
 }
 
 // Arguments vary from run to run so that every layout is exercised.
-const std::vector<std::vector<std::string>> kArgumentSets = {
-    {"score.mus"}, {"score.mus", "/S", "/T"}, {"score.mus", "/C1", "/E0", "/E1", "/S"}, {"score.mus", "/N", "/T7", "/S"}};
+const std::vector<std::vector<std::string>> kArgumentSets = {{"score.mus"},
+                                                             {"score.mus", "/S", "/T"},
+                                                             {"score.mus", "/C1", "/E0", "/E1", "/S"},
+                                                             {"score.mus", "/N", "/T7", "/S"}};
 
 void expectWellBehaved(const TempDir& dir, const std::vector<std::uint8_t>& score, std::size_t run,
                        const std::string& what) {
@@ -69,8 +71,7 @@ TEST_P(DamagedFixture, SingleByteChangesEnd) {
     std::vector<std::uint8_t> damaged = whole;
     const std::size_t at = random() % damaged.size();
     damaged[at] = static_cast<std::uint8_t>(random());
-    expectWellBehaved(dir, damaged, change,
-                      "byte " + std::to_string(at) + " set to " + std::to_string(damaged[at]));
+    expectWellBehaved(dir, damaged, change, "byte " + std::to_string(at) + " set to " + std::to_string(damaged[at]));
   }
 }
 
@@ -109,15 +110,18 @@ TEST(WriteErrors, FullDiskAndClosedOutput) {
     std::vector<std::string> arguments;
     bool closeStdout;
   } cases[] = {
-      {{"score.mus", "/T", "/S"}, false}, {{"score.mus", "/T", "/S"}, true},
-      {{}, false},                        // the syntax text
-      {{"missing.mus"}, true},            // the open-failure message
+      {{"score.mus", "/T", "/S"}, false},
+      {{"score.mus", "/T", "/S"}, true},
+      {{}, false},              // the syntax text
+      {{"missing.mus"}, true},  // the open-failure message
   };
   for (const auto& c : cases) {
     RunSetup setup;
     setup.workingDirectory = dir.path();
-    if (c.closeStdout) setup.closeStdout = true;
-    else setup.stdoutPath = "/dev/full";
+    if (c.closeStdout)
+      setup.closeStdout = true;
+    else
+      setup.stdoutPath = "/dev/full";
     const RunResult result = runScorevue(c.arguments, setup);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 6) << (c.closeStdout ? "closed" : "/dev/full");

@@ -18,10 +18,21 @@ TEST(ReadDecimal, Rules) {
     std::string_view text;
     std::int32_t value;
   } cases[] = {
-      {"", 0},          {"X", 0},           {"12", 12},          {"70X", 70},
-      {" \t\n\v\f\r7", 7}, {"+5", 5},        {"-5", -5},          {"+-5", 0},
-      {"- 5", 0},       {"007", 7},         {"2147483647", kMax}, {"2147483648", kMax},
-      {"-2147483648", kMin}, {"-2147483649", kMin}, {"99999999999999999999999", kMax},
+      {"", 0},
+      {"X", 0},
+      {"12", 12},
+      {"70X", 70},
+      {" \t\n\v\f\r7", 7},
+      {"+5", 5},
+      {"-5", -5},
+      {"+-5", 0},
+      {"- 5", 0},
+      {"007", 7},
+      {"2147483647", kMax},
+      {"2147483648", kMax},
+      {"-2147483648", kMin},
+      {"-2147483649", kMin},
+      {"99999999999999999999999", kMax},
       {"-99999999999999999999999", kMin},
   };
   for (const auto& c : cases) EXPECT_EQ(readDecimal(c.text), c.value) << '"' << c.text << '"';
@@ -48,7 +59,7 @@ TEST(ApplyOption, ChannelAndTypeMasks) {
   EXPECT_EQ(masksAfter({"C-17"}).channels, 0x8000);
   EXPECT_EQ(masksAfter({"C99999999999"}).channels, 0x0000);   // clamped to 2^31-1: bit 31
   EXPECT_EQ(masksAfter({"C-99999999999"}).channels, 0x0001);  // clamped to -2^31: bit 0
-  EXPECT_EQ(masksAfter({"E9"}).types, 0x0200);  // a bit no event type uses
+  EXPECT_EQ(masksAfter({"E9"}).types, 0x0200);                // a bit no event type uses
   EXPECT_EQ(masksAfter({"E1", "C3"}).types, 0x0002);
 
   std::vector<std::string> all;
@@ -64,11 +75,21 @@ TEST(ApplyOption, TicksPerSecond) {
     bool accepted;
     std::int16_t ticks;
   } cases[] = {
-      {{"T"}, true, 140},        {{"T70"}, true, 70},         {{"T70X"}, true, 70},
-      {{"T70", "T"}, true, 70},  {{"T70", "T35"}, true, 35},  {{"T0"}, false, 0},
-      {{"T-5"}, false, -5},      {{"TX"}, false, 0},          {{"T32767"}, true, 32767},
-      {{"T32768"}, false, -32768}, {{"T65536"}, false, 0},    {{"T65537"}, true, 1},
-      {{"T-65535"}, true, 1},    {{"T99999999999"}, false, -1}, {{"T-99999999999"}, false, 0},
+      {{"T"}, true, 140},
+      {{"T70"}, true, 70},
+      {{"T70X"}, true, 70},
+      {{"T70", "T"}, true, 70},
+      {{"T70", "T35"}, true, 35},
+      {{"T0"}, false, 0},
+      {{"T-5"}, false, -5},
+      {{"TX"}, false, 0},
+      {{"T32767"}, true, 32767},
+      {{"T32768"}, false, -32768},
+      {{"T65536"}, false, 0},
+      {{"T65537"}, true, 1},
+      {{"T-65535"}, true, 1},
+      {{"T99999999999"}, false, -1},
+      {{"T-99999999999"}, false, 0},
   };
   for (const auto& c : cases) {
     RunOptions options;
@@ -92,7 +113,8 @@ TEST(ApplyOption, LettersAndRejections) {
   RunOptions other;
   EXPECT_TRUE(applyOption("?", other));
   EXPECT_TRUE(other.help);
-  for (std::string_view rejected : {"", "X", "Z3", "c", "s", "1"}) EXPECT_FALSE(applyOption(rejected, options)) << rejected;
+  for (std::string_view rejected : {"", "X", "Z3", "c", "s", "1"})
+    EXPECT_FALSE(applyOption(rejected, options)) << rejected;
 }
 
 }  // namespace

@@ -75,8 +75,7 @@ const std::string kSongListing =
     "000010:  10 3C\t\t#0: play note 60 (C-5)\n"
     "000012:  00 3C\t\t#0: release note 60 (C-5)\n"
     "000014:  60 \t\t#0: end of score\n";
-const std::vector<std::uint8_t> kOtherSong =
-    parseHexBytes("\"MUS\" 1A  01 00  10 00  01 00  00 00  00 00  00 00  61");
+const std::vector<std::uint8_t> kOtherSong = parseHexBytes("\"MUS\" 1A  01 00  10 00  01 00  00 00  00 00  00 00  61");
 const std::string kOtherSongListing = "000010:  61 \t\t#1: end of score\n";
 
 std::vector<std::uint8_t> withWord(std::vector<std::uint8_t> wad, std::size_t at, std::uint32_t value) {
@@ -174,8 +173,8 @@ TEST(ArchiveLumps, RealFileOfThatNameWins) {
 // An archive named alone is no score; standard error says how to name one.
 TEST(ArchiveLumps, ArchiveAloneTellsHowToNameALump) {
   TempDir dir;
-  dir.write("music.wad", makeWad({kBefore, kMarker, {"D_INTRO", kSong}, {"D_E1M1", kOtherSong},
-                                  {"D_INTRO", kOtherSong}, kAfter}));
+  dir.write("music.wad",
+            makeWad({kBefore, kMarker, {"D_INTRO", kSong}, {"D_E1M1", kOtherSong}, {"D_INTRO", kOtherSong}, kAfter}));
   dir.write("empty.wad", makeWad({kBefore}));
   dir.write("one.wad", makeWad({{"d_one", kSong}}));
   RunSetup setup;

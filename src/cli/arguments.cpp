@@ -40,21 +40,11 @@ bool applyOption(std::string_view text, RunOptions& options) {
   const std::string_view rest = text.substr(1);
   switch (text[0]) {
     case '?':
-    case 'H':
-      options.help = true;
-      return true;
-    case 'C':
-      addMaskBit(options.listing.channelMask, readDecimal(rest));
-      return true;
-    case 'E':
-      addMaskBit(options.listing.typeMask, readDecimal(rest));
-      return true;
-    case 'N':
-      options.noHeader = true;
-      return true;
-    case 'S':
-      options.statistics = true;
-      return true;
+    case 'H': options.help = true; return true;
+    case 'C': addMaskBit(options.listing.channelMask, readDecimal(rest)); return true;
+    case 'E': addMaskBit(options.listing.typeMask, readDecimal(rest)); return true;
+    case 'N': options.noHeader = true; return true;
+    case 'S': options.statistics = true; return true;
     case 'T':
       options.listing.time.on = true;
       if (!rest.empty()) {
@@ -62,8 +52,7 @@ bool applyOption(std::string_view text, RunOptions& options) {
         if (options.listing.time.ticksPerSecond <= 0) return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -65,7 +65,8 @@ std::optional<std::string> archiveHint(int fd, std::string_view shownName) {
   }
   std::string hint(shownName);
   if (first == nullptr) return hint + " is a WAD archive with no MUS scores\n";
-  hint += " is a WAD archive with " + std::to_string(scores) + (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
+  hint += " is a WAD archive with " + std::to_string(scores) +
+          (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
   return hint + std::string(shownName) + ":" + shownLumpName(first->name()) + "\n";
 }
 

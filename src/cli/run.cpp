@@ -8,11 +8,11 @@
 
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
+#include "cli/list_events.h"
 #include "cli/open_lump.h"
 #include "cli/open_score.h"
 #include "cli/run_options.h"
 #include "cli/version.h"
-#include "cli/list_events.h"
 #include "listing/header_listing.h"
 #include "listing/print_format.h"
 #include "score/score_header.h"
@@ -69,8 +69,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, in
 
 }  // namespace
 
-int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd,
-                const RunTuning& tuning) {
+int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd, const RunTuning& tuning) {
   writeError(errorFd, "Scorevue  Version " + std::string(kVersion) + "\n");
   const int status = listScore(arguments, out, errorFd, tuning);
   if (!out.flush()) {

@@ -68,7 +68,8 @@ LineShape lineShape(EventType type, int first, int second) {
   if (first == kEndOfFile || second == kEndOfFile) return LineShape::Made;
   switch (type) {
     case EventType::PlayNote: return playHasVolume(first) ? LineShape::OpenValue : LineShape::Whole;
-    case EventType::Controller: return first == 0 ? LineShape::ByValue : first == 4 ? LineShape::OpenPan : LineShape::OpenValue;
+    case EventType::Controller:
+      return first == 0 ? LineShape::ByValue : first == 4 ? LineShape::OpenPan : LineShape::OpenValue;
     case EventType::EndOfScore: return LineShape::Made;
     default: return LineShape::Whole;
   }
@@ -93,27 +94,19 @@ void printEventLine(OutputBuffer& out, std::uint64_t p, int b, int e, int second
       if (playHasVolume(e)) {
         const int note = e & 0x7F;
         print<"%06lX:  %02X %02X %02X\t#%d: play note %d (%s), volume %d\n">(out, p, b, note | 0x80, second, ch, note,
-                                                                         noteText(ch, note), second);
+                                                                             noteText(ch, note), second);
       } else {
         print<"%06lX:  %02X %02X\t\t#%d: play note %d (%s)\n">(out, p, b, e, ch, e, noteText(ch, e));
       }
       return;
-    case EventType::PitchWheel:
-      print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out, p, b, e, ch, e - 128);
-      return;
-    case EventType::SystemEvent:
-      printSystemEvent(out, p, b, e, ch);
-      return;
-    case EventType::Controller:
-      printController(out, p, b, e, second, ch);
-      return;
+    case EventType::PitchWheel: print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out, p, b, e, ch, e - 128); return;
+    case EventType::SystemEvent: printSystemEvent(out, p, b, e, ch); return;
+    case EventType::Controller: printController(out, p, b, e, second, ch); return;
     case EventType::Unassigned5:
     case EventType::Unassigned7:
       print<"%06lX:  %02X %02X\t\t#%d: unknown command, parameter %d\n">(out, p, b, e, ch, e);
       return;
-    case EventType::EndOfScore:
-      print<"%06lX:  %02X \t\t#%d: end of score\n">(out, p, b, ch);
-      return;
+    case EventType::EndOfScore: print<"%06lX:  %02X \t\t#%d: end of score\n">(out, p, b, ch); return;
   }
 }
 

@@ -19,7 +19,8 @@ ListingText::ListingText(const ListingOptions& options, OutputBuffer& out, std::
 // The delays since the last shown event are the difference of the two
 // events' times, modulo 2^32 as their sum is.
 void ListingText::printPending(const ScoreEvent& event, bool gathered) {
-  const std::int32_t pending = asSigned32(static_cast<std::uint32_t>(event.time) - static_cast<std::uint32_t>(shownTime_));
+  const std::int32_t pending =
+      asSigned32(static_cast<std::uint32_t>(event.time) - static_cast<std::uint32_t>(shownTime_));
   if (gathered && pending != 0) {
     if (time_.on)
       print<"\t\t\tdelay: %ld  (%s)\n">(out_, pending, playingTime(pending));

@@ -1,8 +1,8 @@
 // Block writes of the buffered listing to a descriptor, a string or nowhere.
 #include "listing/output_buffer.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace scorevue {
 namespace {

@@ -42,9 +42,9 @@ struct FormatText {
 namespace format_detail {
 
 struct Conversion {
-  std::size_t literalBegin = 0;   // the plain text before the conversion
+  std::size_t literalBegin = 0;  // the plain text before the conversion
   std::size_t literalLength = 0;
-  char kind = 0;                  // 'd', 'u', 'X', 's'; 0 for the text after the last one
+  char kind = 0;  // 'd', 'u', 'X', 's'; 0 for the text after the last one
   bool isLong = false;
   bool leftAlign = false;
   bool forceSign = false;
@@ -71,10 +71,14 @@ consteval auto parse() {
     if (at == F.size()) break;
     ++at;
     for (;; ++at) {
-      if (F.text[at] == '-') part.leftAlign = true;
-      else if (F.text[at] == '+') part.forceSign = true;
-      else if (F.text[at] == '0') part.zeroPad = true;
-      else break;
+      if (F.text[at] == '-')
+        part.leftAlign = true;
+      else if (F.text[at] == '+')
+        part.forceSign = true;
+      else if (F.text[at] == '0')
+        part.zeroPad = true;
+      else
+        break;
     }
     while (F.text[at] >= '0' && F.text[at] <= '9') part.width = part.width * 10 + std::size_t(F.text[at++] - '0');
     if (F.text[at] == 'l') {
@@ -129,7 +133,8 @@ inline constexpr auto kSmallDecimals = [] {
   for (std::size_t v = 0; v < 1000; ++v) {
     SmallDecimal& d = table[v];
     d.length = static_cast<std::uint8_t>(v < 10 ? 1 : v < 100 ? 2 : 3);
-    for (std::size_t i = 0, rest = v; i < d.length; ++i, rest /= 10) d.digits[d.length - 1 - i] = static_cast<char>('0' + rest % 10);
+    for (std::size_t i = 0, rest = v; i < d.length; ++i, rest /= 10)
+      d.digits[d.length - 1 - i] = static_cast<char>('0' + rest % 10);
   }
   return table;
 }();
@@ -138,11 +143,14 @@ inline constexpr auto kSmallDecimals = [] {
 inline constexpr auto kThreeDigits = [] {
   std::array<std::array<char, 3>, 1000> table{};
   for (std::size_t v = 0; v < 1000; ++v)
-    table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+    table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                static_cast<char>('0' + v % 10)};
   return table;
 }();
 
-constexpr std::size_t hexDigitCount(std::uint32_t v) { return (static_cast<std::size_t>(std::bit_width(v | 1u)) + 3) / 4; }
+constexpr std::size_t hexDigitCount(std::uint32_t v) {
+  return (static_cast<std::size_t>(std::bit_width(v | 1u)) + 3) / 4;
+}
 
 // Without a branch per digit: the bit width gives the count or one more
 // than it (1233 / 4096 is just above log10 of 2), and one comparison decides.
@@ -191,8 +199,10 @@ char* writeNumber(char* at, long long value) {
   if constexpr (C.kind == 'd') {
     const std::int32_t v = C.isLong ? printed32(value) : printed16(value);
     magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    if (v < 0) sign = '-';
-    else if (C.forceSign) sign = '+';
+    if (v < 0)
+      sign = '-';
+    else if (C.forceSign)
+      sign = '+';
   } else {
     magnitude = C.isLong ? static_cast<std::uint32_t>(value) : static_cast<std::uint16_t>(value);
   }
@@ -256,9 +266,12 @@ concept PaddedText = requires(const T& text) {
 
 template <typename A>
 constexpr std::size_t room(const A& argument, std::size_t width) {
-  if constexpr (std::is_integral_v<A>) return kNumberRoom + width;
-  else if constexpr (PaddedText<A>) return A::kPaddedSize + width;
-  else return std::string_view(argument).size() + width;
+  if constexpr (std::is_integral_v<A>)
+    return kNumberRoom + width;
+  else if constexpr (PaddedText<A>)
+    return A::kPaddedSize + width;
+  else
+    return std::string_view(argument).size() + width;
 }
 
 template <FormatText F, std::size_t I, typename A>
@@ -288,9 +301,8 @@ char* formatInto(char* at, const Args&... arguments) {
   using namespace format_detail;
   constexpr auto& parts = kParts<F>;
   static_assert(parts.size() == sizeof...(Args) + 1, "argument count does not match the format");
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((at = writePart<F, I>(at, arguments)), ...);
-  }(std::index_sequence_for<Args...>{});
+  [&]<std::size_t... I>(std::index_sequence<I...>) { ((at = writePart<F, I>(at, arguments)), ...); }
+  (std::index_sequence_for<Args...>{});
   constexpr Conversion tail = parts[sizeof...(Args)];
   std::memcpy(at, F.text + tail.literalBegin, tail.literalLength);
   return at + tail.literalLength;
@@ -302,7 +314,8 @@ std::size_t formattedRoom(const Args&... arguments) {
   constexpr auto& parts = kParts<F>;
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return F.size() + (std::size_t{0} + ... + room(arguments, parts[I].width));
-  }(std::index_sequence_for<Args...>{});
+  }
+  (std::index_sequence_for<Args...>{});
 }
 
 template <FormatText F, typename... Args>

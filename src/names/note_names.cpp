@@ -7,13 +7,13 @@
 namespace scorevue {
 namespace {
 
-constexpr std::array<std::string_view, 12> kNoteLetters = {
-    "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr std::array<std::string_view, 11> kOctaveTexts = {
-    "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9", "-10"};
+constexpr std::array<std::string_view, 12> kNoteLetters = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                           "F#", "G",  "G#", "A",  "A#", "B"};
+constexpr std::array<std::string_view, 11> kOctaveTexts = {"-0", "-1", "-2", "-3", "-4", "-5",
+                                                           "-6", "-7", "-8", "-9", "-10"};
 
 constexpr std::size_t kNoteCount = kNoteLetters.size() * kOctaveTexts.size();  // 132
-constexpr std::size_t kLongestNoteName = 5;                                  // "C#-10"
+constexpr std::size_t kLongestNoteName = 5;                                    // "C#-10"
 
 struct NoteText {
   char text[kLongestNoteName] = {};

@@ -1,9 +1,9 @@
 // Block reads and seeks of the score file within its range.
 #include "score/score_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <limits>

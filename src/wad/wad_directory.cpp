@@ -78,7 +78,8 @@ std::optional<WadDirectory> readWadDirectory(int fd) {
   // The entries are read straight into their records; numbers are
   // little-endian, turned around only on a big-endian machine.
   directory.lumps.resize(entries);
-  if (entries > 0 && !readAt(fd, dirStart, reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize)) {
+  if (entries > 0 &&
+      !readAt(fd, dirStart, reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize)) {
     directory.lumps.clear();
     directory.damaged = true;
     return directory;

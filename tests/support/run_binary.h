@@ -9,7 +9,7 @@
 namespace scorevue::testing {
 
 struct RunResult {
-  int status = -1;       // exit status, or -1 when ended by a signal
+  int status = -1;  // exit status, or -1 when ended by a signal
   int signal = 0;
   bool timedOut = false;  // killed after RunSetup::timeout
   std::string out;
