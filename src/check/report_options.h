@@ -1,0 +1,30 @@
+// What a report shows: the lowest severity, the checks left out, the tick
+// rate for the playing time, and whether summary lines are printed.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+
+#include "check/check_table.h"
+#include "check/score_report.h"
+
+namespace scorevue {
+
+struct ReportOptions {
+  Severity lowest = Severity::Warning;
+  std::bitset<kCheckCount> excluded;
+  std::uint32_t ticksPerSecond = 140;  // 1 to 65535
+  bool quiet = false;
+};
+
+inline bool reported(const ReportOptions& options, const Finding& finding) {
+  const CheckInfo& info = checkInfo(finding.check);
+  return !options.excluded.test(static_cast<std::size_t>(finding.check)) && info.severity >= options.lowest;
+}
+
+// The playing time in milliseconds, rounded down.
+inline std::uint64_t playingMilliseconds(const ScoreReport& report, const ReportOptions& options) {
+  return report.ticks * 1000 / options.ticksPerSecond;
+}
+
+}  // namespace scorevue

@@ -1,0 +1,147 @@
+// Checking the subjects on worker threads, printing in argument order.
+#include "cli/check_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check/report_json.h"
+#include "check/report_text.h"
+#include "cli/check_options.h"
+#include "cli/check_subjects.h"
+#include "cli/version.h"
+
+namespace scorevue {
+namespace {
+
+struct Outcome {
+  std::string text;
+  bool found = false;   // a finding at or above the severity
+  bool notMus = false;  // the subject is no score
+  bool failed = false;  // it could not be opened
+};
+
+Outcome checkSubject(const Subject& subject, const CheckOptions& options) {
+  Outcome outcome;
+  const int fd = subject.path.empty() ? ::dup(STDIN_FILENO) : ::open(subject.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "scorecheck: %s: cannot be opened\n", subject.name.c_str());
+    outcome.failed = true;
+    return outcome;
+  }
+  ScoreFile file(fd, subject.start, subject.size);
+  const ScoreReport report = checkScore(file, options.settings);
+  for (const Finding& finding : report.findings) {
+    if (finding.check == Check::NotMus) outcome.notMus = true;
+    if (reported(options.report, finding)) outcome.found = true;
+  }
+  if (options.format == ReportFormat::Json)
+    appendJsonReport(outcome.text, subject.name, report, options.report);
+  else
+    appendTextReport(outcome.text, subject.name, report, options.report);
+  return outcome;
+}
+
+// Workers take the subjects in turn; the caller prints each outcome as soon
+// as all before it are printed, so the output is the same for any number
+// of workers.
+class Checking {
+ public:
+  Checking(const std::vector<Subject>& subjects, const CheckOptions& options)
+      : subjects_(subjects), options_(options), outcomes_(subjects.size()), done_(subjects.size(), false) {}
+
+  template <class Print>
+  void run(unsigned jobs, Print print) {
+    std::vector<std::thread> workers;
+    // One worker is no worker: the caller checks the subjects itself.
+    const std::size_t count = jobs > 1 && subjects_.size() > 1 ? std::min<std::size_t>(jobs, subjects_.size()) : 0;
+    for (std::size_t i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < subjects_.size(); ++i) {
+      if (count == 0) {
+        print(checkSubject(subjects_[i], options_));
+        continue;
+      }
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return done_[i]; });
+      Outcome outcome = std::move(outcomes_[i]);
+      lock.unlock();
+      print(outcome);
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+
+ private:
+  void work() {
+    while (true) {
+      const std::size_t i = next_++;
+      if (i >= subjects_.size()) return;
+      Outcome outcome = checkSubject(subjects_[i], options_);
+      {
+        const std::lock_guard lock(mutex_);
+        outcomes_[i] = std::move(outcome);
+        done_[i] = true;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  const std::vector<Subject>& subjects_;
+  const CheckOptions& options_;
+  std::vector<Outcome> outcomes_;
+  std::vector<bool> done_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+};
+
+void listChecks() {
+  for (const CheckInfo& info : kChecks)
+    std::printf("%-21s %-8s %.*s\n", std::string(info.name).c_str(), std::string(severityName(info.severity)).c_str(),
+                static_cast<int>(info.description.size()), info.description.data());
+}
+
+}  // namespace
+
+int runScorecheck(int argc, char** argv) {
+  const std::optional<CheckOptions> options = parseCheckOptions(argc, argv);
+  if (!options) return kBadUsage;
+  if (options->help) {
+    std::fputs(checkUsage().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kNothingFound : kUnreadable;
+  }
+  if (options->version) {
+    std::printf("scorecheck %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
+    return std::fflush(stdout) == 0 ? kNothingFound : kUnreadable;
+  }
+  if (options->listChecks) {
+    listChecks();
+    return std::fflush(stdout) == 0 ? kNothingFound : kUnreadable;
+  }
+
+  const Subjects found = findSubjects(options->files);
+  bool anyFound = false;
+  bool unreadable = found.unreadable;
+  const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  Checking checking(found.subjects, *options);
+  checking.run(jobs, [&](const Outcome& outcome) {
+    std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
+    anyFound = anyFound || outcome.found;
+    unreadable = unreadable || outcome.notMus || outcome.failed;
+  });
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "scorecheck: cannot write the output\n");
+    return kUnreadable;
+  }
+  if (unreadable) return kUnreadable;
+  return anyFound ? kFound : kNothingFound;
+}
+
+}  // namespace scorevue
