@@ -31,7 +31,7 @@ void add(std::vector<Finding>& findings, Check check, const Tally& tally, std::s
 }  // namespace
 
 void EventChecker::finish(ScoreReport& report, std::vector<Finding>& findings) {
-  timePasses();  // the notes still sounding at the end sound on
+  timePasses(1);  // the notes still sounding at the end sound on
   report.events = events_;
   report.notes = notes_;
   report.peakVoices = peakVoices_;
@@ -71,10 +71,8 @@ void EventChecker::finish(ScoreReport& report, std::vector<Finding>& findings) {
   }
   add(findings, Check::UnassignedEvent, unassigned_[0], "event type 5 is not assigned");
   add(findings, Check::UnassignedEvent, unassigned_[1], "event type 7 is not assigned");
-  if (voiceLimit_)
-    add(findings, Check::Polyphony, polyphony_,
-        std::to_string(polyphony_.value) + " notes sound at once, more than " + std::to_string(*voiceLimit_) +
-            " voices");
+  add(findings, Check::Polyphony, polyphony_,
+      std::to_string(polyphony_.value) + " notes sound at once, more than " + std::to_string(voiceLimit_) + " voices");
 }
 
 }  // namespace scorevue
