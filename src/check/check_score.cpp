@@ -3,11 +3,9 @@
 #include "check/check_score.h"
 
 #include <algorithm>
-#include <memory>
-#include <string>
 
+#include "check/check_messages.h"
 #include "check/event_checker.h"
-#include "names/names.h"
 #include "score/event_decoder.h"
 #include "score/score_header.h"
 
@@ -19,27 +17,7 @@ constexpr std::uint64_t kScoreStartField = 6;
 constexpr std::uint64_t kChannelFields = 8;
 constexpr std::uint64_t kLargestScore = 65535;
 
-std::string hex4(std::uint64_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0 || text.size() < 4);
-  return text + "h";
-}
-
-std::string hexByte(int byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[(byte >> 4) & 0xF], kDigits[byte & 0xF]};
-}
-
-std::string instrumentText(std::size_t key) {
-  const std::string_view name = instrumentName(static_cast<int>(key));
-  std::string text = "instrument " + std::to_string(key);
-  if (name != kUnknownName) text += " (" + std::string(name) + ")";
-  return text;
-}
+using Values = std::array<std::uint64_t, 3>;
 
 // Reads on to the end of the file; its size is where that is.
 std::uint64_t sizeByReadingToTheEnd(ScoreFile& file) {
@@ -49,22 +27,20 @@ std::uint64_t sizeByReadingToTheEnd(ScoreFile& file) {
   }
 }
 
-void addWhole(std::vector<Finding>& findings, Check check, std::string message) {
-  findings.push_back({check, false, 0, std::move(message), 1});
+void addWhole(std::vector<Finding>& findings, Check check, Values values = {}) {
+  findings.push_back({check, false, 0, 1, values});
 }
-void addAt(std::vector<Finding>& findings, Check check, std::uint64_t offset, std::string message) {
-  findings.push_back({check, true, offset, std::move(message), 1});
+void addAt(std::vector<Finding>& findings, Check check, std::uint64_t offset, Values values = {}) {
+  findings.push_back({check, true, offset, 1, values});
 }
 
 // No header: too short, or no magic.
 ScoreReport notMus(ScoreFile& file) {
   file.seek(0);
-  int bytes = 0;
-  while (bytes < static_cast<int>(kHeaderSize) && file.readByte() != kEndOfFile) ++bytes;
+  std::uint64_t bytes = 0;
+  while (bytes < kHeaderSize && file.readByte() != kEndOfFile) ++bytes;
   ScoreReport report;
-  addWhole(report.findings, Check::NotMus,
-           bytes < static_cast<int>(kHeaderSize) ? "not a MUS score: the file is shorter than 16 bytes"
-                                                 : "not a MUS score: the file does not begin with the MUS magic");
+  addWhole(report.findings, Check::NotMus, {bytes < kHeaderSize ? finding::kTooShort : finding::kNoMagic});
   return report;
 }
 
@@ -90,6 +66,15 @@ ListLayout layOut(const InstrumentList& list) {
   return layout;
 }
 
+// Which checked fault the score start has, if any.
+std::optional<std::uint64_t> startFault(ScoreFile& file, std::uint64_t start, const InstrumentList& list) {
+  if (start < kHeaderSize) return finding::kInHeader;
+  if (start < list.end) return list.cutOff ? finding::kInCutList : finding::kInList;
+  file.seek(start);
+  if (file.readByte() == kEndOfFile) return finding::kPastEnd;
+  return std::nullopt;
+}
+
 void checkInstruments(const InstrumentList& list, const ListLayout& layout, const EventChecker& events,
                       std::vector<Finding>& findings) {
   std::array<bool, EventChecker::kKeys> listed{};
@@ -97,22 +82,20 @@ void checkInstruments(const InstrumentList& list, const ListLayout& layout, cons
     const int key = list.entries[i].key;
     if (key < 0 || key >= static_cast<int>(listed.size())) continue;
     const auto k = static_cast<std::size_t>(key);
-    if (!listed[k] && events.instrumentPlays()[k].count == 0)
-      addAt(findings, Check::UnusedInstrument, layout.entryOffsets[i],
-            instrumentText(k) + " is in the instrument list but never played");
+    if (!listed[k] && events.plays(k) == 0) addAt(findings, Check::UnusedInstrument, layout.entryOffsets[i], {k});
     listed[k] = true;
   }
-  for (std::size_t key = 0; key < EventChecker::kKeys; ++key) {
-    const Tally& plays = events.instrumentPlays()[key];
-    if (plays.count == 0 || listed[key]) continue;
-    findings.push_back({Check::UnlistedInstrument, true, plays.first,
-                        instrumentText(key) + " is played but not in the instrument list", plays.count});
-  }
+  for (std::size_t key = 0; key < EventChecker::kKeys; ++key)
+    if (events.plays(key) != 0 && !listed[key])
+      findings.push_back({Check::UnlistedInstrument, true, events.firstPlay(key), events.plays(key), {key}});
 }
 
 }  // namespace
 
-ScoreReport checkScore(ScoreFile& file, const CheckSettings& settings) {
+ScoreChecker::ScoreChecker() : events_(std::make_unique<EventChecker>()) {}
+ScoreChecker::~ScoreChecker() = default;
+
+ScoreReport ScoreChecker::check(ScoreFile& file, const CheckSettings& settings) {
   const std::optional<ScoreHeader> header = readScoreHeader(file);
   if (!header) return notMus(file);
   ScoreReport report;
@@ -120,64 +103,42 @@ ScoreReport checkScore(ScoreFile& file, const CheckSettings& settings) {
   file.seek(kHeaderSize);
   const InstrumentList list = readInstrumentList(file, *header);
   const ListLayout layout = layOut(list);
-  if (list.cutOff)
-    addAt(findings, Check::CutOff, layout.cutAt,
-          "the end of the file cuts the instrument list (" + std::to_string(header->instrumentCount) + " entries)");
+  if (list.cutOff) addAt(findings, Check::CutOff, layout.cutAt, {finding::kCutList, header->instrumentCount});
 
   const std::uint64_t start = header->scoreStart;
-  std::string startFault;
-  if (start < kHeaderSize) {
-    startFault = "inside the header";
-  } else if (start < list.end) {
-    startFault = list.cutOff ? "inside the instrument list, which the end of the file cuts"
-                             : "inside the instrument list, which ends at " + hex4(list.end);
-  } else {
-    file.seek(start);
-    if (file.readByte() == kEndOfFile) startFault = "at or past the end of the file";
-  }
-  if (!startFault.empty()) {
-    addAt(findings, Check::ScoreStart, kScoreStartField, "score start " + hex4(start) + " lies " + startFault);
+  if (const auto fault = startFault(file, start, list)) {
+    addAt(findings, Check::ScoreStart, kScoreStartField, {start, *fault, list.end});
     sortFindings(findings);
     return report;
   }
 
-  // The checker's tallies are large: on the heap, not the stack of a worker.
-  const auto events = std::make_unique<EventChecker>(settings.voices);
+  EventChecker& events = *events_;
+  events.reset(settings.voices);
   EventDecoder decoder(file, start);
-  decoder.decode(*events);
-  events->finish(report, findings);
-  const StreamEnd& end = events->streamEnd();
+  decoder.decode(events);
+  events.finish(report);
+  const StreamEnd& end = events.streamEnd();
   const std::uint64_t fileSize = sizeByReadingToTheEnd(file);
 
   if (end.cutOff)
     addAt(findings, Check::CutOff, end.cutAt,
-          end.cutDelay ? "the end of the file cuts a delay"
-                       : "the end of the file cuts the data of the event " + hexByte(end.cutEventByte));
+          {end.cutDelay ? finding::kCutDelay : finding::kCutEvent, static_cast<std::uint64_t>(end.cutEventByte)});
   const std::uint64_t scoreBytes = (end.endOfScore ? end.endByte + 1 : fileSize) - start;
   if (!end.endOfScore) {
-    addWhole(findings, Check::NoEnd, "no end-of-score event before the end of the file");
+    addWhole(findings, Check::NoEnd);
   } else {
     if (scoreBytes != header->scoreLength)
-      addAt(findings, Check::ScoreLength, kScoreLengthField,
-            "score length " + std::to_string(header->scoreLength) + " differs from the " + std::to_string(scoreBytes) +
-                " bytes from the score start through the end of score");
-    if (end.after < fileSize)
-      addAt(findings, Check::AfterEnd, end.after,
-            std::to_string(fileSize - end.after) + (fileSize - end.after == 1 ? " byte follows" : " bytes follow") +
-                " the end of the score");
+      addAt(findings, Check::ScoreLength, kScoreLengthField, {header->scoreLength, scoreBytes});
+    if (end.after < fileSize) addAt(findings, Check::AfterEnd, end.after, {fileSize - end.after});
   }
-  if (scoreBytes > kLargestScore)
-    addWhole(findings, Check::TooLong, "the score is " + std::to_string(scoreBytes) + " bytes, over 65535");
+  if (scoreBytes > kLargestScore) addWhole(findings, Check::TooLong, {scoreBytes});
 
-  const unsigned channels = events->melodicChannelsPlaying();
-  const unsigned declared = unsigned{header->primaryChannels} + unsigned{header->secondaryChannels};
-  if (channels > declared)
+  const unsigned channels = events.melodicChannelsPlaying();
+  if (channels > unsigned{header->primaryChannels} + unsigned{header->secondaryChannels})
     addAt(findings, Check::ChannelCount, kChannelFields,
-          std::to_string(channels) + " melodic channels play notes, more than the header's " +
-              std::to_string(header->primaryChannels) + " primary and " + std::to_string(header->secondaryChannels) +
-              " secondary");
-  if (report.notes == 0) addWhole(findings, Check::Empty, "the score plays no note");
-  checkInstruments(list, layout, *events, findings);
+          {channels, header->primaryChannels, header->secondaryChannels});
+  if (report.notes == 0) addWhole(findings, Check::Empty);
+  checkInstruments(list, layout, events, findings);
   sortFindings(findings);
   return report;
 }

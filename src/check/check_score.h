@@ -2,6 +2,7 @@
 // list, the events up to the first end of score, and what follows.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "check/score_report.h"
@@ -13,8 +14,22 @@ struct CheckSettings {
   std::optional<unsigned> voices;  // the polyphony check's limit, when it is on
 };
 
-// Every check's findings, whatever their severity, sorted. A file that is no
-// MUS score has the one finding not-mus.
-ScoreReport checkScore(ScoreFile& file, const CheckSettings& settings);
+class EventChecker;
+
+// Checks one score after another, with tables allocated once.
+class ScoreChecker {
+ public:
+  ScoreChecker();
+  ~ScoreChecker();
+  ScoreChecker(const ScoreChecker&) = delete;
+  ScoreChecker& operator=(const ScoreChecker&) = delete;
+
+  // Every check's findings, whatever their severity, sorted. A file that is
+  // no MUS score has the one finding not-mus.
+  ScoreReport check(ScoreFile& file, const CheckSettings& settings);
+
+ private:
+  std::unique_ptr<EventChecker> events_;  // large: on the heap, not a worker's stack
+};
 
 }  // namespace scorevue

@@ -1,78 +1,216 @@
-// Turning the event checker's tallies into findings with their messages.
+// The event checker's rarer checks, and turning its counts into findings.
 #include "check/event_checker.h"
 
-#include <string>
-#include <string_view>
-
-#include "names/names.h"
+#include "check/check_messages.h"
 
 namespace scorevue {
 namespace {
 
-constexpr std::array<std::string_view, 10> kControllerNames = {
-    "instrument", "bank",         "modulation",   "volume",        "pan",
-    "expression", "reverb depth", "chorus depth", "sustain pedal", "soft pedal",
-};
-
-// "note 62 (D-5)", or for channel 15 "note 38 (Acoustic Snare)"; a number
-// that names nothing stands alone.
-std::string noteText(int channel, int note) {
-  const std::string_view name = channel == kPercussionChannel ? instrumentName(note + 100) : noteName(note);
-  std::string text = "note " + std::to_string(note);
-  if (name != kUnknownName) text += " (" + std::string(name) + ")";
-  return text;
+template <std::size_t N>
+void addFindings(std::vector<Finding>& findings, Check check, const Counts<N>& counts, std::size_t from, std::size_t to,
+                 auto values) {
+  for (std::size_t at = from; at < to; ++at)
+    if (counts.count(at) != 0) findings.push_back({check, true, counts.first(at), counts.count(at), values(at)});
 }
 
-void add(std::vector<Finding>& findings, Check check, const Tally& tally, std::string message) {
-  if (tally.count == 0) return;
-  findings.push_back({check, true, tally.first, std::move(message), tally.count});
+using Values = std::array<std::uint64_t, 3>;
+
+}  // namespace
+
+void EventChecker::reset(std::optional<unsigned> voices) {
+  voiceLimit_ = voices.value_or(~0u);
+  batched_ = 0;
+  events_ = notes_ = ticks_ = 0;
+  voices_ = peakVoices_ = overLimit_ = 0;
+  lastPlay_ = 0;
+  end_ = {};
+  channelsPlaying_ = 0;
+  sounding_.fill(0);
+  replayed_.clear();
+  releasedSilent_.clear();
+  instrumentPlays_.clear();
+  percussionRange_.clear();
+  unknownControllers_.clear();
+  valuesAbove127_.clear();
+  systemEvents_.clear();
+  unassigned_.clear();
+  polyphony_ = {};
+}
+
+namespace {
+
+// By event byte: what kind of event it is, for the checks.
+constexpr unsigned kPlay = 1, kRelease = 2, kFurther = 4, kController = 8, kSystem = 16, kPercussionPlay = 32;
+constexpr std::array<std::uint8_t, 256> kShapes = [] {
+  std::array<std::uint8_t, 256> shapes{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const unsigned type = (byte >> 4) & 7;
+    unsigned shape = type == 1 ? kPlay : type == 0 ? kRelease : type == 4 ? kController : type == 3 ? kSystem : 0;
+    if (type >= 5) shape |= kFurther;  // unassigned, or the end of score
+    if (type == 1 && (byte & 15) == kPercussionChannel) shape |= kPercussionPlay;
+    shapes[byte] = static_cast<std::uint8_t>(shape);
+  }
+  return shapes;
+}();
+
+// `a` where `condition` is 1, else `b`: by masks, where a compiler would
+// make a branch of a plain conditional.
+template <class T>
+T choose(unsigned condition, T a, T b) {
+  const T mask = T{0} - static_cast<T>(condition);
+  return (a & mask) | (b & ~mask);
 }
 
 }  // namespace
 
-void EventChecker::finish(ScoreReport& report, std::vector<Finding>& findings) {
-  timePasses(1);  // the notes still sounding at the end sound on
+// The event types come in no order a branch could predict, and in a damaged
+// score neither do replays and releases of silent notes; so plays and
+// releases are followed without a branch on the data (the events that are
+// neither count in slots never reported), and only an event that holds a
+// value the format does not define takes a branch to be checked further.
+void EventChecker::checkBatch() {
+  // The running figures, in registers for the loop.
+  std::uint64_t ticks = ticks_;
+  std::uint64_t notes = notes_;
+  std::uint64_t lastPlay = lastPlay_;
+  unsigned voices = voices_;
+  unsigned peak = peakVoices_;
+  unsigned playing = channelsPlaying_;
+  for (std::size_t i = 0; i < batched_; ++i) {
+    const Compact& e = batch_[i];
+    // The slot of an event that does not count: one of several in turn, so
+    // that an event does not wait for the one before it to store there.
+    const std::size_t spare = i % kSpareSlots;
+    ticks += e.delay;
+    const unsigned shape = kShapes[e.byte];
+    const unsigned channel = e.byte & 15u;
+    const unsigned first = e.first;
+    const unsigned second = e.second;
+    const unsigned isPlay = shape & kPlay;
+    const unsigned isRelease = (shape & kRelease) >> 1;
+    const unsigned note = first & (0x7Fu | ((isPlay ^ 1u) << 7));  // a release byte is taken whole
+    const unsigned noteOk = unsigned{note < 128};
+    const std::size_t at = choose<std::size_t>((isPlay | isRelease) & noteOk, channel * 128 + note, kNoSlot + spare);
+    const unsigned was = sounding_[at];
+    sounding_[at] = isPlay;
+    voices += (isPlay & (was ^ 1u)) - (isRelease & was);
+    playedAt_[choose<std::size_t>(isPlay, at, kNoSlot + spare)] = e.offset;
+    replayed_.add(choose<std::size_t>(isPlay & was, at, kNoSlot + spare), e.offset);
+    releasedSilent_.add(choose<std::size_t>(isRelease & (was ^ 1u), channel * 256 + note, kNoRelease + spare),
+                        e.offset);
+    const std::size_t key = choose<std::size_t>(unsigned{channel == kPercussionChannel}, note + 100, e.instrument);
+    instrumentPlays_.add(choose<std::size_t>(isPlay, key, kNoKey + spare), e.offset);
+    notes += isPlay;
+    lastPlay = choose<std::uint64_t>(isPlay, e.offset, lastPlay);
+    playing |= isPlay << channel;
+    // Controller numbers of 10 or more and values above 127; system events
+    // outside 10 to 14; play volumes above 127; percussion outside 35 to 81.
+    unsigned other = shape & kFurther;
+    other |= (shape & kController) & (unsigned{((first + 118) | second) > 127} * kController);
+    other |= (shape & kSystem) & (unsigned{first - 10 > 4u} * kSystem);
+    other |= isPlay & (first >> 7) & unsigned{second > 127};
+    other |= (shape & kPercussionPlay) & (unsigned{note - 35 > 46u} * kPercussionPlay);
+    if (other != 0) checkFurther(e);
+    // Time passes: the notes sounding now sound a while.
+    const unsigned passes = unsigned{e.delay != 0};
+    peak = std::max(peak, voices & (0u - passes));
+    if ((passes & unsigned{voices > voiceLimit_}) != 0) {
+      voices_ = voices;
+      lastPlay_ = lastPlay;
+      overTheLimit();
+    } else {
+      overLimit_ &= passes ^ 1u;
+    }
+  }
+  events_ += batched_;
+  batched_ = 0;
+  ticks_ = ticks;
+  notes_ = notes;
+  lastPlay_ = lastPlay;
+  voices_ = voices;
+  peakVoices_ = peak;
+  channelsPlaying_ = playing;
+}
+
+void EventChecker::checkAlone(const ScoreEvent& e) {
+  checkBatch();  // the events before it first
+  if (e.dataCutOff()) {
+    ++events_;
+    if (!end_.cutOff) end_ = {false, 0, 0, true, e.offset, false, e.byte};
+    return;  // the end of the file: no delay follows
+  }
+  batch_[0] = {e.offset,
+               static_cast<std::uint32_t>(e.delay.value),
+               static_cast<std::uint8_t>(e.byte),
+               static_cast<std::uint8_t>(e.first),
+               static_cast<std::uint8_t>(e.second),
+               e.instrument};
+  batched_ = 1;
+  checkBatch();
+  if (e.delay.cutOff && !end_.cutOff) {
+    end_.cutOff = true;
+    end_.cutAt = e.delay.offset;
+    end_.cutDelay = true;
+  }
+  if (e.type() == EventType::EndOfScore) {
+    end_.endOfScore = true;
+    end_.endByte = e.offset;
+    end_.after = e.offset + 1 + e.delay.length;
+  }
+}
+
+void EventChecker::checkFurther(const Compact& e) {
+  const std::size_t first = e.first;
+  switch (static_cast<EventType>((e.byte >> 4) & 7)) {
+    case EventType::PlayNote:
+      if (playHasVolume(e.first) && e.second > 127) valuesAbove127_.add(kKeys, e.offset, e.second);
+      if ((e.byte & 15) == kPercussionChannel && ((first & 0x7F) < 35 || (first & 0x7F) > 81))
+        percussionRange_.add(first & 0x7F, e.offset);
+      break;
+    case EventType::SystemEvent: systemEvents_.add(first, e.offset); break;
+    case EventType::Controller:
+      if (first >= 10) unknownControllers_.add(first, e.offset);
+      if (e.second > 127) valuesAbove127_.add(first, e.offset, e.second);
+      break;
+    case EventType::Unassigned5: unassigned_.add(0, e.offset); break;
+    case EventType::Unassigned7: unassigned_.add(1, e.offset); break;
+    default: break;  // the end of score is met by checkAlone
+  }
+}
+
+void EventChecker::finish(ScoreReport& report) {
+  checkBatch();
+  // The notes still sounding at the end sound on.
+  peakVoices_ = std::max(peakVoices_, voices_);
+  if (voices_ > voiceLimit_) overTheLimit();
   report.events = events_;
   report.notes = notes_;
   report.peakVoices = peakVoices_;
   report.ticks = ticks_;
 
-  const std::string_view endText = end_.endOfScore ? "score" : "file";
-  for (int channel = 0; channel < 16; ++channel) {
-    for (int note = 0; note < 128; ++note) {
-      const std::size_t at = slot(channel, note);
-      if (sounding_[at])
-        findings.push_back({Check::HangingNote, true, playedAt_[at],
-                            noteText(channel, note) + " on channel " + std::to_string(channel) +
-                                " still sounds at the end of the " + std::string(endText),
-                            1});
-      add(findings, Check::ReplayedNote, replayed_[at],
-          noteText(channel, note) + " on channel " + std::to_string(channel) + " is played again while it sounds");
-    }
-    for (int note = 0; note < 256; ++note)
-      add(findings, Check::ReleaseNotSounding,
-          releasedSilent_[static_cast<std::size_t>(channel) * 256 + static_cast<std::size_t>(note)],
-          "release of " + noteText(channel, note) + " on channel " + std::to_string(channel) +
-              ", which does not sound");
-  }
-  for (int note = 0; note < 128; ++note)
-    add(findings, Check::PercussionRange, percussionRange_[static_cast<std::size_t>(note)],
-        "percussion note " + std::to_string(note) + " on channel 15 has no percussion sound");
-  add(findings, Check::ValueRange, volumes_, "play volume " + std::to_string(volumes_.value) + " is above 127");
-  for (std::size_t number = 0; number < kKeys; ++number) {
-    const std::string name = "controller " + std::to_string(number);
-    const std::string named =
-        number < kControllerNames.size() ? name + " (" + std::string(kControllerNames[number]) + ")" : name;
-    add(findings, Check::ValueRange, controllerValues_[number],
-        named + " value " + std::to_string(controllerValues_[number].value) + " is above 127");
-    add(findings, Check::UnknownController, unknownControllers_[number], name + " is not defined");
-    add(findings, Check::UnknownSystemEvent, systemEvents_[number],
-        "system event " + std::to_string(number) + " is not defined");
-  }
-  add(findings, Check::UnassignedEvent, unassigned_[0], "event type 5 is not assigned");
-  add(findings, Check::UnassignedEvent, unassigned_[1], "event type 7 is not assigned");
-  add(findings, Check::Polyphony, polyphony_,
-      std::to_string(polyphony_.value) + " notes sound at once, more than " + std::to_string(voiceLimit_) + " voices");
+  std::vector<Finding>& findings = report.findings;
+  const std::uint64_t end = end_.endOfScore ? finding::kEndOfScore : finding::kEndOfTheFile;
+  for (std::size_t at = 0; at < kNotes; ++at)
+    if (sounding_[at] != 0) findings.push_back({Check::HangingNote, true, playedAt_[at], 1, {at / 128, at % 128, end}});
+  addFindings(findings, Check::ReplayedNote, replayed_, 0, kNotes, [](std::size_t at) {
+    return Values{at / 128, at % 128};
+  });
+  addFindings(findings, Check::ReleaseNotSounding, releasedSilent_, 0, kNoRelease, [](std::size_t at) {
+    return Values{at / 256, at % 256};
+  });
+  addFindings(findings, Check::PercussionRange, percussionRange_, 0, 128, [](std::size_t at) { return Values{at}; });
+  addFindings(findings, Check::UnknownController, unknownControllers_, 0, kKeys,
+              [](std::size_t at) { return Values{at}; });
+  addFindings(findings, Check::ValueRange, valuesAbove127_, 0, kKeys + 1, [this](std::size_t at) {
+    return Values{at == kKeys ? finding::kVolume : at, static_cast<std::uint64_t>(valuesAbove127_.value[at])};
+  });
+  addFindings(findings, Check::UnknownSystemEvent, systemEvents_, 0, kKeys, [](std::size_t at) { return Values{at}; });
+  addFindings(findings, Check::UnassignedEvent, unassigned_, 0, 2,
+              [](std::size_t at) { return Values{at == 0 ? 5u : 7u}; });
+  if (voiceLimit_ != ~0u)
+    addFindings(findings, Check::Polyphony, polyphony_, 0, 1, [this](std::size_t) {
+      return Values{static_cast<std::uint64_t>(polyphony_.value[0]), voiceLimit_};
+    });
 }
 
 }  // namespace scorevue

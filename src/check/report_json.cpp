@@ -1,6 +1,7 @@
 // Writing a subject's report as one JSON object.
 #include "check/report_json.h"
 
+#include "check/check_messages.h"
 #include "check/json_text.h"
 
 namespace scorevue {
@@ -45,7 +46,7 @@ void appendJsonReport(std::string& out, std::string_view name, const ScoreReport
     out += "\", \"offset\": ";
     out += finding.hasOffset ? std::to_string(finding.offset) : "null";
     out += ", \"message\": ";
-    appendJsonString(out, finding.message);
+    appendJsonString(out, findingMessage(finding));
     out += ", \"count\": " + std::to_string(finding.count) + "}";
   }
   out += "]}\n";

@@ -1,6 +1,8 @@
 // Writing a subject's report as compiler-style text lines.
 #include "check/report_text.h"
 
+#include "check/check_messages.h"
+
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -60,7 +62,7 @@ void appendTextReport(std::string& out, std::string_view name, const ScoreReport
     out += ' ';
     out += severityName(info.severity);
     out += ": ";
-    out += finding.message;
+    out += findingMessage(finding);
     if (finding.count > 1) out += " (" + std::to_string(finding.count) + " times)";
     out += " [";
     out += info.name;

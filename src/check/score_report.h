@@ -1,8 +1,8 @@
 // What checking one score found: its figures and its findings, as values.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "check/check_table.h"
@@ -10,13 +10,14 @@
 namespace scorevue {
 
 // One distinct thing a check found: at its first place, with how many times
-// it was met.
+// it was met, and the numbers its message names (which numbers, the check
+// says; see findingMessage). Messages are made only for what is reported.
 struct Finding {
   Check check = Check::NotMus;
   bool hasOffset = false;  // false for a finding about the whole score
   std::uint64_t offset = 0;
-  std::string message;
   std::uint64_t count = 1;
+  std::array<std::uint64_t, 3> values{};
 };
 
 struct ScoreReport {

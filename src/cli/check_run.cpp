@@ -29,7 +29,7 @@ struct Outcome {
   bool failed = false;  // it could not be opened
 };
 
-Outcome checkSubject(const Subject& subject, const CheckOptions& options) {
+Outcome checkSubject(const Subject& subject, const CheckOptions& options, ScoreChecker& checker) {
   Outcome outcome;
   const int fd = subject.path.empty() ? ::dup(STDIN_FILENO) : ::open(subject.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -38,7 +38,7 @@ Outcome checkSubject(const Subject& subject, const CheckOptions& options) {
     return outcome;
   }
   ScoreFile file(fd, subject.start, subject.size);
-  const ScoreReport report = checkScore(file, options.settings);
+  const ScoreReport report = checker.check(file, options.settings);
   for (const Finding& finding : report.findings) {
     if (finding.check == Check::NotMus) outcome.notMus = true;
     if (reported(options.report, finding)) outcome.found = true;
@@ -61,12 +61,13 @@ class Checking {
   template <class Print>
   void run(unsigned jobs, Print print) {
     std::vector<std::thread> workers;
+    ScoreChecker checker;  // for the subjects checked here
     // One worker is no worker: the caller checks the subjects itself.
     const std::size_t count = jobs > 1 && subjects_.size() > 1 ? std::min<std::size_t>(jobs, subjects_.size()) : 0;
     for (std::size_t i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
     for (std::size_t i = 0; i < subjects_.size(); ++i) {
       if (count == 0) {
-        print(checkSubject(subjects_[i], options_));
+        print(checkSubject(subjects_[i], options_, checker));
         continue;
       }
       std::unique_lock lock(mutex_);
@@ -80,10 +81,11 @@ class Checking {
 
  private:
   void work() {
+    ScoreChecker checker;
     while (true) {
       const std::size_t i = next_++;
       if (i >= subjects_.size()) return;
-      Outcome outcome = checkSubject(subjects_[i], options_);
+      Outcome outcome = checkSubject(subjects_[i], options_, checker);
       {
         const std::lock_guard lock(mutex_);
         outcomes_[i] = std::move(outcome);
