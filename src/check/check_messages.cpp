@@ -94,7 +94,7 @@ std::string findingMessage(const Finding& f) {
     case Check::UnknownSystemEvent: return "system event " + number(v[0]) + " is not defined";
     case Check::UnassignedEvent: return "event type " + number(v[0]) + " is not assigned";
     case Check::Empty: return "the score plays no note";
-    case Check::Polyphony: return number(v[0]) + " notes sound at once, more than " + number(v[1]) + " voices";
+    case Check::Polyphony: return number(v[0]) + " notes sound at once, over the limit of " + number(v[1]);
     case Check::UnusedInstrument: return instrument(v[0]) + " is in the instrument list but never played";
     case Check::PercussionRange: return "percussion note " + number(v[0]) + " on channel 15 has no percussion sound";
     case Check::ReleaseNotSounding: return "release of " + noteOnChannel(v[0], v[1]) + ", which does not sound";

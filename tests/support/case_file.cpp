@@ -95,6 +95,9 @@ CaseFile readCaseFile(const std::filesystem::path& path) {
     } else if (body.starts_with("file:")) {
       inScore = false;
       result.scoreFileName = std::string(trimmed(body.substr(5)));
+    } else if (body.starts_with("stderr:")) {
+      inScore = false;
+      result.expectedStderr = std::string(trimmed(body.substr(7))) + "\n";
     } else if (body.starts_with("score:")) {
       inScore = true;
       result.score.emplace();

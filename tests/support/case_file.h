@@ -23,6 +23,7 @@ struct CaseFile {
   std::string scoreFileName = "score.mus";
   std::optional<std::vector<std::uint8_t>> score;  // none: no file is written
   std::string expectedStdout;
+  std::string expectedStderr;  // one line, or nothing
 };
 
 // The directives, one per line before "stdout:", are:
@@ -30,6 +31,7 @@ struct CaseFile {
 //   status: 0
 //   file: NAME             the score's file name (default score.mus)
 //   score:                 hex lines follow, up to the next directive
+//   stderr: TEXT           one line expected on standard error (default none)
 //   stdout:                everything after this line, byte for byte
 CaseFile readCaseFile(const std::filesystem::path& path);
 

@@ -15,12 +15,18 @@
 namespace scorevue::testing {
 
 std::filesystem::path scorevueBinary() { return SCOREVUE_BINARY; }
+std::filesystem::path scorecheckBinary() { return SCORECHECK_BINARY; }
 
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup) {
+  return runBinary(scorevueBinary(), arguments, setup);
+}
+
+RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                    const RunSetup& setup) {
   int outPipe[2];
   int errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe");
-  const std::string binary = scorevueBinary().string();
+  const std::string binary = tool.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -39,6 +45,12 @@ RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup&
       ::close(fd);
     } else {
       ::dup2(outPipe[1], STDOUT_FILENO);
+    }
+    if (setup.stdinPath) {
+      const int fd = ::open(setup.stdinPath->c_str(), O_RDONLY);
+      if (fd < 0) ::_exit(127);
+      ::dup2(fd, STDIN_FILENO);
+      ::close(fd);
     }
     ::dup2(errPipe[1], STDERR_FILENO);
     ::close(outPipe[0]);

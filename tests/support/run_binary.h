@@ -22,11 +22,16 @@ struct RunSetup {
   // for writing (such as /dev/full).
   std::optional<std::string> stdoutPath;
   bool closeStdout = false;
+  // Where standard input comes from: this file, when given.
+  std::optional<std::string> stdinPath;
   int timeoutMilliseconds = 20000;
 };
 
 std::filesystem::path scorevueBinary();
+std::filesystem::path scorecheckBinary();
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup = {});
+RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                    const RunSetup& setup = {});
 
 // A fresh directory that removes itself.
 class TempDir {
