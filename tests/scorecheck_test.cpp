@@ -1,0 +1,355 @@
+// scorecheck as a user runs it: exit statuses, archives and their lumps,
+// standard input, the JSON lines read back with a real JSON parser, and the
+// same bytes for any number of jobs.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/case_file.h"
+#include "support/run_binary.h"
+#include "support/wad_writer.h"
+
+namespace scorevue::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Scores written as the case files write them.
+const Bytes kClean = parseHexBytes(R"(
+  "MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00
+  00 00          # 000010 instrument 0
+  90 BC 64  46   # 000012 play note 60 volume 100; delay 70
+  00 3C          # 000016 release note 60
+  60             # 000018 end of score
+)");
+const Bytes kHanging = parseHexBytes(R"(
+  "MUS" 1A  05 00  12 00  01 00  00 00  01 00  00 00
+  00 00          # 000010 instrument 0
+  90 BC 64  46   # 000012 play note 60 volume 100; delay 70
+  60             # 000016 end of score
+)");
+const Bytes kReplayed = parseHexBytes(R"(
+  "MUS" 1A  09 00  12 00  01 00  00 00  01 00  00 00
+  00 00          # 000010 instrument 0
+  90 3C  46      # 000012 play note 60; delay 70
+  90 3C  46      # 000015 play note 60 again; delay 70
+  00 3C          # 000018 release note 60
+  60             # 00001A end of score
+)");
+const Bytes kMidi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+
+constexpr std::string_view kCleanSummary =
+    ": 0 errors, 0 warnings, 0 infos; 3 events, 1 note, 1 voice at most, 0:00.500 at 140 Hz\n";
+constexpr std::string_view kHangingLines =
+    ": 0 errors, 1 warning, 0 infos; 2 events, 1 note, 1 voice at most, 0:00.500 at 140 Hz\n"
+    "@:000012: warning: note 60 (C-5) on channel 0 still sounds at the end of the score [hanging-note]\n";
+
+// The lines of a subject, with its name put in.
+std::string lines(std::string_view name, std::string_view text) {
+  std::string out(name);
+  for (char c : text) {
+    if (c == '@')
+      out += name;
+    else
+      out += c;
+  }
+  return out;
+}
+
+RunResult check(const TempDir& dir, const std::vector<std::string>& arguments) {
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  return runBinary(scorecheckBinary(), arguments, setup);
+}
+
+TEST(ScorecheckUsage, StatusAndMessageForEachFault) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  };
+  const std::string tryHelp = "Try 'scorecheck --help' for more information.\n";
+  const std::vector<Case> cases = {
+      {{}, 3, "scorecheck: no FILE given\n" + tryHelp},
+      {{"-e", "nope", "a.mus"}, 3, "scorecheck: unknown check 'nope' (see --list-checks)\n" + tryHelp},
+      {{"--exclude=hanging-note,nope", "a.mus"}, 3, "scorecheck: unknown check 'nope' (see --list-checks)\n" + tryHelp},
+      {{"--rate=0", "a.mus"}, 3, "scorecheck: --rate wants a number from 1 to 65535, not '0'\n" + tryHelp},
+      {{"--rate=65536", "a.mus"}, 3, "scorecheck: --rate wants a number from 1 to 65535, not '65536'\n" + tryHelp},
+      {{"--rate=1x", "a.mus"}, 3, "scorecheck: --rate wants a number from 1 to 65535, not '1x'\n" + tryHelp},
+      {{"--voices=", "a.mus"}, 3, "scorecheck: --voices wants a number from 1 to 65535, not ''\n" + tryHelp},
+      {{"-j", "0", "a.mus"}, 3, "scorecheck: --jobs wants a number from 1 to 1024, not '0'\n" + tryHelp},
+      {{"-f", "xml", "a.mus"}, 3, "scorecheck: unknown format 'xml' (text or json)\n" + tryHelp},
+      {{"-S", "fatal", "a.mus"}, 3, "scorecheck: unknown severity 'fatal' (info, warning or error)\n" + tryHelp},
+      {{"missing.mus"}, 2, "scorecheck: missing.mus: No such file or directory\n"},
+      {{"."}, 2, "scorecheck: .: is a directory\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const RunResult run = check(dir, c.arguments);
+    std::string shown;
+    for (const auto& a : c.arguments) shown += a + " ";
+    EXPECT_EQ(run.status, c.status) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+  }
+  // An unknown option: getopt_long's own words, then the hint.
+  const RunResult run = check(dir, {"--bogus", "a.mus"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.ends_with("unrecognized option '--bogus'\n" + tryHelp)) << run.err;
+}
+
+TEST(ScorecheckUsage, VersionHelpAndCheckList) {
+  TempDir dir;
+  RunResult run = check(dir, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "scorecheck 1.63\n");
+  run = check(dir, {"-h"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("Usage: scorecheck [OPTION]... FILE...\n")) << run.out;
+  EXPECT_EQ(run.err, "");
+
+  // Every check, in the order of the documentation, with its severity.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"not-mus", "error"},
+      {"score-start", "error"},
+      {"cut-off", "error"},
+      {"no-end", "error"},
+      {"score-length", "warning"},
+      {"too-long", "warning"},
+      {"after-end", "warning"},
+      {"hanging-note", "warning"},
+      {"unlisted-instrument", "warning"},
+      {"channel-count", "warning"},
+      {"value-range", "warning"},
+      {"unknown-controller", "warning"},
+      {"unknown-system-event", "warning"},
+      {"unassigned-event", "warning"},
+      {"empty", "warning"},
+      {"polyphony", "warning"},
+      {"unused-instrument", "info"},
+      {"percussion-range", "info"},
+      {"release-not-sounding", "info"},
+      {"replayed-note", "info"},
+  };
+  run = check(dir, {"--list-checks"});
+  EXPECT_EQ(run.status, 0);
+  std::istringstream listed(run.out);
+  std::string line;
+  std::size_t i = 0;
+  for (; std::getline(listed, line); ++i) {
+    ASSERT_LT(i, expected.size()) << line;
+    std::istringstream words(line);
+    std::string name, severity, description;
+    words >> name >> severity;
+    std::getline(words, description);
+    EXPECT_EQ(name, expected[i].first);
+    EXPECT_EQ(severity, expected[i].second) << name;
+    EXPECT_GT(description.size(), 10u) << name;
+  }
+  EXPECT_EQ(i, expected.size());
+}
+
+TEST(ScorecheckStatus, SeverityExcludeAndQuiet) {
+  TempDir dir;
+  dir.write("hang.mus", kHanging);
+  dir.write("replay.mus", kReplayed);
+  EXPECT_EQ(check(dir, {"hang.mus"}).status, 1);
+  EXPECT_EQ(check(dir, {"-S", "error", "hang.mus"}).status, 0);
+  EXPECT_EQ(check(dir, {"--exclude", "hanging-note", "hang.mus"}).status, 0);
+  EXPECT_EQ(check(dir, {"replay.mus"}).status, 0);  // replays are infos
+  EXPECT_EQ(check(dir, {"--severity=info", "replay.mus"}).status, 1);
+
+  // Excluded: neither printed nor counted in the summary.
+  RunResult run = check(dir, {"-e", "hanging-note", "hang.mus"});
+  EXPECT_EQ(run.out,
+            "hang.mus: 0 errors, 0 warnings, 0 infos; 2 events, 1 note, 1 voice at most, 0:00.500 at 140 Hz\n");
+  // Quiet: the diagnostics alone; a subject with none prints nothing.
+  run = check(dir, {"-q", "hang.mus", "replay.mus"});
+  EXPECT_EQ(
+      run.out,
+      "hang.mus:000012: warning: note 60 (C-5) on channel 0 still sounds at the end of the score [hanging-note]\n");
+  // The tick rate of the playing time.
+  run = check(dir, {"--rate=70", "replay.mus"});
+  EXPECT_EQ(run.out,
+            "replay.mus: 0 errors, 0 warnings, 0 infos; 4 events, 2 notes, 1 voice at most, 0:02.000 at 70 Hz\n");
+}
+
+TEST(ScorecheckSubjects, FilesInArgumentOrderAndANotMusFile) {
+  TempDir dir;
+  dir.write("b.mus", kHanging);
+  dir.write("a.mus", kClean);
+  dir.write("notes.txt", {'h', 'e', 'l', 'l', 'o'});
+  const RunResult run = check(dir, {"b.mus", "notes.txt", "a.mus"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, lines("b.mus", kHangingLines) +
+                         "notes.txt: 1 error, 0 warnings, 0 infos; 0 events, 0 notes, 0 voices at most, 0:00.000 at "
+                         "140 Hz\n"
+                         "notes.txt: error: not a MUS score: the file is shorter than 16 bytes [not-mus]\n" +
+                         lines("a.mus", kCleanSummary));
+}
+
+TEST(ScorecheckSubjects, StandardInput) {
+  TempDir dir;
+  const auto path = dir.write("in.mus", kHanging);
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  setup.stdinPath = path.string();
+  const RunResult run = runBinary(scorecheckBinary(), {"-"}, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, lines("<stdin>", kHangingLines));
+}
+
+// An archive with MUS, MIDI and marker lumps, and a name given twice.
+Bytes mixedArchive() {
+  return makeWad(
+      {{"S_START", {}}, {"D_ONE", kHanging}, {"D_MIDI", kMidi}, {"D_TWO", kHanging}, {"S_END", {}}, {"D_ONE", kClean}});
+}
+
+TEST(ScorecheckArchives, EveryMusLumpAGameLoadsInDirectoryOrder) {
+  TempDir dir;
+  dir.write("music.wad", mixedArchive());
+  dir.write("x.mus", kClean);
+  const RunResult run = check(dir, {"music.wad", "x.mus"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  // The first D_ONE is not what a game loads: only the last is checked,
+  // where it stands. The MIDI lump and the markers are no scores.
+  EXPECT_EQ(run.out, lines("music.wad:D_TWO", kHangingLines) + lines("music.wad:D_ONE", kCleanSummary) +
+                         lines("x.mus", kCleanSummary));
+}
+
+TEST(ScorecheckArchives, NamedLumps) {
+  TempDir dir;
+  dir.write("music.wad", mixedArchive());
+  RunResult run = check(dir, {"music.wad:d_two"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, lines("music.wad:d_two", kHangingLines));
+
+  run = check(dir, {"music.wad:D_MIDI"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out,
+            "music.wad:D_MIDI: 1 error, 0 warnings, 0 infos; 0 events, 0 notes, 0 voices at most, 0:00.000 at 140 Hz\n"
+            "music.wad:D_MIDI: error: not a MUS score: the file is shorter than 16 bytes [not-mus]\n");
+
+  run = check(dir, {"music.wad:D_NOPE", "music.wad:D_ONE"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "scorecheck: music.wad:D_NOPE: no such lump in music.wad\n");
+  EXPECT_EQ(run.out, lines("music.wad:D_ONE", kCleanSummary));
+}
+
+TEST(ScorecheckArchives, DamagedArchiveStillChecksWhatItCanRead) {
+  TempDir dir;
+  Bytes wad = makeWad({{"D_ONE", kHanging}, {"D_TWO", kClean}});
+  wad[4] = 200;  // the count says 200 entries; the file holds 2
+  dir.write("broken.wad", wad);
+  Bytes cut = makeWad({{"D_ONE", kClean}});
+  cut.resize(8);  // the header itself is cut
+  dir.write("cut.wad", cut);
+  const RunResult run = check(dir, {"broken.wad", "cut.wad"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "scorecheck: broken.wad: damaged archive: the directory lies partly or wholly outside the file (2 entries "
+            "could be read)\n"
+            "scorecheck: cut.wad: damaged archive: the end of the file cuts its header\n");
+  EXPECT_EQ(run.out, lines("broken.wad:D_ONE", kHangingLines) + lines("broken.wad:D_TWO", kCleanSummary));
+}
+
+TEST(ScorecheckJobs, SameBytesForAnyNumberOfJobs) {
+  TempDir dir;
+  std::vector<LumpBytes> lumps;
+  for (int i = 0; i < 60; ++i)
+    lumps.push_back({"D_" + std::to_string(i), i % 3 == 0 ? kHanging : i % 3 == 1 ? kClean : kReplayed});
+  dir.write("many.wad", makeWad(lumps));
+  dir.write("one.mus", kReplayed);
+  for (const std::string format : {"text", "json"}) {
+    const std::vector<std::string> common = {"-f", format, "-S", "info", "many.wad", "one.mus", "many.wad:D_7"};
+    std::vector<std::string> one = {"-j", "1"};
+    std::vector<std::string> eight = {"--jobs=8"};
+    one.insert(one.end(), common.begin(), common.end());
+    eight.insert(eight.end(), common.begin(), common.end());
+    const RunResult a = check(dir, one);
+    const RunResult b = check(dir, eight);
+    EXPECT_EQ(a.status, 1);
+    EXPECT_EQ(b.status, 1);
+    EXPECT_EQ(a.out, b.out) << format;
+    EXPECT_GT(a.out.size(), 60 * 40u) << format;
+  }
+}
+
+// Base64 back to bytes, to read file_bytes.
+std::string fromBase64(const std::string& text) {
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned group = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    group = (group << 6) | static_cast<unsigned>(digits.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+TEST(ScorecheckJson, EveryLineParsesWhateverTheNames) {
+  TempDir dir;
+  const std::string odd = "odd \"name\" \\ \x01\t\xff\xfe.mus";  // quotes, a backslash, controls, no UTF-8
+  const std::string accented = "m\xc3\xbasica.mus";              // valid UTF-8
+  dir.write(odd, kHanging);
+  dir.write(accented, kReplayed);
+  dir.write("music.wad", mixedArchive());
+  const RunResult run = check(dir, {"--format=json", "-S", "info", odd, accented, "music.wad"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<nlohmann::json> objects;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 4u);
+
+  const nlohmann::json& first = objects[0];
+  EXPECT_EQ(first["file"], "odd \"name\" \\ \x01\t\xef\xbf\xbd\xef\xbf\xbd.mus");
+  EXPECT_EQ(fromBase64(first["file_bytes"]), odd);
+  EXPECT_EQ(first["events"], 2);
+  EXPECT_EQ(first["notes"], 1);
+  EXPECT_EQ(first["peak_voices"], 1);
+  EXPECT_EQ(first["ticks"], 70);
+  EXPECT_DOUBLE_EQ(first["seconds"].get<double>(), 0.5);
+  ASSERT_EQ(first["diagnostics"].size(), 1u);
+  const nlohmann::json& hang = first["diagnostics"][0];
+  EXPECT_EQ(hang["check"], "hanging-note");
+  EXPECT_EQ(hang["severity"], "warning");
+  EXPECT_EQ(hang["offset"], 0x12);
+  EXPECT_EQ(hang["message"], "note 60 (C-5) on channel 0 still sounds at the end of the score");
+  EXPECT_EQ(hang["count"], 1);
+
+  const nlohmann::json& second = objects[1];
+  EXPECT_EQ(second["file"], accented);
+  EXPECT_FALSE(second.contains("file_bytes"));
+  ASSERT_EQ(second["diagnostics"].size(), 1u);
+  EXPECT_EQ(second["diagnostics"][0]["check"], "replayed-note");
+  EXPECT_EQ(second["diagnostics"][0]["severity"], "info");
+  EXPECT_EQ(second["diagnostics"][0]["offset"], 0x15);
+
+  EXPECT_EQ(objects[2]["file"], "music.wad:D_TWO");
+  EXPECT_EQ(objects[3]["file"], "music.wad:D_ONE");
+  EXPECT_TRUE(objects[3]["diagnostics"].empty());
+}
+
+TEST(ScorecheckJson, WholeScoreFindingsHaveNoOffset) {
+  TempDir dir;
+  dir.write("short.mus", {'M', 'U', 'S'});
+  const RunResult run = check(dir, {"-f", "json", "short.mus"});
+  EXPECT_EQ(run.status, 2);
+  const nlohmann::json object = nlohmann::json::parse(run.out);
+  ASSERT_EQ(object["diagnostics"].size(), 1u);
+  EXPECT_EQ(object["diagnostics"][0]["check"], "not-mus");
+  EXPECT_TRUE(object["diagnostics"][0]["offset"].is_null());
+}
+
+}  // namespace
+}  // namespace scorevue::testing
