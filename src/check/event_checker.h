@@ -77,7 +77,7 @@ class EventChecker : public EventConsumer {
   // A cut-off event and the end of score take a way of their own.
   void event(const ScoreEvent& e) {
     if (end_.endOfScore) return;  // the decoder may go on to the end of its block
-    if (e.dataCutOff() | e.delay.cutOff | (e.type() == EventType::EndOfScore)) {
+    if ((unsigned{e.dataCutOff()} | unsigned{e.delay.cutOff} | unsigned{e.type() == EventType::EndOfScore}) != 0) {
       checkAlone(e);
       return;
     }
