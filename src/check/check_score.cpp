@@ -113,7 +113,7 @@ ScoreReport ScoreChecker::check(ScoreFile& file, const CheckSettings& settings) 
   }
 
   EventChecker& events = *events_;
-  events.reset(settings.voices);
+  events.reset(settings.voices, settings.helper);
   EventDecoder decoder(file, start);
   decoder.decode(events);
   events.finish(report);

@@ -12,6 +12,7 @@ namespace scorevue {
 
 struct CheckSettings {
   std::optional<unsigned> voices;  // the polyphony check's limit, when it is on
+  bool helper = false;             // check the events on a second thread while the decoder reads
 };
 
 class EventChecker;

@@ -17,8 +17,20 @@ using Values = std::array<std::uint64_t, 3>;
 
 }  // namespace
 
-void EventChecker::reset(std::optional<unsigned> voices) {
+EventChecker::EventChecker() { reset(std::nullopt); }
+EventChecker::~EventChecker() = default;
+
+void EventChecker::reset(std::optional<unsigned> voices, bool helper) {
   voiceLimit_ = voices.value_or(~0u);
+  helper_.reset();
+  batch_ = ownBatch_.data();
+  capacity_ = kBatch;
+  if (helper) {
+    helper_ = std::make_unique<BatchPipeline>(
+        [this](const Compact* events, std::size_t count) { checkEvents(events, count); });
+    batch_ = helper_->firstBuffer();
+    capacity_ = BatchPipeline::kBatch;
+  }
   batched_ = 0;
   events_ = notes_ = ticks_ = 0;
   voices_ = peakVoices_ = overLimit_ = 0;
@@ -68,7 +80,20 @@ T choose(unsigned condition, T a, T b) {
 // releases are followed without a branch on the data (the events that are
 // neither count in slots never reported), and only an event that holds a
 // value the format does not define takes a branch to be checked further.
-void EventChecker::checkBatch() {
+void EventChecker::handOver() {
+  if (helper_)
+    batch_ = helper_->handOver(batch_, batched_);
+  else
+    checkEvents(batch_, batched_);
+  batched_ = 0;
+}
+
+void EventChecker::settle() {
+  handOver();
+  if (helper_) helper_->drain();
+}
+
+void EventChecker::checkEvents(const Compact* events, std::size_t count) {
   // The running figures, in registers for the loop.
   std::uint64_t ticks = ticks_;
   std::uint64_t notes = notes_;
@@ -76,8 +101,9 @@ void EventChecker::checkBatch() {
   unsigned voices = voices_;
   unsigned peak = peakVoices_;
   unsigned playing = channelsPlaying_;
-  for (std::size_t i = 0; i < batched_; ++i) {
-    const Compact& e = batch_[i];
+  unsigned over = overLimit_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Compact& e = events[i];
     // The slot of an event that does not count: one of several in turn, so
     // that an event does not wait for the one before it to store there.
     const std::size_t spare = i % kSpareSlots;
@@ -115,15 +141,16 @@ void EventChecker::checkBatch() {
     const unsigned passes = unsigned{e.delay != 0};
     peak = std::max(peak, voices & (0u - passes));
     if ((passes & unsigned{voices > voiceLimit_}) != 0) {
-      voices_ = voices;
-      lastPlay_ = lastPlay;
-      overTheLimit();
+      // Counted once each time the limit is passed, at the last play.
+      if (over == 0) polyphony_.add(0, lastPlay);
+      polyphony_.value[0] = std::max(polyphony_.value[0], static_cast<int>(voices));
+      over = 1;
     } else {
-      overLimit_ &= passes ^ 1u;
+      over &= passes ^ 1u;
     }
   }
-  events_ += batched_;
-  batched_ = 0;
+  overLimit_ = over;
+  events_ += count;
   ticks_ = ticks;
   notes_ = notes;
   lastPlay_ = lastPlay;
@@ -133,20 +160,19 @@ void EventChecker::checkBatch() {
 }
 
 void EventChecker::checkAlone(const ScoreEvent& e) {
-  checkBatch();  // the events before it first
+  settle();  // the events before it first
   if (e.dataCutOff()) {
     ++events_;
     if (!end_.cutOff) end_ = {false, 0, 0, true, e.offset, false, e.byte};
     return;  // the end of the file: no delay follows
   }
-  batch_[0] = {e.offset,
-               static_cast<std::uint32_t>(e.delay.value),
-               static_cast<std::uint8_t>(e.byte),
-               static_cast<std::uint8_t>(e.first),
-               static_cast<std::uint8_t>(e.second),
-               e.instrument};
-  batched_ = 1;
-  checkBatch();
+  const Compact alone = {e.offset,
+                         static_cast<std::uint32_t>(e.delay.value),
+                         static_cast<std::uint8_t>(e.byte),
+                         static_cast<std::uint8_t>(e.first),
+                         static_cast<std::uint8_t>(e.second),
+                         e.instrument};
+  checkEvents(&alone, 1);
   if (e.delay.cutOff && !end_.cutOff) {
     end_.cutOff = true;
     end_.cutAt = e.delay.offset;
@@ -179,7 +205,8 @@ void EventChecker::checkFurther(const Compact& e) {
 }
 
 void EventChecker::finish(ScoreReport& report) {
-  checkBatch();
+  settle();
+  helper_.reset();
   // The notes still sounding at the end sound on.
   peakVoices_ = std::max(peakVoices_, voices_);
   if (voices_ > voiceLimit_) overTheLimit();

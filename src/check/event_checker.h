@@ -12,9 +12,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "check/batch_pipeline.h"
 #include "check/score_report.h"
 #include "score/event_coding.h"
 #include "score/event_consumer.h"
@@ -64,11 +66,15 @@ class EventChecker : public EventConsumer {
   static constexpr std::size_t kNotes = 16 * 128;
   static constexpr std::size_t kKeys = 256;
 
-  EventChecker() { reset(std::nullopt); }
+  EventChecker();
+
+  ~EventChecker();
 
   // Ready for a new score. `voices`: the most notes that may sound at once,
-  // for the polyphony check.
-  void reset(std::optional<unsigned> voices);
+  // for the polyphony check. With `helper`, the batches are checked on a
+  // thread of their own while the decoder reads on (for a long score, when
+  // a core is free); finish() ends it.
+  void reset(std::optional<unsigned> voices, bool helper = false);
 
   bool stopped() const { return end_.endOfScore; }
 
@@ -87,7 +93,7 @@ class EventChecker : public EventConsumer {
                           static_cast<std::uint8_t>(e.first),
                           static_cast<std::uint8_t>(e.second),
                           e.instrument};
-    if (batched_ == batch_.size()) checkBatch();
+    if (batched_ == capacity_) handOver();
   }
 
   // After the last event: the figures, and the findings of every count
@@ -109,16 +115,15 @@ class EventChecker : public EventConsumer {
   static constexpr std::size_t kNoKey = kKeys;
   static constexpr std::size_t kSpareSlots = 8;
 
-  // An event as the batch holds it: no value in it is cut off.
-  struct Compact {
-    std::uint64_t offset;
-    std::uint32_t delay;
-    std::uint8_t byte, first, second, instrument;
-  };
+  using Compact = CheckedEvent;
   static constexpr std::size_t kBatch = 1024;
 
-  // Checks the batched events in order, and empties the batch.
-  void checkBatch();
+  // Checks the batch here, or hands it to the helper.
+  void handOver();
+  // Hands over the batch and waits for the helper to check all it has.
+  void settle();
+  // Checks events in order.
+  void checkEvents(const Compact* events, std::size_t count);
   // Checks one event that a cut-off or the end of score sets apart.
   void checkAlone(const ScoreEvent& e);
   // The checks of the rarer faults and the end of score.
@@ -132,9 +137,14 @@ class EventChecker : public EventConsumer {
     overLimit_ = 1;
   }
 
-  std::array<Compact, kBatch> batch_;
+  std::array<Compact, kBatch> ownBatch_;  // the batch without a helper
+  alignas(64) std::unique_ptr<BatchPipeline> helper_;
+  Compact* batch_ = ownBatch_.data();
+  std::size_t capacity_ = kBatch;
   std::size_t batched_ = 0;
-  unsigned voiceLimit_ = ~0u;  // no limit: the largest number
+  // From here on, what the events change, apart from what the decoder's
+  // thread writes for each event above (a cache line of its own each).
+  alignas(64) unsigned voiceLimit_ = ~0u;  // no limit: the largest number
   std::uint64_t events_ = 0;
   std::uint64_t notes_ = 0;
   std::uint64_t ticks_ = 0;

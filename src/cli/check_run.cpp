@@ -2,6 +2,7 @@
 #include "cli/check_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 namespace scorevue {
 namespace {
 
+constexpr std::uint64_t kHelpedSize = 4 << 20;
+
 struct Outcome {
   std::string text;
   bool found = false;   // a finding at or above the severity
@@ -37,8 +40,15 @@ Outcome checkSubject(const Subject& subject, const CheckOptions& options, ScoreC
     outcome.failed = true;
     return outcome;
   }
+  // A long score is checked on two threads, when there are cores for it.
+  CheckSettings settings = options.settings;
+  struct stat info {};
+  std::uint64_t size = subject.size;
+  if (size == kToTheEnd)
+    size = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+  settings.helper = options.jobs > 1 && size >= kHelpedSize;
   ScoreFile file(fd, subject.start, subject.size);
-  const ScoreReport report = checker.check(file, options.settings);
+  const ScoreReport report = checker.check(file, settings);
   for (const Finding& finding : report.findings) {
     if (finding.check == Check::NotMus) outcome.notMus = true;
     if (reported(options.report, finding)) outcome.found = true;
@@ -131,9 +141,10 @@ int runScorecheck(int argc, char** argv) {
   const Subjects found = findSubjects(options->files);
   bool anyFound = false;
   bool unreadable = found.unreadable;
-  const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
-  Checking checking(found.subjects, *options);
-  checking.run(jobs, [&](const Outcome& outcome) {
+  CheckOptions resolved = *options;
+  resolved.jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  Checking checking(found.subjects, resolved);
+  checking.run(resolved.jobs, [&](const Outcome& outcome) {
     std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
     anyFound = anyFound || outcome.found;
     unreadable = unreadable || outcome.notMus || outcome.failed;
