@@ -279,6 +279,36 @@ TEST(ScorecheckJobs, SameBytesForAnyNumberOfJobs) {
   }
 }
 
+// A score long enough to be checked on two threads (a helper checks the
+// events while the decoder reads on) gives the same report as on one.
+TEST(ScorecheckJobs, LongScoreOnOneThreadAndOnTwo) {
+  Bytes score = parseHexBytes(R"("MUS" 1A  00 00  12 00  01 00  00 00  01 00  00 00  00 00)");
+  const Bytes pattern = parseHexBytes(R"(
+    90 3C 05   # play note 60; delay 5
+    90 3C 05   # play it again; delay 5
+    00 3C      # release it
+    40 0C 01   # controller 12
+  )");
+  constexpr int kRepeats = 500000;  // 5.5 MB
+  for (int i = 0; i < kRepeats; ++i) score.insert(score.end(), pattern.begin(), pattern.end());
+  score.push_back(0x60);
+  TempDir dir;
+  dir.write("big.mus", score);
+  const std::string expected =
+      "big.mus: 0 errors, 3 warnings, 1 info; 2000001 events, 1000000 notes, 1 voice at most, 595:14.285 at 140 Hz\n"
+      "big.mus: warning: the score is 5500001 bytes, over 65535 [too-long]\n"
+      "big.mus:000004: warning: score length 0 differs from the 5500001 bytes from the score start through the end "
+      "of score [score-length]\n"
+      "big.mus:000015: info: note 60 (C-5) on channel 0 is played again while it sounds (500000 times) "
+      "[replayed-note]\n"
+      "big.mus:00001A: warning: controller 12 is not defined (500000 times) [unknown-controller]\n";
+  for (const std::string jobs : {"1", "2"}) {
+    const RunResult run = check(dir, {"-S", "info", "-j", jobs, "big.mus"});
+    EXPECT_EQ(run.status, 1) << jobs;
+    EXPECT_EQ(run.out, expected) << jobs;
+  }
+}
+
 // Base64 back to bytes, to read file_bytes.
 std::string fromBase64(const std::string& text) {
   static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
