@@ -5,10 +5,7 @@
 #include <cstdint>
 
 namespace scorevue {
-namespace {
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned lead = byte(at);
   if (lead < 0x80) return 1;
@@ -35,11 +32,9 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
   return length;
 }
 
-}  // namespace
-
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = sequenceLength(bytes, at);
+    const std::size_t length = utf8SequenceLength(bytes, at);
     if (length == 0) return false;
     at += length;
   }
@@ -51,7 +46,7 @@ void appendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
   for (std::size_t at = 0; at < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[at]);
-    const std::size_t length = sequenceLength(bytes, at);
+    const std::size_t length = utf8SequenceLength(bytes, at);
     if (length == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD
       ++at;

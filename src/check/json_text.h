@@ -6,6 +6,10 @@
 
 namespace scorevue {
 
+// The length of the well-formed UTF-8 sequence at `at` (1 for ASCII), or 0
+// where the bytes there are not one.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);

@@ -87,23 +87,15 @@ void addArchive(const std::string& name, int fd, Subjects& found) {
   }
 }
 
-// ARCHIVE:LUMP, for a name that does not open as a file.
 bool addNamedLump(const std::string& name, Subjects& found) {
-  const std::size_t colon = name.rfind(':');
-  if (colon == std::string::npos) return false;
-  const std::string archive = name.substr(0, colon);
-  const OpenFile file(archive);
-  if (file.fd() < 0) return false;
-  const std::optional<WadDirectory> directory = readWadDirectory(file.fd());
-  if (!directory) return false;
-  const WadLump* lump = findLump(*directory, std::string_view(name).substr(colon + 1));
-  const std::optional<LumpRange> range = lump ? lumpRange(*directory, *lump) : std::nullopt;
-  if (!range) {
-    complain(name, lump ? "the lump starts outside the file" : "no such lump in " + archive);
-    found.unreadable = true;
+  const NamedLump lump = findNamedLump(name);
+  if (lump.subject) {
+    found.subjects.push_back(*lump.subject);
     return true;
   }
-  found.subjects.push_back({name, archive, range->start, range->size});
+  if (lump.error.empty()) return false;
+  complain(name, lump.error);
+  found.unreadable = true;
   return true;
 }
 
@@ -132,6 +124,22 @@ void addFile(const std::string& name, Subjects& found) {
 }
 
 }  // namespace
+
+NamedLump findNamedLump(const std::string& name) {
+  const std::size_t colon = name.rfind(':');
+  if (colon == std::string::npos) return {};
+  const std::string archive = name.substr(0, colon);
+  const OpenFile file(archive);
+  if (file.fd() < 0) return {};
+  const std::optional<WadDirectory> directory = readWadDirectory(file.fd());
+  if (!directory) return {};
+  const WadLump* lump = findLump(*directory, std::string_view(name).substr(colon + 1));
+  const std::optional<LumpRange> range = lump ? lumpRange(*directory, *lump) : std::nullopt;
+  if (!range) return {std::nullopt, lump ? "the lump starts outside the file" : "no such lump in " + archive};
+  return {Subject{name, archive, range->start, range->size}, {}};
+}
+
+bool startsAsArchive(int fd) { return isArchive(fd); }
 
 Subjects findSubjects(const std::vector<std::string>& files) {
   Subjects found;

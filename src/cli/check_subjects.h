@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,18 @@ struct Subjects {
 };
 
 Subjects findSubjects(const std::vector<std::string>& files);
+
+// ARCHIVE:LUMP, for a name that does not open as a file: the lump; or the
+// fault with it (no such lump, a lump outside the file); or neither, when
+// the text before the last ':' is no archive.
+struct NamedLump {
+  std::optional<Subject> subject;
+  std::string error;
+};
+NamedLump findNamedLump(const std::string& name);
+
+// Whether the open file begins as a WAD archive does (by offset: the
+// position is not moved).
+bool startsAsArchive(int fd);
 
 }  // namespace scorevue

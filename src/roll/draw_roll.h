@@ -1,0 +1,22 @@
+// Drawing a score as a piano roll, in two passes over the score: the first
+// finds what the picture holds, the second draws each note as it ends. So
+// memory stays the same whatever the length of the score.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "listing/output_buffer.h"
+#include "roll/roll_options.h"
+#include "score/score_file.h"
+
+namespace scorevue {
+
+// Opens the score afresh, at its start, for each pass.
+using ScoreOpener = std::function<std::unique_ptr<ScoreFile>()>;
+
+// Whether the score has a MUS header (else nothing is written).
+bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions& options, OutputBuffer& out);
+
+}  // namespace scorevue

@@ -1,0 +1,100 @@
+// A consumer of the event decoder that follows each note of a score from its
+// play to its end, up to the first end of score, and hands every note to a
+// sink as it ends: at the release of its channel and note (the release byte
+// taken whole), at a play of the same note that ends it, or, still sounding,
+// at the end of the score (hanging).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "score/event_coding.h"
+#include "score/event_consumer.h"
+#include "score/score_event.h"
+
+namespace scorevue {
+
+struct RollNote {
+  int channel = 0;
+  int note = 0;
+  std::uint64_t start = 0;  // ticks from the score start
+  std::uint64_t end = 0;
+  int volume = 0;      // 0 to 127
+  int instrument = 0;  // the usage key: the channel's instrument, or on channel 15 the note plus 100
+  bool hanging = false;
+};
+
+// A play without a volume byte takes the channel's last one; this at first.
+inline constexpr int kFirstVolume = 127;
+
+template <class Sink>
+class NoteFollower : public EventConsumer {
+ public:
+  // Follows the channels whose bits `channels` sets.
+  NoteFollower(Sink& sink, std::uint16_t channels) : sink_(sink), channels_(channels) { volumes_.fill(kFirstVolume); }
+
+  bool stopped() const { return ended_; }
+
+  void event(const ScoreEvent& e) {
+    if (ended_) return;  // the decoder may go on to the end of its block
+    const int channel = e.channel();
+    if (!e.dataCutOff() && ((channels_ >> channel) & 1) != 0) {
+      switch (e.type()) {
+        case EventType::PlayNote: play(e, channel); break;
+        case EventType::ReleaseNote:
+          if (e.first < 128) end(channel, e.first, false);
+          break;
+        default: break;
+      }
+    }
+    if (e.type() == EventType::EndOfScore) ended_ = true;
+    now_ += static_cast<std::uint32_t>(e.delay.value);
+  }
+
+  // The notes still sounding at the end hang there.
+  void finish() {
+    for (int channel = 0; channel < 16; ++channel)
+      for (int note = 0; note < 128; ++note) end(channel, note, true);
+  }
+
+  // The end of the score, in ticks: after the end of score's delay, or at the
+  // end of the file.
+  std::uint64_t endTick() const { return now_; }
+
+ private:
+  struct Sounding {
+    bool on = false;
+    std::uint64_t start = 0;
+    int volume = 0;
+    int instrument = 0;
+  };
+
+  void play(const ScoreEvent& e, int channel) {
+    const int note = e.first & 0x7F;
+    int& volume = volumes_[static_cast<std::size_t>(channel)];
+    if (playHasVolume(e.first)) volume = std::min(e.second, 127);
+    end(channel, note, false);  // a play of a sounding note ends it here
+    Sounding& s = sounding_[slot(channel, note)];
+    s = {true, now_, volume, channel == kPercussionChannel ? note + 100 : e.instrument};
+  }
+
+  void end(int channel, int note, bool hanging) {
+    Sounding& s = sounding_[slot(channel, note)];
+    if (!s.on) return;
+    s.on = false;
+    sink_.note(RollNote{channel, note, s.start, now_, s.volume, s.instrument, hanging});
+  }
+
+  static std::size_t slot(int channel, int note) { return static_cast<std::size_t>(channel * 128 + note); }
+
+  Sink& sink_;
+  std::uint16_t channels_;
+  bool ended_ = false;
+  std::uint64_t now_ = 0;
+  std::array<int, 16> volumes_{};
+  std::array<Sounding, 16 * 128> sounding_{};
+};
+
+}  // namespace scorevue

@@ -1,0 +1,20 @@
+// What a piano roll shows: which channels, which stretch of time, at what
+// scale and tick rate.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace scorevue {
+
+struct RollOptions {
+  std::uint32_t ticksPerSecond = 140;  // 1 to 65535
+  std::uint16_t channels = 0xFFFF;     // a bit for each channel drawn
+  std::uint64_t fromMilliseconds = 0;
+  std::optional<std::uint64_t> toMilliseconds;
+  // Pixels per second. None: a three-minute score is about 2000 pixels
+  // wide, and a short one is widened to about 600.
+  std::optional<double> pixelsPerSecond;
+};
+
+}  // namespace scorevue
