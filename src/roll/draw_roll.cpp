@@ -13,15 +13,20 @@ namespace {
 
 // Runs the note follower over the score's events into `sink`; the end of
 // the score in ticks, or none for a file that is no score.
-template <class Sink>
-std::optional<std::uint64_t> follow(ScoreFile& file, std::uint16_t channels, Sink& sink) {
+template <class Consumer>
+std::optional<std::uint64_t> decodeInto(ScoreFile& file, Consumer& consumer) {
   const std::optional<ScoreHeader> header = readScoreHeader(file);
   if (!header) return std::nullopt;
-  const auto follower = std::make_unique<NoteFollower<Sink>>(sink, channels);
   EventDecoder decoder(file, header->scoreStart);
-  decoder.decode(*follower);
-  follower->finish();
-  return follower->endTick();
+  decoder.decode(consumer);
+  consumer.finish();
+  return consumer.endTick();
+}
+
+template <class Sink>
+std::optional<std::uint64_t> follow(ScoreFile& file, std::uint16_t channels, Sink& sink) {
+  const auto follower = std::make_unique<NoteFollower<Sink>>(sink, channels);
+  return decodeInto(file, *follower);
 }
 
 }  // namespace
@@ -37,7 +42,12 @@ bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions&
   {
     const std::unique_ptr<ScoreFile> file = open();
     if (!file) return false;
-    endTick = follow(*file, options.channels, extent);
+    if (options.fromMilliseconds == 0 && !options.toMilliseconds) {
+      PlayExtent plays(extent, options.channels);
+      endTick = decodeInto(*file, plays);
+    } else {
+      endTick = follow(*file, options.channels, extent);
+    }
   }
   if (!endTick) return false;
   const RollLayout layout = layOutRoll(extent, *endTick, options);

@@ -1,8 +1,11 @@
 // The SVG text of a piano roll.
 #include "roll/roll_picture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
+#include <memory>
 
 #include "check/json_text.h"
 #include "names/names.h"
@@ -11,32 +14,99 @@
 namespace scorevue {
 namespace {
 
-// The axis step, in seconds: the first that leaves room for its labels.
-std::uint64_t axisStep(double pixelsPerSecond) {
+void writeNumber(OutputBuffer& out, std::uint64_t value) {
+  char* at = out.claim(24);
+  if (at == nullptr) return;
+  out.commit(std::to_chars(at, at + 24, value).ptr);
+}
+
+void writeTenths(OutputBuffer& out, double value) {
+  const auto tenths = static_cast<std::uint64_t>(std::max(0.0, value) * 10 + 0.5);
+  writeNumber(out, tenths / 10);
+  if (tenths % 10 != 0) {
+    char* at = out.claim(2);
+    if (at == nullptr) return;
+    at[0] = '.';
+    at[1] = static_cast<char>('0' + tenths % 10);
+    out.commit(at + 2);
+  }
+}
+
+// m:ss.mmm, exactly, for any tick count.
+void writeTime(OutputBuffer& out, std::uint64_t ticks, std::uint64_t rate) {
+  const std::uint64_t milliseconds = ticks / rate * 1000 + ticks % rate * 1000 / rate;
+  writeNumber(out, milliseconds / 60000);
+  char* at = out.claim(7);
+  if (at == nullptr) return;
+  const auto seconds = static_cast<unsigned>(milliseconds / 1000 % 60);
+  const auto thousandths = static_cast<unsigned>(milliseconds % 1000);
+  at[0] = ':';
+  at[1] = static_cast<char>('0' + seconds / 10);
+  at[2] = static_cast<char>('0' + seconds % 10);
+  at[3] = '.';
+  at[4] = static_cast<char>('0' + thousandths / 100);
+  at[5] = static_cast<char>('0' + thousandths / 10 % 10);
+  at[6] = static_cast<char>('0' + thousandths % 10);
+  out.commit(at + 7);
+}
+
+// The axis step, in seconds: the first that leaves room for its labels,
+// and gives no more than a few thousand of them.
+std::uint64_t axisStep(double pixelsPerSecond, std::uint64_t seconds) {
+  const auto roomy = [&](std::uint64_t step) {
+    return static_cast<double>(step) * pixelsPerSecond >= 70 && seconds / step <= 5000;
+  };
   static constexpr std::uint64_t kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 18000};
   for (std::uint64_t step : kSteps)
-    if (static_cast<double>(step) * pixelsPerSecond >= 70) return step;
+    if (roomy(step)) return step;
   std::uint64_t step = 36000;
-  while (static_cast<double>(step) * pixelsPerSecond < 70) step *= 2;
+  while (!roomy(step)) step *= 2;
   return step;
+}
+
+// The raw text as XML character data.
+std::string escaped(std::string_view raw) {
+  std::string out;
+  for (char c : raw) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// An opacity, to a hundredth.
+void writeOpacity(OutputBuffer& out, double value) {
+  const auto hundredths = static_cast<unsigned>(std::clamp(value, 0.0, 1.0) * 100 + 0.5);
+  if (hundredths >= 100) return out.append("1");
+  char* at = out.claim(3);
+  if (at == nullptr) return;
+  at[0] = '.';
+  at[1] = static_cast<char>('0' + hundredths / 10);
+  at[2] = static_cast<char>('0' + hundredths % 10);
+  out.commit(at + (hundredths % 10 != 0 ? 3 : 2));
 }
 
 }  // namespace
 
-void RollPicture::number(std::uint64_t value) {
-  char* at = out_.claim(24);
-  if (at == nullptr) return;
-  out_.commit(std::to_chars(at, at + 24, value).ptr);
+RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const RollExtent& extent)
+    : out_(out), layout_(layout), extent_(extent) {
+  for (int note = 0; note < 128; ++note) {
+    noteNames_[static_cast<std::size_t>(note)] = escaped(noteName(note));
+    soundNames_[static_cast<std::size_t>(note)] = escaped(instrumentName(note + 100));
+  }
+  for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = escaped(instrumentName(key));
 }
 
-void RollPicture::number(double value) {
-  const auto tenths = static_cast<std::uint64_t>(std::llround(std::max(0.0, value) * 10));
-  number(tenths / 10);
-  if (tenths % 10 != 0) {
-    out_.append(".");
-    number(tenths % 10);
-  }
-}
+void RollPicture::time(std::uint64_t ticks) { writeTime(out_, ticks, layout_.ticksPerSecond); }
+
+void RollPicture::number(std::uint64_t value) { writeNumber(out_, value); }
+void RollPicture::number(double value) { writeTenths(out_, value); }
 
 void RollPicture::text(std::string_view raw) {
   for (std::size_t at = 0; at < raw.size();) {
@@ -86,7 +156,7 @@ void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
   out_.append("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n<text x=\"10\" y=\"22\" font-size=\"14\">");
   text(name);
   out_.append(" \xE2\x80\x94 ");  // an em dash
-  out_.append(playingTimeText(endTick, l.ticksPerSecond));
+  time(endTick);
   out_.append(" \xE2\x80\x94 ");
   number(extent_.notes);
   out_.append(extent_.notes == 1 ? " note</text>\n" : " notes</text>\n");
@@ -134,39 +204,71 @@ void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
 
 void RollPicture::note(const RollNote& n) {
   if (!extent_.shows(n)) return;
+  pending_.push_back(n);
+  if (pending_.size() == kBatch) submit();
+}
+
+// The notes are written in batches, each on a thread of its own, and the
+// texts come out in the order of the notes.
+void RollPicture::submit() {
+  if (pending_.empty()) return;
+  auto notes = std::make_shared<std::vector<RollNote>>(std::move(pending_));
+  pending_.clear();
+  pending_.reserve(kBatch);
+  writing_.push_back(std::async(std::launch::async, [this, notes] {
+    std::string text;
+    {
+      OutputBuffer out(text);
+      for (const RollNote& n : *notes) writeNote(out, n);
+    }
+    return text;
+  }));
+  while (writing_.size() > kInFlight) writeOldest();
+}
+
+void RollPicture::writeOldest() {
+  out_.append(writing_.front().get());
+  writing_.pop_front();
+}
+
+void RollPicture::writeNote(OutputBuffer& out, const RollNote& n) const {
   const RollLayout& l = layout_;
   const double x = l.x(n.start);
   const double width = std::max(1.0, l.x(n.end) - x);
-  out_.append("<rect class=\"note ch");
-  number(static_cast<std::uint64_t>(n.channel));
-  out_.append(n.hanging ? " hanging\" x=\"" : "\" x=\"");
-  number(x);
-  out_.append("\" y=\"");
-  number(l.noteTop(n.channel, n.note));
-  out_.append("\" width=\"");
-  number(width);
-  out_.append("\" height=\"");
-  number(l.noteHeight(n.channel));
+  out.append("<rect class=\"note ch");
+  writeNumber(out, static_cast<std::uint64_t>(n.channel));
+  out.append(n.hanging ? " hanging\" x=\"" : "\" x=\"");
+  writeTenths(out, x);
+  out.append("\" y=\"");
+  writeTenths(out, l.noteTop(n.channel, n.note));
+  out.append("\" width=\"");
+  writeTenths(out, width);
+  out.append("\" height=\"");
+  writeTenths(out, l.noteHeight(n.channel));
   // Never so faint that a quiet note disappears.
-  out_.append("\" fill-opacity=\"");
-  number(0.35 + 0.65 * n.volume / 127.0);
-  out_.append("\"><title>");
+  out.append("\" fill-opacity=\"");
+  writeOpacity(out, 0.35 + 0.65 * n.volume / 127.0);
+  out.append("\"><title>");
   const bool percussion = n.channel == kPercussionChannel;
-  text(percussion ? instrumentName(n.note + 100) : noteName(n.note));
-  out_.append(", channel ");
-  number(static_cast<std::uint64_t>(n.channel));
-  out_.append(", ");
-  text(percussion ? std::string_view("percussion") : instrumentName(n.instrument));
-  out_.append(", volume ");
-  number(static_cast<std::uint64_t>(n.volume));
-  out_.append(", ");
-  out_.append(playingTimeText(n.start, l.ticksPerSecond));
-  out_.append(" to ");
-  out_.append(playingTimeText(n.end, l.ticksPerSecond));
-  out_.append(n.hanging ? ", still sounding at the end</title></rect>\n" : "</title></rect>\n");
+  const auto note = static_cast<std::size_t>(n.note);
+  out.append(percussion ? soundNames_[note] : noteNames_[note]);
+  out.append(", channel ");
+  writeNumber(out, static_cast<std::uint64_t>(n.channel));
+  out.append(", ");
+  out.append(percussion ? std::string_view("percussion")
+                        : std::string_view(instrumentNames_[static_cast<std::size_t>(n.instrument & 0xFF)]));
+  out.append(", volume ");
+  writeNumber(out, static_cast<std::uint64_t>(n.volume));
+  out.append(", ");
+  writeTime(out, n.start, l.ticksPerSecond);
+  out.append(" to ");
+  writeTime(out, n.end, l.ticksPerSecond);
+  out.append(n.hanging ? ", still sounding at the end</title></rect>\n" : "</title></rect>\n");
 }
 
 void RollPicture::end() {
+  submit();
+  while (!writing_.empty()) writeOldest();
   const RollLayout& l = layout_;
   out_.append("</g>\n");
   // The time axis, from the start of the stretch.
@@ -181,9 +283,9 @@ void RollPicture::end() {
   number(y);
   out_.append("\"/>\n");
   const double pixelsPerSecond = l.pixelsPerTick * l.ticksPerSecond;
-  const std::uint64_t step = axisStep(pixelsPerSecond);
   const std::uint64_t fromSecond = (l.fromTick + l.ticksPerSecond - 1) / l.ticksPerSecond;
   const std::uint64_t toSecond = l.toTick / l.ticksPerSecond;
+  const std::uint64_t step = axisStep(pixelsPerSecond, toSecond - std::min(fromSecond, toSecond));
   const bool minutes = toSecond >= 60;
   for (std::uint64_t second = (fromSecond + step - 1) / step * step; second <= toSecond; second += step) {
     const double x = l.x(second * l.ticksPerSecond);

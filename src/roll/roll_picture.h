@@ -3,8 +3,13 @@
 // the legend.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/output_buffer.h"
 #include "roll/roll_extent.h"
@@ -14,8 +19,7 @@ namespace scorevue {
 
 class RollPicture {
  public:
-  RollPicture(OutputBuffer& out, const RollLayout& layout, const RollExtent& extent)
-      : out_(out), layout_(layout), extent_(extent) {}
+  RollPicture(OutputBuffer& out, const RollLayout& layout, const RollExtent& extent);
 
   // The SVG's start: `name` as given, and the playing time of the score.
   void begin(std::string_view name, std::uint64_t endTick);
@@ -28,10 +32,24 @@ class RollPicture {
   void number(double value);  // to a tenth
   void number(std::uint64_t value);
   void text(std::string_view raw);  // as XML character data
+  void time(std::uint64_t ticks);   // m:ss.mmm
+  void writeNote(OutputBuffer& out, const RollNote& n) const;
+  void submit();
+  void writeOldest();
+
+  static constexpr std::size_t kBatch = 8192;
+  static constexpr std::size_t kInFlight = 16;
 
   OutputBuffer& out_;
   const RollLayout& layout_;
   const RollExtent& extent_;
+  // The names a note's title holds, escaped once: notes, percussion sounds
+  // (by note) and instruments (by key).
+  std::array<std::string, 128> noteNames_;
+  std::array<std::string, 128> soundNames_;
+  std::array<std::string, 256> instrumentNames_;
+  std::vector<RollNote> pending_;
+  std::deque<std::future<std::string>> writing_;
 };
 
 }  // namespace scorevue
