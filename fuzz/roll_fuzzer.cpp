@@ -1,0 +1,45 @@
+// libFuzzer target for scoreroll's drawing: the first four input bytes
+// choose the channels drawn and the stretch of time, the rest is the score.
+// Every input that is a score must give a picture that parses as XML.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <tinyxml2.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "roll/draw_roll.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int fd = ::memfd_create("score", 0);
+  constexpr std::size_t kControlBytes = 4;
+  if (fd < 0 || size < kControlBytes || ::ftruncate(fd, 0) != 0) return 0;
+  const std::size_t scoreSize = size - kControlBytes;
+  if (scoreSize > 0 && ::pwrite(fd, data + kControlBytes, scoreSize, 0) != static_cast<ssize_t>(scoreSize)) return 0;
+
+  scorevue::RollOptions options;
+  options.channels = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+  if (options.channels == 0) options.channels = 0xFFFF;
+  options.fromMilliseconds = data[2] * 100u;
+  if (data[3] != 0) options.toMilliseconds = options.fromMilliseconds + data[3] * 100u;
+  options.pixelsPerSecond = 5;
+  const scorevue::ScoreOpener open = []() -> std::unique_ptr<scorevue::ScoreFile> {
+    const int own = ::dup(fd);
+    ::lseek(own, 0, SEEK_SET);
+    return std::make_unique<scorevue::ScoreFile>(own);
+  };
+  std::string svg;
+  bool drawn;
+  {
+    scorevue::OutputBuffer out(svg);
+    drawn = scorevue::drawRoll(open, "fuzz & <name>", options, out);
+  }
+  if (!drawn) return 0;
+  tinyxml2::XMLDocument document;
+  if (document.Parse(svg.data(), svg.size()) != tinyxml2::XML_SUCCESS) {
+    std::fprintf(stderr, "not XML: %s\n", document.ErrorStr());
+    std::abort();
+  }
+  return 0;
+}
