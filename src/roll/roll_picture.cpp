@@ -217,6 +217,7 @@ void RollPicture::submit() {
   pending_.reserve(kBatch);
   writing_.push_back(std::async(std::launch::async, [this, notes] {
     std::string text;
+    text.reserve(notes->size() * 192);
     {
       OutputBuffer out(text);
       for (const RollNote& n : *notes) writeNote(out, n);
@@ -267,6 +268,11 @@ void RollPicture::writeNote(OutputBuffer& out, const RollNote& n) const {
 }
 
 void RollPicture::end() {
+  if (writing_.empty()) {
+    // A score of one batch or less is written here: no thread is worth it.
+    for (const RollNote& n : pending_) writeNote(out_, n);
+    pending_.clear();
+  }
   submit();
   while (!writing_.empty()) writeOldest();
   const RollLayout& l = layout_;
