@@ -137,9 +137,7 @@ std::vector<std::uint8_t> makeCleanScore(std::size_t target, std::uint32_t seed)
   const auto event = [&](int type, int channel, bool last) {
     score.push_back(static_cast<std::uint8_t>((last ? 0x80 : 0) | type << 4 | channel));
   };
-  const auto delay = [&] {
-    appendDelay(score, random.below(8) == 0 ? 20 + random.below(100) : 1 + random.below(12));
-  };
+  const auto delay = [&] { appendDelay(score, random.below(8) == 0 ? 20 + random.below(100) : 1 + random.below(12)); };
   for (int channel = 0; channel < kMelodic; ++channel) {
     event(4, channel, false);
     score.insert(score.end(), {0, kPrograms[random.below(7)]});
@@ -158,7 +156,8 @@ std::vector<std::uint8_t> makeCleanScore(std::size_t target, std::uint32_t seed)
       notes.push_back(note);
       event(1, channel, last);
       if (random.below(2) == 0) {
-        score.insert(score.end(), {static_cast<std::uint8_t>(note | 0x80), static_cast<std::uint8_t>(40 + random.below(88))});
+        score.insert(score.end(),
+                     {static_cast<std::uint8_t>(note | 0x80), static_cast<std::uint8_t>(40 + random.below(88))});
       } else {
         score.push_back(note);
       }
