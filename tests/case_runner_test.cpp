@@ -16,19 +16,10 @@ namespace {
 
 constexpr std::string_view kBanner = "Scorevue  Version 1.63\n";
 
-std::vector<std::filesystem::path> allCases() {
-  std::vector<std::filesystem::path> cases;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(CASES_DIR))
-    if (entry.is_regular_file() && entry.path().extension() == ".case") cases.push_back(entry.path());
-  std::sort(cases.begin(), cases.end());
-  return cases;
-}
+std::vector<std::filesystem::path> allCases() { return caseFilesUnder(CASES_DIR); }
 
 std::string caseName(const ::testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = std::filesystem::relative(info.param, CASES_DIR).replace_extension().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  return caseTestName(CASES_DIR, info.param);
 }
 
 class CaseFileTest : public ::testing::TestWithParam<std::filesystem::path> {};

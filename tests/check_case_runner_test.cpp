@@ -13,19 +13,10 @@
 namespace scorevue::testing {
 namespace {
 
-std::vector<std::filesystem::path> allCheckCases() {
-  std::vector<std::filesystem::path> cases;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(CHECK_CASES_DIR))
-    if (entry.is_regular_file() && entry.path().extension() == ".case") cases.push_back(entry.path());
-  std::sort(cases.begin(), cases.end());
-  return cases;
-}
+std::vector<std::filesystem::path> allCheckCases() { return caseFilesUnder(CHECK_CASES_DIR); }
 
 std::string checkCaseName(const ::testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = std::filesystem::relative(info.param, CHECK_CASES_DIR).replace_extension().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  return caseTestName(CHECK_CASES_DIR, info.param);
 }
 
 class CheckCaseTest : public ::testing::TestWithParam<std::filesystem::path> {};

@@ -1,6 +1,9 @@
 // Parsing of the text test cases.
 #include "case_file.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -109,6 +112,21 @@ CaseFile readCaseFile(const std::filesystem::path& path) {
   }
   if (result.score) *result.score = parseHexBytes(hex);
   return result;
+}
+
+std::vector<std::filesystem::path> caseFilesUnder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> cases;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().extension() == ".case") cases.push_back(entry.path());
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}
+
+std::string caseTestName(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  std::string name = std::filesystem::relative(file, folder).replace_extension().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 }  // namespace scorevue::testing

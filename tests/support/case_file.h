@@ -35,4 +35,9 @@ struct CaseFile {
 //   stdout:                everything after this line, byte for byte
 CaseFile readCaseFile(const std::filesystem::path& path);
 
+// Every *.case file below a folder, sorted.
+std::vector<std::filesystem::path> caseFilesUnder(const std::filesystem::path& folder);
+// A test name for a case: its path below the folder, letters and digits only.
+std::string caseTestName(const std::filesystem::path& folder, const std::filesystem::path& file);
+
 }  // namespace scorevue::testing
