@@ -37,8 +37,8 @@ class RollPicture {
   void submit();
   void writeOldest();
 
-  static constexpr std::size_t kBatch = 8192;
-  static constexpr std::size_t kInFlight = 16;
+  static constexpr std::size_t kBatch = 4096;
+  static constexpr std::size_t kInFlight = 10;  // batches: the memory held stays small
 
   OutputBuffer& out_;
   const RollLayout& layout_;
