@@ -80,16 +80,21 @@ std::string escaped(std::string_view raw) {
   return out;
 }
 
-// An opacity, to a hundredth.
-void writeOpacity(OutputBuffer& out, double value) {
+// An opacity, to a hundredth: "1", ".9", ".35".
+std::string opacityText(double value) {
   const auto hundredths = static_cast<unsigned>(std::clamp(value, 0.0, 1.0) * 100 + 0.5);
-  if (hundredths >= 100) return out.append("1");
-  char* at = out.claim(3);
-  if (at == nullptr) return;
-  at[0] = '.';
-  at[1] = static_cast<char>('0' + hundredths / 10);
-  at[2] = static_cast<char>('0' + hundredths % 10);
-  out.commit(at + (hundredths % 10 != 0 ? 3 : 2));
+  if (hundredths >= 100) return "1";
+  std::string text = {'.', static_cast<char>('0' + hundredths / 10)};
+  if (hundredths % 10 != 0) text += static_cast<char>('0' + hundredths % 10);
+  return text;
+}
+
+// A length to a tenth, as writeTenths writes it.
+std::string tenthsText(double value) {
+  const auto tenths = static_cast<std::uint64_t>(std::max(0.0, value) * 10 + 0.5);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += {'.', static_cast<char>('0' + tenths % 10)};
+  return text;
 }
 
 }  // namespace
@@ -101,6 +106,25 @@ RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const Roll
     soundNames_[static_cast<std::size_t>(note)] = escaped(instrumentName(note + 100));
   }
   for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = escaped(instrumentName(key));
+
+  // The parts of a note's rectangle that its channel, row or volume fix,
+  // made once: each note then writes only its place, its length and times.
+  for (int channel = 0; channel < 16; ++channel) {
+    rectStarts_[static_cast<std::size_t>(channel)] = "<rect class=\"note ch" + std::to_string(channel);
+    channelTexts_[static_cast<std::size_t>(channel)] = ", channel " + std::to_string(channel) + ", ";
+  }
+  for (int note = 0; note < 128; ++note) {
+    const auto row = [&](int channel) {
+      return "\" y=\"" + tenthsText(layout.noteTop(channel, note)) + "\" height=\"" +
+             tenthsText(layout.noteHeight(channel)) + "\" x=\"";
+    };
+    noteRows_[static_cast<std::size_t>(note)] = row(0);
+    if (layout.percussionRow[static_cast<std::size_t>(note)] >= 0)
+      soundRows_[static_cast<std::size_t>(note)] = row(kPercussionChannel);
+    // Never so faint that a quiet note disappears.
+    opacities_[static_cast<std::size_t>(note)] =
+        "\" fill-opacity=\"" + opacityText(0.35 + 0.65 * note / 127.0) + "\"><title>";
+  }
 }
 
 void RollPicture::time(std::uint64_t ticks) { writeTime(out_, ticks, layout_.ticksPerSecond); }
@@ -236,26 +260,18 @@ void RollPicture::writeNote(OutputBuffer& out, const RollNote& n) const {
   const RollLayout& l = layout_;
   const double x = l.x(n.start);
   const double width = std::max(1.0, l.x(n.end) - x);
-  out.append("<rect class=\"note ch");
-  writeNumber(out, static_cast<std::uint64_t>(n.channel));
-  out.append(n.hanging ? " hanging\" x=\"" : "\" x=\"");
-  writeTenths(out, x);
-  out.append("\" y=\"");
-  writeTenths(out, l.noteTop(n.channel, n.note));
-  out.append("\" width=\"");
-  writeTenths(out, width);
-  out.append("\" height=\"");
-  writeTenths(out, l.noteHeight(n.channel));
-  // Never so faint that a quiet note disappears.
-  out.append("\" fill-opacity=\"");
-  writeOpacity(out, 0.35 + 0.65 * n.volume / 127.0);
-  out.append("\"><title>");
   const bool percussion = n.channel == kPercussionChannel;
   const auto note = static_cast<std::size_t>(n.note);
+  const auto channel = static_cast<std::size_t>(n.channel);
+  out.append(rectStarts_[channel]);
+  if (n.hanging) out.append(" hanging");
+  out.append(percussion ? soundRows_[note] : noteRows_[note]);
+  writeTenths(out, x);
+  out.append("\" width=\"");
+  writeTenths(out, width);
+  out.append(opacities_[static_cast<std::size_t>(n.volume & 0x7F)]);
   out.append(percussion ? soundNames_[note] : noteNames_[note]);
-  out.append(", channel ");
-  writeNumber(out, static_cast<std::uint64_t>(n.channel));
-  out.append(", ");
+  out.append(channelTexts_[channel]);
   out.append(percussion ? std::string_view("percussion")
                         : std::string_view(instrumentNames_[static_cast<std::size_t>(n.instrument & 0xFF)]));
   out.append(", volume ");

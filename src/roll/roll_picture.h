@@ -48,6 +48,11 @@ class RollPicture {
   std::array<std::string, 128> noteNames_;
   std::array<std::string, 128> soundNames_;
   std::array<std::string, 256> instrumentNames_;
+  std::array<std::string, 16> rectStarts_;    // by channel
+  std::array<std::string, 16> channelTexts_;  // by channel
+  std::array<std::string, 128> noteRows_;     // by note: y and height
+  std::array<std::string, 128> soundRows_;    // by percussion note
+  std::array<std::string, 128> opacities_;    // by volume
   std::vector<RollNote> pending_;
   std::deque<std::future<std::string>> writing_;
 };
