@@ -70,16 +70,16 @@ class Checking {
 
   template <class Print>
   void run(unsigned jobs, Print print) {
-    std::vector<std::thread> workers;
-    ScoreChecker checker;  // for the subjects checked here
     // One worker is no worker: the caller checks the subjects itself.
     const std::size_t count = jobs > 1 && subjects_.size() > 1 ? std::min<std::size_t>(jobs, subjects_.size()) : 0;
+    if (count == 0) {
+      ScoreChecker checker;
+      for (const Subject& subject : subjects_) print(checkSubject(subject, options_, checker));
+      return;
+    }
+    std::vector<std::thread> workers;
     for (std::size_t i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
     for (std::size_t i = 0; i < subjects_.size(); ++i) {
-      if (count == 0) {
-        print(checkSubject(subjects_[i], options_, checker));
-        continue;
-      }
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [&] { return done_[i]; });
       Outcome outcome = std::move(outcomes_[i]);

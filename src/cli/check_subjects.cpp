@@ -36,29 +36,10 @@ class OpenFile {
   int fd_;
 };
 
-// Up to `size` bytes from `offset`; fewer where the file ends (or cannot be
-// read by offset, as a pipe cannot).
-std::size_t readAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
-bool isArchive(int fd) {
+// Whether the lump begins with the MUS magic.
+bool isScoreLump(int fd, const LumpRange& range) {
   std::array<std::uint8_t, 4> magic{};
-  if (readAt(fd, 0, magic.data(), magic.size()) != magic.size()) return false;
-  return std::memcmp(magic.data(), "IWAD", 4) == 0 || std::memcmp(magic.data(), "PWAD", 4) == 0;
-}
-
-bool isScoreAt(int fd, const LumpRange& range) {
-  std::array<std::uint8_t, 4> magic{};
-  if (range.size < magic.size()) return false;
-  return readAt(fd, range.start, magic.data(), magic.size()) == magic.size() && startsWithScoreMagic(magic);
+  return readLumpStart(fd, range, magic) && startsWithScoreMagic(magic);
 }
 
 // Every MUS lump a game would load, in directory order; the archive's
@@ -82,7 +63,7 @@ void addArchive(const std::string& name, int fd, Subjects& found) {
       found.unreadable = true;
       continue;
     }
-    if (!isScoreAt(fd, *range)) continue;
+    if (!isScoreLump(fd, *range)) continue;
     found.subjects.push_back({name + ":" + std::string(lump->name()), name, range->start, range->size});
   }
 }
@@ -119,7 +100,7 @@ void addFile(const std::string& name, Subjects& found) {
     found.unreadable = true;
     return;
   }
-  if (isArchive(file.fd())) return addArchive(name, file.fd(), found);
+  if (startsAsWad(file.fd())) return addArchive(name, file.fd(), found);
   found.subjects.push_back({name, name, 0, kToTheEnd});
 }
 
@@ -138,8 +119,6 @@ NamedLump findNamedLump(const std::string& name) {
   if (!range) return {std::nullopt, lump ? "the lump starts outside the file" : "no such lump in " + archive};
   return {Subject{name, archive, range->start, range->size}, {}};
 }
-
-bool startsAsArchive(int fd) { return isArchive(fd); }
 
 Subjects findSubjects(const std::vector<std::string>& files) {
   Subjects found;

@@ -37,8 +37,4 @@ struct NamedLump {
 };
 NamedLump findNamedLump(const std::string& name);
 
-// Whether the open file begins as a WAD archive does (by offset: the
-// position is not moved).
-bool startsAsArchive(int fd);
-
 }  // namespace scorevue

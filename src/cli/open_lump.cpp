@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 
 #include "cli/open_score.h"
@@ -18,12 +17,7 @@ namespace {
 bool isScoreLump(int fd, const WadDirectory& directory, const WadLump& lump) {
   const auto range = lumpRange(directory, lump);
   std::array<std::uint8_t, 4> bytes{};
-  if (!range || range->size < bytes.size()) return false;
-  ssize_t got;
-  do {
-    got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(range->start));
-  } while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(bytes.size()) && startsWithScoreMagic(bytes);
+  return range && readLumpStart(fd, *range, bytes) && startsWithScoreMagic(bytes);
 }
 
 // A lump name as the hint shows it: upper-cased, with bytes that a terminal

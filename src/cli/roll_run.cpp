@@ -15,6 +15,7 @@
 #include "cli/version.h"
 #include "roll/draw_roll.h"
 #include "score/score_header.h"
+#include "wad/wad_directory.h"
 
 namespace scorevue {
 namespace {
@@ -94,7 +95,7 @@ int runScoreroll(int argc, char** argv) {
     } else {
       struct stat info {};
       if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return ::close(fd), fail(input, "is a directory");
-      if (startsAsArchive(fd))
+      if (startsAsWad(fd))
         return ::close(fd), fail(input, "is a WAD archive; name one of its scores as " + input + ":LUMP");
     }
   }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <string>
 
 namespace scorevue {
@@ -47,14 +46,6 @@ RollLayout layOutRoll(const RollExtent& extent, std::uint64_t endTick, const Rol
   layout.width = RollLayout::kLeft + layout.plotWidth + RollLayout::kRight;
   layout.height = layout.legendTop + RollLayout::kLegendLine * layout.legendLines + 10;
   return layout;
-}
-
-std::string playingTimeText(std::uint64_t ticks, std::uint32_t ticksPerSecond) {
-  const std::uint64_t milliseconds = ticks / ticksPerSecond * 1000 + ticks % ticksPerSecond * 1000 / ticksPerSecond;
-  char text[48];
-  std::snprintf(text, sizeof text, "%llu:%02u.%03u", static_cast<unsigned long long>(milliseconds / 60000),
-                static_cast<unsigned>(milliseconds / 1000 % 60), static_cast<unsigned>(milliseconds % 1000));
-  return text;
 }
 
 }  // namespace scorevue

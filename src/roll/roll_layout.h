@@ -51,7 +51,4 @@ struct RollLayout {
 // `endTick`: where the score ends.
 RollLayout layOutRoll(const RollExtent& extent, std::uint64_t endTick, const RollOptions& options);
 
-// "m:ss.mmm" of a tick count, exactly, for any count.
-std::string playingTimeText(std::uint64_t ticks, std::uint32_t ticksPerSecond);
-
 }  // namespace scorevue

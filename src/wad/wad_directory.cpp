@@ -36,6 +36,10 @@ bool readAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) 
   return true;
 }
 
+bool isWadMagic(const std::uint8_t* bytes) {
+  return std::memcmp(bytes, "IWAD", 4) == 0 || std::memcmp(bytes, "PWAD", 4) == 0;
+}
+
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether a stored name is `wanted` (upper case, NUL-padded), ignoring case.
@@ -56,6 +60,15 @@ std::string upperName(std::string_view name) {
 
 }  // namespace
 
+bool startsAsWad(int fd) {
+  std::uint8_t magic[4];
+  return readAt(fd, 0, magic, sizeof magic) && isWadMagic(magic);
+}
+
+bool readLumpStart(int fd, const LumpRange& range, std::span<std::uint8_t> into) {
+  return range.size >= into.size() && readAt(fd, range.start, into.data(), into.size());
+}
+
 std::optional<WadDirectory> readWadDirectory(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -63,7 +76,7 @@ std::optional<WadDirectory> readWadDirectory(int fd) {
   directory.fileSize = static_cast<std::uint64_t>(info.st_size);
   std::uint8_t header[kHeaderSize];
   if (!readAt(fd, 0, header, kHeaderSize)) return std::nullopt;
-  if (std::memcmp(header, "IWAD", 4) != 0 && std::memcmp(header, "PWAD", 4) != 0) return std::nullopt;
+  if (!isWadMagic(header)) return std::nullopt;
   const std::int32_t count = littleEndian32(header + 4);
   const std::int32_t start = littleEndian32(header + 8);
   if (count < 0 || start < 0) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct LumpRange {
   std::uint64_t size = 0;
 };
 
+// Whether the open file `fd` begins with IWAD or PWAD (read by offset: the
+// descriptor's position is not moved).
+bool startsAsWad(int fd);
+
 // Reads the directory of the open file `fd` (by offset: the descriptor's
 // position is not moved). None when the file does not begin with a WAD header.
 std::optional<WadDirectory> readWadDirectory(int fd);
@@ -54,6 +59,10 @@ const WadLump* findLump(const WadDirectory& directory, std::string_view name);
 // file ends there. None when its start lies outside the file, or its size
 // is negative. A lump of size 0 (a marker) is an empty range.
 std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump& lump);
+
+// Reads the first `into.size()` bytes of the lump at `range`; false when the
+// lump or the file holds fewer.
+bool readLumpStart(int fd, const LumpRange& range, std::span<std::uint8_t> into);
 
 // The entries a game sees: for each name, its last entry, in directory order.
 std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory);
