@@ -22,9 +22,11 @@ inline bool reported(const ReportOptions& options, const Finding& finding) {
   return !options.excluded.test(static_cast<std::size_t>(finding.check)) && info.severity >= options.lowest;
 }
 
-// The playing time in milliseconds, rounded down.
+// The playing time in milliseconds, rounded down (in two steps, so that
+// no tick count overflows).
 inline std::uint64_t playingMilliseconds(const ScoreReport& report, const ReportOptions& options) {
-  return report.ticks * 1000 / options.ticksPerSecond;
+  const std::uint64_t rate = options.ticksPerSecond;
+  return report.ticks / rate * 1000 + report.ticks % rate * 1000 / rate;
 }
 
 }  // namespace scorevue
