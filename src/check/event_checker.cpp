@@ -1,6 +1,8 @@
 // The event checker's rarer checks, and turning its counts into findings.
 #include "check/event_checker.h"
 
+#include <numeric>
+
 #include "check/check_messages.h"
 
 namespace scorevue {
@@ -17,7 +19,9 @@ using Values = std::array<std::uint64_t, 3>;
 
 }  // namespace
 
-EventChecker::EventChecker() { reset(std::nullopt); }
+EventChecker::EventChecker() : rare_(std::make_unique<std::uint32_t[]>(std::max(kBatch, BatchPipeline::kBatch))) {
+  reset(std::nullopt);
+}
 EventChecker::~EventChecker() = default;
 
 void EventChecker::reset(std::optional<unsigned> voices, bool helper) {
@@ -32,15 +36,13 @@ void EventChecker::reset(std::optional<unsigned> voices, bool helper) {
     capacity_ = BatchPipeline::kBatch;
   }
   batched_ = 0;
-  events_ = notes_ = ticks_ = 0;
+  events_ = ticks_ = 0;
   voices_ = peakVoices_ = overLimit_ = 0;
   lastPlay_ = 0;
   end_ = {};
-  channelsPlaying_ = 0;
-  sounding_.fill(0);
-  replayed_.clear();
-  releasedSilent_.clear();
-  instrumentPlays_.clear();
+  channelPlays_.fill(0);
+  slots_.fill({});
+  instrumentPlays_.fill(0);
   percussionRange_.clear();
   unknownControllers_.clear();
   valuesAbove127_.clear();
@@ -65,6 +67,48 @@ constexpr std::array<std::uint8_t, 256> kShapes = [] {
   return shapes;
 }();
 
+// By event byte: where the event's note slot is, as the slot of its first
+// data byte from a base. A play's note is the byte's low seven bits, a
+// release's the whole byte; any other event has a slot of its own, apart
+// from the notes, which nothing reads. Also whether the byte plays a
+// percussion note, whose instrument is the note plus 100.
+struct SlotShape {
+  std::uint8_t noteMask;
+  std::uint8_t percussion;  // 0xFF for a percussion play, else 0
+  std::uint16_t base;
+};
+constexpr std::array<SlotShape, 256> kSlotShapes = [] {
+  std::array<SlotShape, 256> shapes{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const unsigned type = (byte >> 4) & 7;
+    const unsigned channel = byte & 15;
+    const bool note = type == 0 || type == 1;
+    shapes[byte] = {static_cast<std::uint8_t>(type == 1 ? 0x7F : 0xFF),
+                    static_cast<std::uint8_t>(type == 1 && channel == kPercussionChannel ? 0xFF : 0),
+                    static_cast<std::uint16_t>(note ? channel * 256 : 16 * 256)};
+  }
+  return shapes;
+}();
+
+// By first data byte: for which kinds of event it is a value to check
+// further. Controller numbers of 10 or more, system events outside 10 to
+// 14, percussion notes outside 35 to 81; the unassigned types always.
+constexpr std::array<std::uint8_t, 256> kOddFirsts = [] {
+  std::array<std::uint8_t, 256> odd{};
+  for (unsigned first = 0; first < 256; ++first) {
+    unsigned bits = kFurther;
+    if (first >= 10) bits |= kController;
+    if (first < 10 || first > 14) bits |= kSystem;
+    if ((first & 0x7F) < 35 || (first & 0x7F) > 81) bits |= kPercussionPlay;
+    odd[first] = static_cast<std::uint8_t>(bits);
+  }
+  return odd;
+}();
+
+// What a rare entry says of its event, beside the event's place in the batch.
+constexpr unsigned kFirstReplay = 1, kFirstSilentRelease = 2, kFirstPlay = 4, kCheckFurther = 8, kRareMask = 15;
+static_assert(sizeof(CheckedEvent) > kRareMask);
+
 // `a` where `condition` is 1, else `b`: by masks, where a compiler would
 // make a branch of a plain conditional.
 template <class T>
@@ -77,9 +121,11 @@ T choose(unsigned condition, T a, T b) {
 
 // The event types come in no order a branch could predict, and in a damaged
 // score neither do replays and releases of silent notes; so plays and
-// releases are followed without a branch on the data (the events that are
-// neither count in slots never reported), and only an event that holds a
-// value the format does not define takes a branch to be checked further.
+// releases are followed without a branch on the data: every event reads and
+// writes the slot of its channel and data byte, and counts a replay, a
+// silent release and a play by adding 0 or 1. Only the first of each thing
+// counted, and an event that holds a value the format does not define, take
+// a branch, which is seldom taken.
 void EventChecker::handOver() {
   if (helper_)
     batch_ = helper_->handOver(batch_, batched_);
@@ -94,69 +140,90 @@ void EventChecker::settle() {
 }
 
 void EventChecker::checkEvents(const Compact* events, std::size_t count) {
-  // The running figures, in registers for the loop.
+  if (voiceLimit_ == ~0u)
+    followEvents<false>(events, count);
+  else
+    followEvents<true>(events, count);
+}
+
+template <bool kVoiceLimit>
+void EventChecker::followEvents(const Compact* events, std::size_t count) {
+  // The running figures, in registers for the loop; what needs no register
+  // (how many plays, on which channels) is counted in the tables.
   std::uint64_t ticks = ticks_;
-  std::uint64_t notes = notes_;
   std::uint64_t lastPlay = lastPlay_;
   unsigned voices = voices_;
   unsigned peak = peakVoices_;
-  unsigned playing = channelsPlaying_;
   unsigned over = overLimit_;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Compact& e = events[i];
-    // The slot of an event that does not count: one of several in turn, so
-    // that an event does not wait for the one before it to store there.
-    const std::size_t spare = i % kSpareSlots;
+  std::uint32_t* rare = rare_.get();
+  // The loop runs over byte offsets into the batch, which leave the low
+  // bits of a rare entry free for its flags.
+  const auto* const base = reinterpret_cast<const unsigned char*>(events);
+  const std::size_t end = count * sizeof(Compact);
+  for (std::size_t at = 0; at < end; at += sizeof(Compact)) {
+    const Compact& e = *reinterpret_cast<const Compact*>(base + at);
     ticks += e.delay;
     const unsigned shape = kShapes[e.byte];
     const unsigned channel = e.byte & 15u;
     const unsigned first = e.first;
-    const unsigned second = e.second;
     const unsigned isPlay = shape & kPlay;
     const unsigned isRelease = (shape & kRelease) >> 1;
-    const unsigned note = first & (0x7Fu | ((isPlay ^ 1u) << 7));  // a release byte is taken whole
-    const unsigned noteOk = unsigned{note < 128};
-    const std::size_t at = choose<std::size_t>((isPlay | isRelease) & noteOk, channel * 128 + note, kNoSlot + spare);
-    const unsigned was = sounding_[at];
-    sounding_[at] = isPlay;
-    voices += (isPlay & (was ^ 1u)) - (isRelease & was);
-    playedAt_[choose<std::size_t>(isPlay, at, kNoSlot + spare)] = e.offset;
-    replayed_.add(choose<std::size_t>(isPlay & was, at, kNoSlot + spare), e.offset);
-    releasedSilent_.add(choose<std::size_t>(isRelease & (was ^ 1u), channel * 256 + note, kNoRelease + spare),
-                        e.offset);
-    const std::size_t key = choose<std::size_t>(unsigned{channel == kPercussionChannel}, note + 100, e.instrument);
-    instrumentPlays_.add(choose<std::size_t>(isPlay, key, kNoKey + spare), e.offset);
-    notes += isPlay;
-    lastPlay = choose<std::uint64_t>(isPlay, e.offset, lastPlay);
-    playing |= isPlay << channel;
-    // Controller numbers of 10 or more and values above 127; system events
-    // outside 10 to 14; play volumes above 127; percussion outside 35 to 81.
-    unsigned other = shape & kFurther;
-    other |= (shape & kController) & (unsigned{((first + 118) | second) > 127} * kController);
-    other |= (shape & kSystem) & (unsigned{first - 10 > 4u} * kSystem);
-    other |= isPlay & (first >> 7) & unsigned{second > 127};
-    other |= (shape & kPercussionPlay) & (unsigned{note - 35 > 46u} * kPercussionPlay);
-    if (other != 0) checkFurther(e);
+    const SlotShape& slotShape = kSlotShapes[e.byte];
+    const unsigned note = first & slotShape.noteMask;
+    NoteSlot& slot = slots_[slotShape.base + note];
+    const unsigned was = slot.sounding;
+    const unsigned replay = isPlay & was;
+    const unsigned silent = isRelease & (was ^ 1u);
+    slot.sounding = isPlay;
+    voices += (isPlay ^ replay) - (isRelease & was);
+    slot.playedAt = e.offset;
+    const std::uint64_t replays = slot.replays;
+    const std::uint64_t silentReleases = slot.silentReleases;
+    slot.replays = replays + replay;
+    slot.silentReleases = silentReleases + silent;
+    const std::size_t key = e.instrument ^ ((e.instrument ^ (note + 100)) & slotShape.percussion);
+    const std::uint64_t keyPlays = instrumentPlays_[key];
+    instrumentPlays_[key] = keyPlays + isPlay;
+    channelPlays_[channel] += isPlay;
+    // Only a second data byte (a controller value, a play volume) may be over 127.
+    const unsigned further = unsigned{(kOddFirsts[first] & shape) != 0} | (unsigned{e.second} >> 7);
+    // The event's rare things, kept for after the loop.
+    const unsigned flags = (replay & unsigned{replays == 0}) | (silent & unsigned{silentReleases == 0}) << 1 |
+                           (isPlay & unsigned{keyPlays == 0}) << 2 | further << 3;
+    *rare = static_cast<std::uint32_t>(at | flags);
+    rare += flags != 0 ? 1 : 0;
     // Time passes: the notes sounding now sound a while.
     const unsigned passes = unsigned{e.delay != 0};
     peak = std::max(peak, voices & (0u - passes));
-    if ((passes & unsigned{voices > voiceLimit_}) != 0) {
-      // Counted once each time the limit is passed, at the last play.
-      if (over == 0) polyphony_.add(0, lastPlay);
-      polyphony_.value[0] = std::max(polyphony_.value[0], static_cast<int>(voices));
-      over = 1;
-    } else {
-      over &= passes ^ 1u;
+    if constexpr (kVoiceLimit) {
+      lastPlay = choose<std::uint64_t>(isPlay, e.offset, lastPlay);
+      if ((passes & unsigned{voices > voiceLimit_}) != 0) {
+        // Counted once each time the limit is passed, at the last play.
+        if (over == 0) polyphony_.add(0, lastPlay);
+        polyphony_.value[0] = std::max(polyphony_.value[0], static_cast<int>(voices));
+        over = 1;
+      } else {
+        over &= passes ^ 1u;
+      }
     }
   }
   overLimit_ = over;
   events_ += count;
   ticks_ = ticks;
-  notes_ = notes;
   lastPlay_ = lastPlay;
   voices_ = voices;
   peakVoices_ = peak;
-  channelsPlaying_ = playing;
+  for (const std::uint32_t* r = rare_.get(); r != rare; ++r)
+    checkRare(*reinterpret_cast<const Compact*>(base + (*r & ~kRareMask)), *r & kRareMask);
+}
+
+void EventChecker::checkRare(const Compact& e, unsigned flags) {
+  const unsigned channel = e.byte & 15u;
+  const unsigned note = (kShapes[e.byte] & kRelease) != 0 ? e.first : e.first & 0x7Fu;
+  if ((flags & kFirstReplay) != 0) firstReplay_[slotOf(channel, note)] = e.offset;
+  if ((flags & kFirstSilentRelease) != 0) firstSilentRelease_[slotOf(channel, note)] = e.offset;
+  if ((flags & kFirstPlay) != 0) firstPlay_[channel == kPercussionChannel ? note + 100 : e.instrument] = e.offset;
+  if ((flags & kCheckFurther) != 0) checkFurther(e);
 }
 
 void EventChecker::checkAlone(const ScoreEvent& e) {
@@ -211,20 +278,22 @@ void EventChecker::finish(ScoreReport& report) {
   peakVoices_ = std::max(peakVoices_, voices_);
   if (voices_ > voiceLimit_) overTheLimit();
   report.events = events_;
-  report.notes = notes_;
+  report.notes = std::accumulate(channelPlays_.begin(), channelPlays_.end(), std::uint64_t{0});
   report.peakVoices = peakVoices_;
   report.ticks = ticks_;
 
   std::vector<Finding>& findings = report.findings;
   const std::uint64_t end = end_.endOfScore ? finding::kEndOfScore : finding::kEndOfTheFile;
-  for (std::size_t at = 0; at < kNotes; ++at)
-    if (sounding_[at] != 0) findings.push_back({Check::HangingNote, true, playedAt_[at], 1, {at / 128, at % 128, end}});
-  addFindings(findings, Check::ReplayedNote, replayed_, 0, kNotes, [](std::size_t at) {
-    return Values{at / 128, at % 128};
-  });
-  addFindings(findings, Check::ReleaseNotSounding, releasedSilent_, 0, kNoRelease, [](std::size_t at) {
-    return Values{at / 256, at % 256};
-  });
+  for (std::size_t at = 0; at < kNoteSlots; ++at)
+    if (slots_[at].sounding != 0)
+      findings.push_back({Check::HangingNote, true, slots_[at].playedAt, 1, {at / 256, at % 256, end}});
+  for (std::size_t at = 0; at < kNoteSlots; ++at)
+    if (slots_[at].replays != 0)
+      findings.push_back({Check::ReplayedNote, true, firstReplay_[at], slots_[at].replays, {at / 256, at % 256}});
+  for (std::size_t at = 0; at < kNoteSlots; ++at)
+    if (slots_[at].silentReleases != 0)
+      findings.push_back(
+          {Check::ReleaseNotSounding, true, firstSilentRelease_[at], slots_[at].silentReleases, {at / 256, at % 256}});
   addFindings(findings, Check::PercussionRange, percussionRange_, 0, 128, [](std::size_t at) { return Values{at}; });
   addFindings(findings, Check::UnknownController, unknownControllers_, 0, kKeys,
               [](std::size_t at) { return Values{at}; });

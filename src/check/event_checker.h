@@ -63,7 +63,6 @@ struct StreamEnd {
 
 class EventChecker : public EventConsumer {
  public:
-  static constexpr std::size_t kNotes = 16 * 128;
   static constexpr std::size_t kKeys = 256;
 
   EventChecker();
@@ -103,18 +102,15 @@ class EventChecker : public EventConsumer {
   const StreamEnd& streamEnd() const { return end_; }
   // How often each instrument was played (by usage key: percussion notes
   // plus 100), and where first.
-  std::uint64_t plays(std::size_t key) const { return instrumentPlays_.count(key); }
-  std::uint64_t firstPlay(std::size_t key) const { return instrumentPlays_.first(key); }
+  std::uint64_t plays(std::size_t key) const { return instrumentPlays_[key]; }
+  std::uint64_t firstPlay(std::size_t key) const { return firstPlay_[key]; }
   // The melodic channels (0 to 14) that play notes.
-  unsigned melodicChannelsPlaying() const { return static_cast<unsigned>(std::popcount(channelsPlaying_ & 0x7FFFu)); }
+  unsigned melodicChannelsPlaying() const {
+    return static_cast<unsigned>(
+        std::count_if(channelPlays_.begin(), channelPlays_.end() - 1, [](std::uint64_t plays) { return plays != 0; }));
+  }
 
  private:
-  // Where the events that are no play or release count, never reported.
-  static constexpr std::size_t kNoSlot = kNotes;
-  static constexpr std::size_t kNoRelease = 16 * 256;
-  static constexpr std::size_t kNoKey = kKeys;
-  static constexpr std::size_t kSpareSlots = 8;
-
   using Compact = CheckedEvent;
   static constexpr std::size_t kBatch = 1024;
 
@@ -122,8 +118,15 @@ class EventChecker : public EventConsumer {
   void handOver();
   // Hands over the batch and waits for the helper to check all it has.
   void settle();
-  // Checks events in order.
+  // Checks events in order: the running figures and note following in
+  // one loop (with the polyphony check or without), the rare things found
+  // after it.
   void checkEvents(const Compact* events, std::size_t count);
+  template <bool kVoiceLimit>
+  void followEvents(const Compact* events, std::size_t count);
+  // An event's rare things: the first replay, silent release or play of an
+  // instrument, a value to check further.
+  void checkRare(const Compact& e, unsigned flags);
   // Checks one event that a cut-off or the end of score sets apart.
   void checkAlone(const ScoreEvent& e);
   // The checks of the rarer faults and the end of score.
@@ -137,7 +140,24 @@ class EventChecker : public EventConsumer {
     overLimit_ = 1;
   }
 
+  // What is followed of each channel and note byte, all in one place: a
+  // play's note is its byte's low seven bits, a release's the whole byte,
+  // so the upper half holds releases only. The events that are neither play
+  // nor release have slots of their own past these, which nothing reads.
+  struct NoteSlot {
+    std::uint64_t playedAt;        // the last play or release
+    std::uint64_t replays;         // plays while it sounds
+    std::uint64_t silentReleases;  // releases while it does not
+    // 32 bits, not 8: a byte would be spilled and read back whole, which stalls.
+    std::uint32_t sounding;
+  };
+  static constexpr std::size_t kNoteSlots = 16 * 256;
+  static std::size_t slotOf(unsigned channel, unsigned noteByte) { return channel * 256 + noteByte; }
+
   std::array<Compact, kBatch> ownBatch_;  // the batch without a helper
+  // The places in a batch of the events with rare things, and what things
+  // (a place shifted left, and flags).
+  std::unique_ptr<std::uint32_t[]> rare_;
   alignas(64) std::unique_ptr<BatchPipeline> helper_;
   Compact* batch_ = ownBatch_.data();
   std::size_t capacity_ = kBatch;
@@ -146,21 +166,19 @@ class EventChecker : public EventConsumer {
   // thread writes for each event above (a cache line of its own each).
   alignas(64) unsigned voiceLimit_ = ~0u;  // no limit: the largest number
   std::uint64_t events_ = 0;
-  std::uint64_t notes_ = 0;
   std::uint64_t ticks_ = 0;
   unsigned voices_ = 0;
   unsigned peakVoices_ = 0;
   unsigned overLimit_ = 0;  // the limit was passed when time last passed
   std::uint64_t lastPlay_ = 0;
   StreamEnd end_;
-  unsigned channelsPlaying_ = 0;  // a bit for each channel
+  std::array<std::uint64_t, 16> channelPlays_{};
 
-  // 32 bits, not 8: a byte would be spilled and read back whole, which stalls.
-  std::array<std::uint32_t, kNotes + kSpareSlots> sounding_{};
-  std::array<std::uint64_t, kNotes + kSpareSlots> playedAt_{};  // the last play of each note, where it sounds
-  Counts<kNotes + kSpareSlots> replayed_;
-  Counts<kNoRelease + kSpareSlots> releasedSilent_;  // by channel and release byte
-  Counts<kKeys + kSpareSlots> instrumentPlays_;
+  std::array<NoteSlot, kNoteSlots + 256> slots_{};
+  std::array<std::uint64_t, kNoteSlots> firstReplay_{};         // where its replays count is not 0
+  std::array<std::uint64_t, kNoteSlots> firstSilentRelease_{};  // the same
+  std::array<std::uint64_t, kKeys> instrumentPlays_{};
+  std::array<std::uint64_t, kKeys> firstPlay_{};  // where its plays count is not 0
   Counts<128> percussionRange_;
   Counts<kKeys> unknownControllers_;
   Counts<kKeys + 1> valuesAbove127_;  // by controller number, and kKeys for play volumes
