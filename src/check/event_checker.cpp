@@ -128,7 +128,7 @@ T choose(unsigned condition, T a, T b) {
 // a branch, which is seldom taken.
 void EventChecker::handOver() {
   if (helper_)
-    batch_ = helper_->handOver(batch_, batched_);
+    batch_ = helper_->handOver(batched_);
   else
     checkEvents(batch_, batched_);
   batched_ = 0;

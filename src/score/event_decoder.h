@@ -3,12 +3,14 @@
 // instrument of each channel.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "score/event_consumer.h"
+#include "score/event_steps.h"
 #include "score/event_window.h"
 #include "score/score_event.h"
 #include "score/score_file.h"
@@ -61,6 +63,11 @@ class EventDecoder {
   // 16 bits wide, so that its stores are not taken to touch a consumer's counters.
   std::array<std::uint16_t, 16> instruments_{};
   std::vector<std::uint8_t> longDelay_;  // a delay's bytes that do not lie in one block
+  // The steps from the bytes at stepsFrom_ onwards (stepCount_ of them),
+  // which depend on nothing but the file's bytes.
+  std::array<std::uint8_t, 512> steps_;
+  std::uint64_t stepsFrom_ = 0;
+  std::size_t stepCount_ = 0;
 };
 
 template <class Consumer>
@@ -79,42 +86,58 @@ void EventDecoder::decode(Consumer& consumer) {
 
 // Goes through the events that lie, with their delays, wholly in the block
 // from one word each, up to the last eight bytes of the block or a delay
-// longer than four bytes. The time and the count of delays stay in
-// registers meanwhile.
+// longer than four bytes. The steps from event to event are worked out
+// ahead, a few hundred bytes at a time, so that each next event is one load
+// away; the rest of an event's decoding is not on that chain. The time and
+// the count of delays stay in registers meanwhile.
 template <class Consumer>
 void EventDecoder::decodeInBlock(Consumer& consumer) {
   const std::uint8_t* const begin = file_.buffered(window::kWindow);
-  const std::uint8_t* const end = begin + (file_.available() - window::kWindow);
+  const std::size_t last = file_.available() - window::kWindow;  // the last offset with a whole window
   const std::uint64_t base = file_.position();
-  const std::uint8_t* at = begin;
+  // The steps worked out before hold from here on when they reach here.
+  if (base < stepsFrom_ || base - stepsFrom_ >= stepCount_) stepCount_ = 0;
+  std::size_t step = base - stepsFrom_;  // the index of `at`'s step, where stepCount_ is not 0
+  std::size_t at = 0;
   std::int32_t time = time_;
   std::uint64_t delays = delays_;
-  while (at <= end) {
-    const window::WindowEvent w = window::decodeEvent(at);
-    if (!w.delayFits) break;
+  while (true) {
+    if (step >= stepCount_) {
+      if (at > last) break;
+      stepsFrom_ = base + at;
+      stepCount_ = std::min(steps_.size(), last - at + 1);
+      window::computeSteps(begin + at, stepCount_, steps_.data());
+      step = 0;
+    }
+    const unsigned entry = steps_[step];
+    const unsigned length = entry & window::kStepMask;
+    if (length == 0) break;  // a delay longer than four bytes
+    const unsigned eventLength = entry >> window::kStepBits;
+    const window::WindowEvent w = window::eventOfLengths(begin + at, eventLength, length - eventLength);
     const std::uint16_t instrument = followInstrument(w.byte, w.first, w.second);
     if (consumer.wants(w.byte)) {
       ScoreEvent event;
-      event.offset = base + static_cast<std::uint64_t>(at - begin);
+      event.offset = base + at;
       event.byte = w.byte;
       event.first = w.first;
       event.second = w.second;
       event.instrument = static_cast<std::uint8_t>(instrument);
       event.delay.offset = event.offset + w.length;
-      event.delay.bytes = at + w.length;
+      event.delay.bytes = begin + at + w.length;
       event.delay.length = w.delay.length;
       event.delay.value = w.delay.value;
       event.time = time;
       event.delaysBefore = delays;
       consumer.event(event);
     }
-    at += w.length + w.delay.length;
+    at += length;
+    step += length;
     time = wrappingAdd32(time, w.delay.value);
     delays += static_cast<unsigned>(w.byte) >> 7;
   }
   time_ = time;
   delays_ = delays;
-  file_.skip(static_cast<std::size_t>(at - begin));
+  file_.skip(at);
 }
 
 }  // namespace scorevue

@@ -105,4 +105,18 @@ inline WindowEvent decodeEvent(const std::uint8_t* at) {
           {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), valueLength)}};
 }
 
+// The event at `at` whose length and delay length are known already: its
+// bytes and its delay's value, from one word.
+inline WindowEvent eventOfLengths(const std::uint8_t* at, unsigned length, unsigned delayLength) {
+  const std::uint64_t low = loadWord(at);
+  const auto first = static_cast<unsigned>(low >> 8) & 0xFFu;
+  const auto second = static_cast<unsigned>(low >> 16) & 0xFFu;
+  return {static_cast<int>(low & 0xFF),
+          static_cast<int>(first & (0u - unsigned{length > 1})),
+          static_cast<int>(second & (0u - unsigned{length > 2})),
+          length,
+          true,
+          {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), delayLength)}};
+}
+
 }  // namespace scorevue::window

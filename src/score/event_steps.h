@@ -1,0 +1,30 @@
+// The step from a byte to the next event, were an event to start there:
+// the length of the event and its delay. Worked out for many bytes at once,
+// ahead of the decoder, so that finding each next event takes one load
+// rather than a chain of steps on the event's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "score/event_window.h"
+
+namespace scorevue::window {
+
+// A step as a byte: the length of the event and its delay in the low
+// three bits, the event's own length above them.
+inline constexpr unsigned kStepBits = 3;
+inline constexpr unsigned kStepMask = 7;
+
+// The step from `at`, with the eight bytes from `at` readable: 0 where the
+// delay is longer than four bytes, which the decoder leaves to its other ways.
+inline unsigned stepAt(const std::uint8_t* at) {
+  const WindowEvent w = decodeEvent(at);
+  return w.delayFits ? (w.length + w.delay.length) | w.length << kStepBits : 0;
+}
+
+// The steps from each of `count` bytes in a row, into `steps`; the eight
+// bytes from each must be readable.
+void computeSteps(const std::uint8_t* bytes, std::size_t count, std::uint8_t* steps);
+
+}  // namespace scorevue::window
