@@ -202,6 +202,36 @@ TEST(ScorecheckSubjects, StandardInput) {
   EXPECT_EQ(run.out, lines("<stdin>", kHangingLines));
 }
 
+// A pipe that gives the score in pieces: a score start past what was read
+// so far is reached by reading on, wherever the pieces end.
+TEST(ScorecheckSubjects, StandardInputInPieces) {
+  const Bytes gapped = parseHexBytes(R"(
+    "MUS" 1A  05 00  16 00  01 00  00 00  01 00  00 00
+    00 00          # 000010 instrument 0
+    FF FF FF FF    # 000012 bytes before the score start
+    90 BC 64  46   # 000016 play note 60 volume 100; delay 70
+    60             # 00001A end of score
+  )");
+  const std::string expected =
+      "<stdin>: 0 errors, 1 warning, 0 infos; 2 events, 1 note, 1 voice at most, 0:00.500 at 140 Hz\n"
+      "<stdin>:000016: warning: note 60 (C-5) on channel 0 still sounds at the end of the score [hanging-note]\n";
+  for (const std::vector<std::size_t>& cuts :
+       std::vector<std::vector<std::size_t>>{{}, {0x12}, {0x10, 0x12}, {3, 0x10, 0x14}, {0x14, 0x17}, {0x16}}) {
+    RunSetup setup;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+      setup.stdinPieces.emplace_back(gapped.begin() + static_cast<std::ptrdiff_t>(from),
+                                     gapped.begin() + static_cast<std::ptrdiff_t>(cut));
+      from = cut;
+    }
+    setup.stdinPieces.emplace_back(gapped.begin() + static_cast<std::ptrdiff_t>(from), gapped.end());
+    const RunResult run = runBinary(scorecheckBinary(), {"-"}, setup);
+    EXPECT_EQ(run.status, 1) << cuts.size() << " cuts";
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected) << cuts.size() << " cuts";
+  }
+}
+
 // An archive with MUS, MIDI and marker lumps, and a name given twice.
 Bytes mixedArchive() {
   return makeWad(

@@ -189,8 +189,9 @@ TEST(ScorerollPicture, RenderedNotesShowAndEmptyPlacesDoNot) {
   ASSERT_TRUE(picture.parsed);
   ASSERT_EQ(picture.notes.size(), 3u);
 
-  const RunResult render = runBinary("/usr/bin/rsvg-convert", {"-o", (dir.path() / "s.png").string(), "s.svg"},
-                                     RunSetup{dir.path(), {}, false, {}, 20000});
+  RunSetup inDir;
+  inDir.workingDirectory = dir.path();
+  const RunResult render = runBinary("/usr/bin/rsvg-convert", {"-o", (dir.path() / "s.png").string(), "s.svg"}, inDir);
   ASSERT_EQ(render.status, 0) << render.err;
   const Image image = readPng(dir.path() / "s.png");
   ASSERT_EQ(image.width, static_cast<unsigned>(picture.width));

@@ -56,15 +56,35 @@ bool ScoreFile::refill() {
 
 void ScoreFile::seek(std::uint64_t offset) {
   atEnd_ = false;
-  if (offset >= blockStart_ && offset <= blockStart_ + static_cast<std::uint64_t>(filled_ - block_.get())) {
+  const std::uint64_t blockEnd = blockStart_ + static_cast<std::uint64_t>(filled_ - block_.get());
+  if (offset >= blockStart_ && offset <= blockEnd) {
     next_ = block_.get() + (offset - blockStart_);
     return;
   }
+  const bool pastTheRange = offset >= rangeSize_ || offset > kToTheEnd - rangeStart_;
+  if (!pastTheRange && seekTo(fd_, rangeStart_ + offset)) {
+    next_ = filled_ = block_.get();
+    blockStart_ = offset;
+    drained_ = false;
+    return;
+  }
+  // A descriptor that cannot seek (a pipe, say) still reaches a later offset
+  // by reading up to it; the offsets before the block are gone for good.
+  if (!pastTheRange && offset > blockEnd && !drained_) {
+    next_ = filled_;
+    while (refill()) {
+      const std::uint64_t end = blockStart_ + static_cast<std::uint64_t>(filled_ - block_.get());
+      if (offset <= end) {
+        next_ = block_.get() + (offset - blockStart_);
+        return;
+      }
+      next_ = filled_;
+    }
+  }
+  // Nothing can be read at the wanted offset.
   next_ = filled_ = block_.get();
   blockStart_ = offset;
-  // Past the range's end nothing is read; where the descriptor cannot seek
-  // (a pipe, say), nothing can be read at the wanted offset.
-  drained_ = offset >= rangeSize_ || offset > kToTheEnd - rangeStart_ || !seekTo(fd_, rangeStart_ + offset);
+  drained_ = true;
 }
 
 }  // namespace scorevue

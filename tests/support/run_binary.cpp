@@ -3,14 +3,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace scorevue::testing {
 
@@ -32,9 +35,17 @@ RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::st
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  int inPipe[2] = {-1, -1};
+  if (!setup.stdinPieces.empty() && ::pipe(inPipe) != 0) throw std::runtime_error("pipe");
+
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
+    if (inPipe[0] >= 0) {
+      ::dup2(inPipe[0], STDIN_FILENO);
+      ::close(inPipe[0]);
+      ::close(inPipe[1]);
+    }
     if (::chdir(setup.workingDirectory.c_str()) != 0) ::_exit(127);
     if (setup.closeStdout) {
       ::close(STDOUT_FILENO);
@@ -62,6 +73,20 @@ RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::st
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  // The feeder keeps a copy of the read end, to see how much is left unread.
+  std::atomic<bool> childDone{false};
+  std::thread feeder;
+  if (inPipe[0] >= 0) {
+    feeder = std::thread([&] {
+      for (const std::vector<unsigned char>& piece : setup.stdinPieces) {
+        int unread = 1;
+        while (!childDone && ::ioctl(inPipe[0], FIONREAD, &unread) == 0 && unread > 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (childDone || ::write(inPipe[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+      }
+      ::close(inPipe[1]);
+    });
+  }
   RunResult result;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
@@ -93,6 +118,9 @@ RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::st
   }
   int wstatus = 0;
   ::waitpid(child, &wstatus, 0);
+  childDone = true;
+  if (feeder.joinable()) feeder.join();
+  if (inPipe[0] >= 0) ::close(inPipe[0]);
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   return result;

@@ -25,6 +25,10 @@ struct RunSetup {
   // Where standard input comes from: this file, when given.
   std::optional<std::string> stdinPath;
   int timeoutMilliseconds = 20000;
+  // Where standard input comes from when no stdinPath is given and these
+  // are: a pipe that is fed these pieces in turn, each only once the tool
+  // has read all before it, so that its reads come in pieces.
+  std::vector<std::vector<unsigned char>> stdinPieces;
 };
 
 std::filesystem::path scorevueBinary();
