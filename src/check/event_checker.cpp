@@ -119,13 +119,6 @@ T choose(unsigned condition, T a, T b) {
 
 }  // namespace
 
-// The event types come in no order a branch could predict, and in a damaged
-// score neither do replays and releases of silent notes; so plays and
-// releases are followed without a branch on the data: every event reads and
-// writes the slot of its channel and data byte, and counts a replay, a
-// silent release and a play by adding 0 or 1. Only the first of each thing
-// counted, and an event that holds a value the format does not define, take
-// a branch, which is seldom taken.
 void EventChecker::handOver() {
   if (helper_)
     batch_ = helper_->handOver(batched_);
@@ -139,6 +132,14 @@ void EventChecker::settle() {
   if (helper_) helper_->drain();
 }
 
+// The event types come in no order a branch could predict, and in a damaged
+// score neither do replays and releases of silent notes; so plays and
+// releases are followed without a branch on the data: every event reads and
+// writes the slot of its channel and data byte, and counts a replay, a
+// silent release and a play by adding 0 or 1. The first of each thing
+// counted, and an event that holds a value the format does not define, are
+// noted in a list (its end moves on by 0 or 1), which is checked after the
+// loop.
 void EventChecker::checkEvents(const Compact* events, std::size_t count) {
   if (voiceLimit_ == ~0u)
     followEvents<false>(events, count);
