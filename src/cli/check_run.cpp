@@ -32,7 +32,9 @@ struct Outcome {
   bool failed = false;  // it could not be opened
 };
 
-Outcome checkSubject(const Subject& subject, const CheckOptions& options, ScoreChecker& checker) {
+// `helped`: a long score may be checked on two threads, as there are cores
+// for them.
+Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool helped, ScoreChecker& checker) {
   Outcome outcome;
   const int fd = subject.path.empty() ? ::dup(STDIN_FILENO) : ::open(subject.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -40,13 +42,12 @@ Outcome checkSubject(const Subject& subject, const CheckOptions& options, ScoreC
     outcome.failed = true;
     return outcome;
   }
-  // A long score is checked on two threads, when there are cores for it.
   CheckSettings settings = options.settings;
   struct stat info {};
   std::uint64_t size = subject.size;
   if (size == kToTheEnd)
     size = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-  settings.helper = options.jobs > 1 && size >= kHelpedSize;
+  settings.helper = helped && size >= kHelpedSize;
   ScoreFile file(fd, subject.start, subject.size);
   const ScoreReport report = checker.check(file, settings);
   for (const Finding& finding : report.findings) {
@@ -72,9 +73,12 @@ class Checking {
   void run(unsigned jobs, Print print) {
     // One worker is no worker: the caller checks the subjects itself.
     const std::size_t count = jobs > 1 && subjects_.size() > 1 ? std::min<std::size_t>(jobs, subjects_.size()) : 0;
+    // A helper thread beside each worker only where each pair has two cores:
+    // its two sides wait for each other, which a busy core makes slow.
+    helped_ = jobs >= 2 * std::max<std::size_t>(count, 1);
     if (count == 0) {
       ScoreChecker checker;
-      for (const Subject& subject : subjects_) print(checkSubject(subject, options_, checker));
+      for (const Subject& subject : subjects_) print(checkSubject(subject, options_, helped_, checker));
       return;
     }
     std::vector<std::thread> workers;
@@ -95,7 +99,7 @@ class Checking {
     while (true) {
       const std::size_t i = next_++;
       if (i >= subjects_.size()) return;
-      Outcome outcome = checkSubject(subjects_[i], options_, checker);
+      Outcome outcome = checkSubject(subjects_[i], options_, helped_, checker);
       {
         const std::lock_guard lock(mutex_);
         outcomes_[i] = std::move(outcome);
@@ -110,6 +114,7 @@ class Checking {
   std::vector<Outcome> outcomes_;
   std::vector<bool> done_;
   std::atomic<std::size_t> next_{0};
+  bool helped_ = false;
   std::mutex mutex_;
   std::condition_variable ready_;
 };
