@@ -90,6 +90,12 @@ constexpr std::array<SlotShape, 256> kSlotShapes = [] {
   return shapes;
 }();
 
+// The instrument a play counts for: the channel's, or for a percussion note
+// the note plus 100.
+std::size_t instrumentKey(const SlotShape& shape, unsigned instrument, unsigned note) {
+  return instrument ^ ((instrument ^ (note + 100)) & shape.percussion);
+}
+
 // By first data byte: for which kinds of event it is a value to check
 // further. Controller numbers of 10 or more, system events outside 10 to
 // 14, percussion notes outside 35 to 81; the unassigned types always.
@@ -182,7 +188,7 @@ void EventChecker::followEvents(const Compact* events, std::size_t count) {
     const std::uint64_t silentReleases = slot.silentReleases;
     slot.replays = replays + replay;
     slot.silentReleases = silentReleases + silent;
-    const std::size_t key = e.instrument ^ ((e.instrument ^ (note + 100)) & slotShape.percussion);
+    const std::size_t key = instrumentKey(slotShape, e.instrument, note);
     const std::uint64_t keyPlays = instrumentPlays_[key];
     instrumentPlays_[key] = keyPlays + isPlay;
     channelPlays_[channel] += isPlay;
@@ -219,11 +225,12 @@ void EventChecker::followEvents(const Compact* events, std::size_t count) {
 }
 
 void EventChecker::checkRare(const Compact& e, unsigned flags) {
-  const unsigned channel = e.byte & 15u;
-  const unsigned note = (kShapes[e.byte] & kRelease) != 0 ? e.first : e.first & 0x7Fu;
-  if ((flags & kFirstReplay) != 0) firstReplay_[slotOf(channel, note)] = e.offset;
-  if ((flags & kFirstSilentRelease) != 0) firstSilentRelease_[slotOf(channel, note)] = e.offset;
-  if ((flags & kFirstPlay) != 0) firstPlay_[channel == kPercussionChannel ? note + 100 : e.instrument] = e.offset;
+  const SlotShape& shape = kSlotShapes[e.byte];
+  const unsigned note = e.first & shape.noteMask;
+  const std::size_t slot = shape.base + note;  // a note slot: only plays and releases have firsts
+  if ((flags & kFirstReplay) != 0) firstReplay_[slot] = e.offset;
+  if ((flags & kFirstSilentRelease) != 0) firstSilentRelease_[slot] = e.offset;
+  if ((flags & kFirstPlay) != 0) firstPlay_[instrumentKey(shape, e.instrument, note)] = e.offset;
   if ((flags & kCheckFurther) != 0) checkFurther(e);
 }
 
@@ -285,16 +292,17 @@ void EventChecker::finish(ScoreReport& report) {
 
   std::vector<Finding>& findings = report.findings;
   const std::uint64_t end = end_.endOfScore ? finding::kEndOfScore : finding::kEndOfTheFile;
-  for (std::size_t at = 0; at < kNoteSlots; ++at)
-    if (slots_[at].sounding != 0)
-      findings.push_back({Check::HangingNote, true, slots_[at].playedAt, 1, {at / 256, at % 256, end}});
-  for (std::size_t at = 0; at < kNoteSlots; ++at)
-    if (slots_[at].replays != 0)
-      findings.push_back({Check::ReplayedNote, true, firstReplay_[at], slots_[at].replays, {at / 256, at % 256}});
-  for (std::size_t at = 0; at < kNoteSlots; ++at)
-    if (slots_[at].silentReleases != 0)
+  // By channel and note byte; the findings are sorted later.
+  for (std::size_t at = 0; at < kNoteSlots; ++at) {
+    const NoteSlot& slot = slots_[at];
+    const std::uint64_t channel = at / 256, note = at % 256;
+    if (slot.sounding != 0) findings.push_back({Check::HangingNote, true, slot.playedAt, 1, {channel, note, end}});
+    if (slot.replays != 0)
+      findings.push_back({Check::ReplayedNote, true, firstReplay_[at], slot.replays, {channel, note}});
+    if (slot.silentReleases != 0)
       findings.push_back(
-          {Check::ReleaseNotSounding, true, firstSilentRelease_[at], slots_[at].silentReleases, {at / 256, at % 256}});
+          {Check::ReleaseNotSounding, true, firstSilentRelease_[at], slot.silentReleases, {channel, note}});
+  }
   addFindings(findings, Check::PercussionRange, percussionRange_, 0, 128, [](std::size_t at) { return Values{at}; });
   addFindings(findings, Check::UnknownController, unknownControllers_, 0, kKeys,
               [](std::size_t at) { return Values{at}; });

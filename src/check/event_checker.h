@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -152,7 +151,6 @@ class EventChecker : public EventConsumer {
     std::uint32_t sounding;
   };
   static constexpr std::size_t kNoteSlots = 16 * 256;
-  static std::size_t slotOf(unsigned channel, unsigned noteByte) { return channel * 256 + noteByte; }
 
   std::array<Compact, kBatch> ownBatch_;  // the batch without a helper
   // The places in a batch of the events with rare things, and what things

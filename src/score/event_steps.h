@@ -4,6 +4,7 @@
 // rather than a chain of steps on the event's bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,8 +20,15 @@ inline constexpr unsigned kStepMask = 7;
 // The step from `at`, with the eight bytes from `at` readable: 0 where the
 // delay is longer than four bytes, which the decoder leaves to its other ways.
 inline unsigned stepAt(const std::uint8_t* at) {
-  const WindowEvent w = decodeEvent(at);
-  return w.delayFits ? (w.length + w.delay.length) | w.length << kStepBits : 0;
+  const std::uint64_t low = loadWord(at);
+  const unsigned shape = kEventShapes[low & 0xFF];
+  const unsigned length = (shape & kLengthBits) + ((shape >> kVolumeShift) & static_cast<unsigned>(low >> 15) & 1u);
+  if ((low & 0x80) == 0) return length | length << kStepBits;
+  // The delay ends at its first byte with bit 7 clear.
+  const std::uint64_t delayStops = (~low & 0x8080808080808080u) >> (8 * length);
+  if ((delayStops & 0x80808080u) == 0) return 0;
+  const unsigned delayLength = static_cast<unsigned>(std::countr_zero(delayStops)) / 8 + 1;
+  return (length + delayLength) | length << kStepBits;
 }
 
 // The steps from each of `count` bytes in a row, into `steps`; the eight

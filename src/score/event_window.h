@@ -3,7 +3,6 @@
 // word, and a delay of up to eight bytes from another.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -73,40 +72,17 @@ inline constexpr auto kEventShapes = [] {
   return shapes;
 }();
 
-// An event and its delay from the eight bytes where the event starts.
+// An event and its delay, from the eight bytes where the event starts.
 struct WindowEvent {
   int byte;
   int first;          // 0 where the event has no data byte
   int second;         // 0 where it has no second one
   unsigned length;    // of the event, 1 to 3 bytes
-  bool delayFits;     // a delay, if any, is at most four bytes and ends in the window
-  DelayInWord delay;  // when it fits; length and value 0 without a delay
+  DelayInWord delay;  // length and value 0 without a delay
 };
-inline WindowEvent decodeEvent(const std::uint8_t* at) {
-  const std::uint64_t low = loadWord(at);
-  const int byte = static_cast<int>(low & 0xFF);
-  const auto first = static_cast<unsigned>(low >> 8) & 0xFFu;
-  const auto second = static_cast<unsigned>(low >> 16) & 0xFFu;
-  const unsigned shape = kEventShapes[static_cast<std::size_t>(byte)];
-  const unsigned length = (shape & kLengthBits) + ((shape >> kVolumeShift) & (first >> 7));
-  // The delay ends at its first byte with bit 7 clear. No delay has length 0.
-  const std::uint64_t delayStops = (~low & 0x8080808080808080u) >> (8 * length);
-  const bool last = (byte & 0x80) != 0;
-  const unsigned delayLength = (static_cast<unsigned>(std::countr_zero(delayStops)) / 8 + 1) & (0u - unsigned{last});
-  // Delays of up to four bytes, as all real ones are, are taken here.
-  const bool fits = (delayStops & 0x80808080u) != 0 || !last;
-  // A longer one is left to the other ways; its value here is not used.
-  const unsigned valueLength = std::min(delayLength, 4u);
-  return {byte,
-          static_cast<int>(first & (0u - unsigned{length > 1})),
-          static_cast<int>(second & (0u - unsigned{length > 2})),
-          length,
-          fits,
-          {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), valueLength)}};
-}
 
-// The event at `at` whose length and delay length are known already: its
-// bytes and its delay's value, from one word.
+// The event at `at` whose length and delay length (at most four bytes) are
+// known already: its bytes and its delay's value, from one word.
 inline WindowEvent eventOfLengths(const std::uint8_t* at, unsigned length, unsigned delayLength) {
   const std::uint64_t low = loadWord(at);
   const auto first = static_cast<unsigned>(low >> 8) & 0xFFu;
@@ -115,7 +91,6 @@ inline WindowEvent eventOfLengths(const std::uint8_t* at, unsigned length, unsig
           static_cast<int>(first & (0u - unsigned{length > 1})),
           static_cast<int>(second & (0u - unsigned{length > 2})),
           length,
-          true,
           {delayLength, shortDelayValue(static_cast<std::uint32_t>(low >> (8 * length)), delayLength)}};
 }
 
