@@ -132,6 +132,15 @@ void RollPicture::time(std::uint64_t ticks) { writeTime(out_, ticks, layout_.tic
 void RollPicture::number(std::uint64_t value) { writeNumber(out_, value); }
 void RollPicture::number(double value) { writeTenths(out_, value); }
 
+void RollPicture::nameOr(std::string_view name, std::string_view word, std::uint64_t value) {
+  if (name != kUnknownName) {
+    text(name);
+    return;
+  }
+  out_.append(word);
+  number(value);
+}
+
 void RollPicture::text(std::string_view raw) {
   for (std::size_t at = 0; at < raw.size();) {
     const std::size_t length = utf8SequenceLength(raw, at);
@@ -214,13 +223,7 @@ void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
     out_.append("\" y=\"");
     number(l.noteTop(kPercussionChannel, note) + RollLayout::kPercussionRowHeight - 1);
     out_.append("\" text-anchor=\"end\" font-size=\"8\">");
-    const std::string_view sound = instrumentName(note + 100);
-    if (sound == kUnknownName) {
-      out_.append("note ");
-      number(static_cast<std::uint64_t>(note));
-    } else {
-      text(sound);
-    }
+    nameOr(instrumentName(note + 100), "note ", static_cast<std::uint64_t>(note));
     out_.append("</text>\n");
   }
   out_.append("<g>\n");
@@ -354,13 +357,7 @@ void RollPicture::end() {
         if (!extent_.instruments[static_cast<std::size_t>(channel)].test(key)) continue;
         out_.append(separator);
         separator = ", ";
-        const std::string_view name = instrumentName(static_cast<int>(key));
-        if (name == kUnknownName) {
-          out_.append("instrument ");
-          number(static_cast<std::uint64_t>(key));
-        } else {
-          text(name);
-        }
+        nameOr(instrumentName(static_cast<int>(key)), "instrument ", static_cast<std::uint64_t>(key));
       }
     }
     out_.append("</text>\n");

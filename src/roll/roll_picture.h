@@ -32,7 +32,9 @@ class RollPicture {
   void number(double value);  // to a tenth
   void number(std::uint64_t value);
   void text(std::string_view raw);  // as XML character data
-  void time(std::uint64_t ticks);   // m:ss.mmm
+  // A sound's name, or where it has none, `word` and its number.
+  void nameOr(std::string_view name, std::string_view word, std::uint64_t value);
+  void time(std::uint64_t ticks);  // m:ss.mmm
   void writeNote(OutputBuffer& out, const RollNote& n) const;
   void submit();
   void writeOldest();
