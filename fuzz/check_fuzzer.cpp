@@ -15,7 +15,7 @@
 #include "check/check_score.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
-#include "cli/check_subjects.h"
+#include "cli/scorecheck/check_subjects.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/run.h"
+#include "cli/scorevue/run.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/list_events.h"
+#include "cli/scorevue/list_events.h"
 #include "listing/header_listing.h"
 #include "score/score_header.h"
 #include "stats/usage_report.h"

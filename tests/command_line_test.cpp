@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run.h"
+#include "cli/scorevue/run.h"
 #include "support/case_file.h"
 #include "support/run_binary.h"
 

@@ -1,6 +1,6 @@
 // The JSON pieces of scorecheck: UTF-8 checking, string escapes read back by
 // a real JSON parser, and base64.
-#include "check/json_text.h"
+#include "text/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
-#include "cli/number_text.h"
+#include "cli/scorevue/arguments.h"
+#include "cli/scorevue/number_text.h"
 
 namespace scorevue {
 namespace {

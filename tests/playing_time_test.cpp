@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "listing/playing_time.h"
+#include "text/playing_time.h"
 
 namespace scorevue {
 namespace {

@@ -2,7 +2,7 @@
 #include "check/report_json.h"
 
 #include "check/check_messages.h"
-#include "check/json_text.h"
+#include "text/json_text.h"
 
 namespace scorevue {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "listing/line_cache.h"
-#include "listing/print_format.h"
+#include "text/print_format.h"
 #include "names/names.h"
 
 namespace scorevue {

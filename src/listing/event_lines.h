@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 #include "score/score_event.h"
 
 namespace scorevue {

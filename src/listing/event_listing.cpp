@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "listing/print_format.h"
+#include "text/print_format.h"
 #include "score/wrapping.h"
 
 namespace scorevue {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "listing/event_lines.h"
-#include "listing/output_buffer.h"
-#include "listing/playing_time.h"
+#include "text/output_buffer.h"
+#include "text/playing_time.h"
 #include "score/event_consumer.h"
 
 namespace scorevue {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "listing/print_format.h"
+#include "text/print_format.h"
 #include "names/names.h"
 
 namespace scorevue {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 #include "score/score_header.h"
 
 namespace scorevue {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 #include "roll/roll_options.h"
 #include "score/score_file.h"
 

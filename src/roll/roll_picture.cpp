@@ -7,7 +7,7 @@
 #include <future>
 #include <memory>
 
-#include "check/json_text.h"
+#include "text/json_text.h"
 #include "names/names.h"
 #include "roll/roll_colours.h"
 

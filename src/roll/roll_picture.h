@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 #include "roll/roll_extent.h"
 #include "roll/roll_layout.h"
 

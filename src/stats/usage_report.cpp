@@ -1,7 +1,7 @@
 // One row per instrument key that was played, in key order.
 #include "stats/usage_report.h"
 
-#include "listing/print_format.h"
+#include "text/print_format.h"
 #include "names/names.h"
 
 namespace scorevue {

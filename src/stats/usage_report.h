@@ -1,8 +1,8 @@
 // The instrument usage report printed after the listing.
 #pragma once
 
-#include "listing/output_buffer.h"
-#include "listing/playing_time.h"
+#include "text/output_buffer.h"
+#include "text/playing_time.h"
 #include "stats/usage_tables.h"
 
 namespace scorevue {

@@ -1,5 +1,5 @@
 // Reading scorecheck's options with getopt_long.
-#include "cli/check_options.h"
+#include "cli/scorecheck/check_options.h"
 
 #include <getopt.h>
 

@@ -1,5 +1,5 @@
 // Checking the subjects on worker threads, printing in argument order.
-#include "cli/check_run.h"
+#include "cli/scorecheck/check_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 
 #include "check/report_json.h"
 #include "check/report_text.h"
-#include "cli/check_options.h"
-#include "cli/check_subjects.h"
-#include "cli/version.h"
+#include "cli/scorecheck/check_options.h"
+#include "cli/scorecheck/check_subjects.h"
+#include "cli/common/version.h"
 
 namespace scorevue {
 namespace {

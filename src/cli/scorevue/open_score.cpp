@@ -1,5 +1,5 @@
 // Read-only opening of the score with a case-insensitive fallback lookup.
-#include "cli/open_score.h"
+#include "cli/scorevue/open_score.h"
 
 #include <dirent.h>
 #include <fcntl.h>

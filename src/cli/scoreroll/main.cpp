@@ -1,4 +1,4 @@
 // scoreroll's entry point.
-#include "cli/roll_run.h"
+#include "cli/scoreroll/roll_run.h"
 
 int main(int argc, char** argv) { return scorevue::runScoreroll(argc, argv); }

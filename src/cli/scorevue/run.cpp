@@ -1,20 +1,20 @@
 // The phases of a run in their fixed order, and the exit status.
-#include "cli/run.h"
+#include "cli/scorevue/run.h"
 
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 
-#include "cli/arguments.h"
-#include "cli/exit_status.h"
-#include "cli/list_events.h"
-#include "cli/open_lump.h"
-#include "cli/open_score.h"
-#include "cli/run_options.h"
-#include "cli/version.h"
+#include "cli/scorevue/arguments.h"
+#include "cli/scorevue/exit_status.h"
+#include "cli/scorevue/list_events.h"
+#include "cli/scorevue/open_lump.h"
+#include "cli/scorevue/open_score.h"
+#include "cli/scorevue/run_options.h"
+#include "cli/common/version.h"
 #include "listing/header_listing.h"
-#include "listing/print_format.h"
+#include "text/print_format.h"
 #include "score/score_header.h"
 #include "stats/usage_report.h"
 

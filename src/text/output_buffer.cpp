@@ -1,5 +1,5 @@
 // Block writes of the buffered listing to a descriptor, a string or nowhere.
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 
 #include <unistd.h>
 #include <cerrno>

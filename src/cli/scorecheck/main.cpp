@@ -1,4 +1,4 @@
 // scorecheck's entry point.
-#include "cli/check_run.h"
+#include "cli/scorecheck/check_run.h"
 
 int main(int argc, char** argv) { return scorevue::runScorecheck(argc, argv); }

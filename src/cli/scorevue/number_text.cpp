@@ -1,5 +1,5 @@
 // Reading a clamped decimal number from the front of a text.
-#include "cli/number_text.h"
+#include "cli/scorevue/number_text.h"
 
 #include <limits>
 

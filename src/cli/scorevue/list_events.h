@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "listing/event_listing.h"
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 #include "score/score_file.h"
 #include "score/score_header.h"
 #include "stats/usage_tables.h"

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

@@ -1,5 +1,5 @@
 // Finding the score to draw, and drawing it where it is asked for.
-#include "cli/roll_run.h"
+#include "cli/scoreroll/roll_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "cli/check_subjects.h"
-#include "cli/roll_arguments.h"
-#include "cli/version.h"
+#include "cli/scorecheck/check_subjects.h"
+#include "cli/scoreroll/roll_arguments.h"
+#include "cli/common/version.h"
 #include "roll/draw_roll.h"
 #include "score/score_header.h"
 #include "wad/wad_directory.h"

@@ -1,10 +1,10 @@
 // Switches and the file name, read strictly from left to right.
-#include "cli/arguments.h"
+#include "cli/scorevue/arguments.h"
 
-#include "cli/exit_status.h"
-#include "cli/number_text.h"
-#include "cli/upper_case.h"
-#include "listing/print_format.h"
+#include "cli/scorevue/exit_status.h"
+#include "cli/scorevue/number_text.h"
+#include "cli/scorevue/upper_case.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 namespace {

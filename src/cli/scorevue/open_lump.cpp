@@ -1,13 +1,13 @@
 // Opening a lump of an archive, and the hint for an archive named alone.
-#include "cli/open_lump.h"
+#include "cli/scorevue/open_lump.h"
 
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 
-#include "cli/open_score.h"
-#include "cli/upper_case.h"
+#include "cli/scorevue/open_score.h"
+#include "cli/scorevue/upper_case.h"
 #include "score/score_header.h"
 
 namespace scorevue {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/run.h"
+#include "cli/scorevue/run.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

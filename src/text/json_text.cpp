@@ -1,5 +1,5 @@
 // UTF-8 checking, JSON string escapes and base64.
-#include "check/json_text.h"
+#include "text/json_text.h"
 
 #include <array>
 #include <cstdint>

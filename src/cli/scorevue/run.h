@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "listing/event_lines.h"
-#include "listing/output_buffer.h"
+#include "text/output_buffer.h"
 #include "score/score_file.h"
 
 namespace scorevue {

@@ -1,5 +1,5 @@
 // Turning FILE arguments into subjects: files, archives and their lumps.
-#include "cli/check_subjects.h"
+#include "cli/scorecheck/check_subjects.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

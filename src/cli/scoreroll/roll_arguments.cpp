@@ -1,5 +1,5 @@
 // Reading scoreroll's options with getopt_long.
-#include "cli/roll_arguments.h"
+#include "cli/scoreroll/roll_arguments.h"
 
 #include <getopt.h>
 

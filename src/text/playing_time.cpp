@@ -1,7 +1,7 @@
 // The playing-time text "%d:%02d.%03d".
-#include "listing/playing_time.h"
+#include "text/playing_time.h"
 
-#include "listing/print_format.h"
+#include "text/print_format.h"
 #include "score/wrapping.h"
 
 namespace scorevue {

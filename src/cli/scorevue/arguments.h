@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "cli/run_options.h"
-#include "listing/output_buffer.h"
+#include "cli/scorevue/run_options.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

@@ -1,5 +1,5 @@
 // The decoder's one pass with the listing and the usage counter as its consumers.
-#include "cli/list_events.h"
+#include "cli/scorevue/list_events.h"
 
 #include "score/event_decoder.h"
 #include "stats/usage_counter.h"
