@@ -1,12 +1,16 @@
 // The opened score, read one byte at a time from large blocks. It may be a
 // byte range of a larger file (a lump of an archive), read as if it were the
 // whole file: offsets count from the range's start and the file ends at the
-// range's end.
+// range's end. The bytes come from a file descriptor or from memory (a
+// member of a compressed archive, or standard input kept whole); memory is
+// read in place, a block at a time, as a file would be.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace scorevue {
 
@@ -25,6 +29,12 @@ class ScoreFile {
   explicit ScoreFile(int fd, std::size_t blockSize = kBlockSize) : ScoreFile(fd, 0, kToTheEnd, blockSize) {}
   // The `size` bytes from `start` (fewer where the file ends first).
   ScoreFile(int fd, std::uint64_t start, std::uint64_t size, std::size_t blockSize = kBlockSize);
+  // A stream whose first bytes were read already (to tell what it holds),
+  // read on from where the descriptor stands.
+  ScoreFile(int fd, std::span<const std::uint8_t> alreadyRead, std::size_t blockSize = kBlockSize);
+  // The `size` bytes from `start` of bytes in memory (fewer where they end first).
+  ScoreFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t start = 0,
+            std::uint64_t size = kToTheEnd, std::size_t blockSize = kBlockSize);
   ScoreFile(const ScoreFile&) = delete;
   ScoreFile& operator=(const ScoreFile&) = delete;
   ~ScoreFile();
@@ -49,24 +59,26 @@ class ScoreFile {
   std::size_t available() const { return static_cast<std::size_t>(filled_ - next_); }
 
   bool atEnd() const { return atEnd_; }
-  // The open descriptor, for reads by offset that leave the position alone.
-  int descriptor() const { return fd_; }
   // The offset of the next byte to be read.
-  std::uint64_t position() const { return blockStart_ + static_cast<std::uint64_t>(next_ - block_.get()); }
+  std::uint64_t position() const { return blockStart_ + static_cast<std::uint64_t>(next_ - base_); }
   // Moves to an absolute offset and clears the end-of-file indicator. An
   // offset past the end is allowed; reading there gives kEndOfFile.
   void seek(std::uint64_t offset);
 
  private:
   bool refill();
+  bool refillFromMemory();
 
-  int fd_;
+  int fd_ = -1;  // -1 when the bytes are in memory
+  std::shared_ptr<const std::vector<std::uint8_t>> memory_;
   std::uint64_t rangeStart_;
   std::uint64_t rangeSize_;
   std::size_t blockSize_;
+  bool byOffset_ = false;  // a file that is read by offset, not a pipe
   bool atEnd_ = false;
   bool drained_ = false;  // the last read found the end: none is tried again until a seek
-  std::unique_ptr<std::uint8_t[]> block_;
+  std::unique_ptr<std::uint8_t[]> block_;  // none when the bytes are in memory
+  const std::uint8_t* base_;               // where the block's first byte is
   const std::uint8_t* next_;
   const std::uint8_t* filled_;
   std::uint64_t blockStart_ = 0;  // from the range's start

@@ -1,4 +1,4 @@
-// Block writes of the buffered listing to a descriptor, a string or nowhere.
+// Block writes of the buffered listing to a descriptor, a stream, a string or nowhere.
 #include "text/output_buffer.h"
 
 #include <unistd.h>
@@ -18,6 +18,7 @@ OutputBuffer::OutputBuffer(int fd, std::string* capture)
 
 OutputBuffer::OutputBuffer(int fd) : OutputBuffer(fd, nullptr) {}
 OutputBuffer::OutputBuffer(std::string& capture) : OutputBuffer(kNoDescriptor, &capture) {}
+OutputBuffer::OutputBuffer(std::FILE* stream) : OutputBuffer(kNoDescriptor, nullptr) { stream_ = stream; }
 OutputBuffer OutputBuffer::discarding() { return OutputBuffer(kNoDescriptor, nullptr); }
 
 OutputBuffer::~OutputBuffer() {
@@ -35,6 +36,10 @@ void OutputBuffer::deliver(const char* data, std::size_t size) {
   if (failed_ || size == 0) return;
   if (capture_ != nullptr) {
     capture_->append(data, size);
+    return;
+  }
+  if (stream_ != nullptr) {
+    failed_ = std::fwrite(data, 1, size, stream_) != size;
     return;
   }
   if (fd_ == kNoDescriptor) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ class OutputBuffer {
   explicit OutputBuffer(int fd);
   // Appends to a string (for tests).
   explicit OutputBuffer(std::string& capture);
+  // Writes to a stdio stream (a run in the process, handed its streams).
+  explicit OutputBuffer(std::FILE* stream);
   // Keeps nothing (for the fuzzer).
   static OutputBuffer discarding();
 
@@ -56,6 +59,7 @@ class OutputBuffer {
 
   int fd_;
   std::string* capture_;
+  std::FILE* stream_ = nullptr;
   bool failed_ = false;
   std::unique_ptr<char[]> storage_;
   char* cursor_;

@@ -1,12 +1,8 @@
 // Reading the WAD header and directory within the file's bounds.
 #include "wad/wad_directory.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -21,19 +17,6 @@ constexpr std::size_t kNameSize = 8;
 std::int32_t littleEndian32(const std::uint8_t* at) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
                                    static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-// Reads exactly `size` bytes at `offset`; false when the file holds fewer.
-bool readAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    offset += static_cast<std::uint64_t>(got);
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 bool isWadMagic(const std::uint8_t* bytes) {
@@ -60,22 +43,17 @@ std::string upperName(std::string_view name) {
 
 }  // namespace
 
-bool startsAsWad(int fd) {
-  std::uint8_t magic[4];
-  return readAt(fd, 0, magic, sizeof magic) && isWadMagic(magic);
+bool startsAsWad(std::span<const std::uint8_t> firstBytes) { return firstBytes.size() >= 4 && isWadMagic(firstBytes.data()); }
+
+bool readLumpStart(const ReadArchiveAt& read, const LumpRange& range, std::span<std::uint8_t> into) {
+  return range.size >= into.size() && read(range.start, into);
 }
 
-bool readLumpStart(int fd, const LumpRange& range, std::span<std::uint8_t> into) {
-  return range.size >= into.size() && readAt(fd, range.start, into.data(), into.size());
-}
-
-std::optional<WadDirectory> readWadDirectory(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const ReadArchiveAt& read) {
   WadDirectory directory;
-  directory.fileSize = static_cast<std::uint64_t>(info.st_size);
+  directory.fileSize = archiveSize;
   std::uint8_t header[kHeaderSize];
-  if (!readAt(fd, 0, header, kHeaderSize)) return std::nullopt;
+  if (!read(0, header)) return std::nullopt;
   if (!isWadMagic(header)) return std::nullopt;
   const std::int32_t count = littleEndian32(header + 4);
   const std::int32_t start = littleEndian32(header + 8);
@@ -92,7 +70,7 @@ std::optional<WadDirectory> readWadDirectory(int fd) {
   // little-endian, turned around only on a big-endian machine.
   directory.lumps.resize(entries);
   if (entries > 0 &&
-      !readAt(fd, dirStart, reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize)) {
+      !read(dirStart, {reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize})) {
     directory.lumps.clear();
     directory.damaged = true;
     return directory;

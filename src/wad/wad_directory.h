@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -43,13 +44,16 @@ struct LumpRange {
   std::uint64_t size = 0;
 };
 
-// Whether the open file `fd` begins with IWAD or PWAD (read by offset: the
-// descriptor's position is not moved).
-bool startsAsWad(int fd);
+// Reads exactly `into.size()` bytes at `offset` of the archive; false when
+// it holds fewer. The archive may be a file or bytes in memory.
+using ReadArchiveAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> into)>;
 
-// Reads the directory of the open file `fd` (by offset: the descriptor's
-// position is not moved). None when the file does not begin with a WAD header.
-std::optional<WadDirectory> readWadDirectory(int fd);
+// Whether the bytes begin with IWAD or PWAD.
+bool startsAsWad(std::span<const std::uint8_t> firstBytes);
+
+// Reads the directory of the archive of `archiveSize` bytes. None when it
+// does not begin with a WAD header.
+std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const ReadArchiveAt& read);
 
 // The last entry named `name`, ignoring case, as a game loading the
 // archive takes it; none when there is no such entry.
@@ -62,7 +66,7 @@ std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump&
 
 // Reads the first `into.size()` bytes of the lump at `range`; false when the
 // lump or the file holds fewer.
-bool readLumpStart(int fd, const LumpRange& range, std::span<std::uint8_t> into);
+bool readLumpStart(const ReadArchiveAt& read, const LumpRange& range, std::span<std::uint8_t> into);
 
 // The entries a game sees: for each name, its last entry, in directory order.
 std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory);

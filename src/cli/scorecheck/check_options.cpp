@@ -3,8 +3,12 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
+
+#include "cli/common/gnu_tool.h"
 
 namespace scorevue {
 namespace {
@@ -25,49 +29,33 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool usageError(const char* format, std::string_view what) {
-  std::fprintf(stderr, "scorecheck: ");
-  std::fprintf(stderr, format, static_cast<int>(what.size()), what.data());
-  std::fprintf(stderr, "\nTry 'scorecheck --help' for more information.\n");
+bool fail(std::FILE* err, const std::string& message) {
+  usageError(err, "scorecheck", message);
   return false;
 }
 
-// A decimal number from `low` to `high`, digits only.
-std::optional<unsigned> readNumber(std::string_view text, unsigned low, unsigned high) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-bool readNumberOption(const char* name, const char* text, unsigned low, unsigned high, unsigned& into) {
-  const auto value = readNumber(text, low, high);
-  if (!value) {
-    std::fprintf(stderr, "scorecheck: --%s wants a number from %u to %u, not '%s'\n", name, low, high, text);
-    std::fprintf(stderr, "Try 'scorecheck --help' for more information.\n");
-    return false;
-  }
-  into = *value;
+bool readNumberOption(std::FILE* err, const char* name, const char* text, unsigned low, unsigned high,
+                      unsigned& into) {
+  const auto value = readDigits(text, low, high);
+  if (!value) return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) +
+                                         " to " + std::to_string(high) + ", not '" + text + "'");
+  into = static_cast<unsigned>(*value);
   return true;
 }
 
-bool readExcluded(std::string_view list, CheckOptions& options) {
+bool readExcluded(std::FILE* err, std::string_view list, CheckOptions& options) {
   while (true) {
     const std::size_t comma = list.find(',');
     const std::string_view name = list.substr(0, comma);
     const auto check = findCheck(name);
-    if (!check) return usageError("unknown check '%.*s' (see --list-checks)", name);
+    if (!check) return fail(err, "unknown check '" + std::string(name) + "' (see --list-checks)");
     options.report.excluded.set(static_cast<std::size_t>(*check));
     if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
   }
 }
 
-bool readOption(int option, const char* argument, CheckOptions& options) {
+bool readOption(std::FILE* err, int option, const char* argument, CheckOptions& options) {
   switch (option) {
     case 'f':
       if (std::string_view(argument) == "text") {
@@ -75,7 +63,7 @@ bool readOption(int option, const char* argument, CheckOptions& options) {
       } else if (std::string_view(argument) == "json") {
         options.format = ReportFormat::Json;
       } else {
-        return usageError("unknown format '%.*s' (text or json)", argument);
+        return fail(err, "unknown format '" + std::string(argument) + "' (text or json)");
       }
       return true;
     case 'q': options.report.quiet = true; return true;
@@ -84,16 +72,16 @@ bool readOption(int option, const char* argument, CheckOptions& options) {
         options.report.lowest = *severity;
         return true;
       }
-      return usageError("unknown severity '%.*s' (info, warning or error)", argument);
-    case 'e': return readExcluded(argument, options);
-    case kRate: return readNumberOption("rate", argument, 1, 65535, options.report.ticksPerSecond);
+      return fail(err, "unknown severity '" + std::string(argument) + "' (info, warning or error)");
+    case 'e': return readExcluded(err, argument, options);
+    case kRate: return readNumberOption(err, "rate", argument, 1, 65535, options.report.ticksPerSecond);
     case kVoices: {
       unsigned voices = 0;
-      if (!readNumberOption("voices", argument, 1, 65535, voices)) return false;
+      if (!readNumberOption(err, "voices", argument, 1, 65535, voices)) return false;
       options.settings.voices = voices;
       return true;
     }
-    case 'j': return readNumberOption("jobs", argument, 1, 1024, options.jobs);
+    case 'j': return readNumberOption(err, "jobs", argument, 1, 1024, options.jobs);
     case kListChecks: options.listChecks = true; return true;
     case 'h': options.help = true; return true;
     case kVersion: options.version = true; return true;
@@ -103,21 +91,27 @@ bool readOption(int option, const char* argument, CheckOptions& options) {
 
 }  // namespace
 
-std::optional<CheckOptions> parseCheckOptions(int argc, char** argv) {
+std::optional<CheckOptions> parseCheckOptions(int argc, char** argv, std::FILE* err) {
   CheckOptions options;
   ::opterr = 1;
   ::optind = 1;
   int option;
   while ((option = ::getopt_long(argc, argv, "f:qS:e:j:h", kLongOptions, nullptr)) != -1) {
     if (option == '?' || option == ':') {
-      std::fprintf(stderr, "Try 'scorecheck --help' for more information.\n");
+      pointToHelp(err, "scorecheck");
       return std::nullopt;
     }
-    if (!readOption(option, ::optarg, options)) return std::nullopt;
+    if (!readOption(err, option, ::optarg, options)) return std::nullopt;
   }
   for (int i = ::optind; i < argc; ++i) options.files.emplace_back(argv[i]);
-  if (options.files.empty() && !options.help && !options.version && !options.listChecks) {
-    usageError("%.*s", "no FILE given");
+  if (options.help || options.version || options.listChecks) return options;
+  if (options.files.empty()) {
+    fail(err, "no FILE given");
+    return std::nullopt;
+  }
+  // Standard input can be read once.
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    fail(err, "- (standard input) given more than once");
     return std::nullopt;
   }
   return options;

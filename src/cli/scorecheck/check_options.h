@@ -1,6 +1,7 @@
 // scorecheck's command line, GNU style, read into CheckOptions.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ struct CheckOptions {
 };
 
 // The options, or none after a usage error, which has been written to
-// standard error.
-std::optional<CheckOptions> parseCheckOptions(int argc, char** argv);
+// `err`.
+std::optional<CheckOptions> parseCheckOptions(int argc, char** argv, std::FILE* err);
 
 // The text of --help.
 std::string checkUsage();

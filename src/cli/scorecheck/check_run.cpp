@@ -1,10 +1,6 @@
 // Checking the subjects on worker threads, printing in argument order.
 #include "cli/scorecheck/check_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,9 +12,9 @@
 
 #include "check/report_json.h"
 #include "check/report_text.h"
+#include "cli/common/gnu_tool.h"
 #include "cli/scorecheck/check_options.h"
-#include "cli/scorecheck/check_subjects.h"
-#include "cli/common/version.h"
+#include "subjects/subjects.h"
 
 namespace scorevue {
 namespace {
@@ -32,24 +28,25 @@ struct Outcome {
   bool failed = false;  // it could not be opened
 };
 
+void complain(std::FILE* err, const std::string& name, const std::string& what) {
+  std::fprintf(err, "scorecheck: %s: %s\n", name.c_str(), what.c_str());
+}
+
 // `helped`: a long score may be checked on two threads, as there are cores
 // for them.
-Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool helped, ScoreChecker& checker) {
+Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool helped, ScoreChecker& checker,
+                     std::FILE* err) {
   Outcome outcome;
-  const int fd = subject.path.empty() ? ::dup(STDIN_FILENO) : ::open(subject.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "scorecheck: %s: cannot be opened\n", subject.name.c_str());
+  const LoadedBytes loaded = subject.load();
+  std::unique_ptr<ScoreFile> file = loaded.bytes ? loaded.bytes->open() : nullptr;
+  if (!file) {
+    complain(err, subject.name, loaded.bytes ? "cannot be opened" : loaded.error);
     outcome.failed = true;
     return outcome;
   }
   CheckSettings settings = options.settings;
-  struct stat info {};
-  std::uint64_t size = subject.size;
-  if (size == kToTheEnd)
-    size = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-  settings.helper = helped && size >= kHelpedSize;
-  ScoreFile file(fd, subject.start, subject.size);
-  const ScoreReport report = checker.check(file, settings);
+  settings.helper = helped && loaded.bytes->size() >= kHelpedSize;
+  const ScoreReport report = checker.check(*file, settings);
   for (const Finding& finding : report.findings) {
     if (finding.check == Check::NotMus) outcome.notMus = true;
     if (reported(options.report, finding)) outcome.found = true;
@@ -66,8 +63,8 @@ Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool h
 // of workers.
 class Checking {
  public:
-  Checking(const std::vector<Subject>& subjects, const CheckOptions& options)
-      : subjects_(subjects), options_(options), outcomes_(subjects.size()), done_(subjects.size(), false) {}
+  Checking(const std::vector<Subject>& subjects, const CheckOptions& options, std::FILE* err)
+      : subjects_(subjects), options_(options), err_(err), outcomes_(subjects.size()), done_(subjects.size(), false) {}
 
   template <class Print>
   void run(unsigned jobs, Print print) {
@@ -78,7 +75,7 @@ class Checking {
     helped_ = jobs >= 2 * std::max<std::size_t>(count, 1);
     if (count == 0) {
       ScoreChecker checker;
-      for (const Subject& subject : subjects_) print(checkSubject(subject, options_, helped_, checker));
+      for (const Subject& subject : subjects_) print(checkSubject(subject, options_, helped_, checker, err_));
       return;
     }
     std::vector<std::thread> workers;
@@ -99,7 +96,7 @@ class Checking {
     while (true) {
       const std::size_t i = next_++;
       if (i >= subjects_.size()) return;
-      Outcome outcome = checkSubject(subjects_[i], options_, helped_, checker);
+      Outcome outcome = checkSubject(subjects_[i], options_, helped_, checker, err_);
       {
         const std::lock_guard lock(mutex_);
         outcomes_[i] = std::move(outcome);
@@ -111,6 +108,7 @@ class Checking {
 
   const std::vector<Subject>& subjects_;
   const CheckOptions& options_;
+  std::FILE* err_;
   std::vector<Outcome> outcomes_;
   std::vector<bool> done_;
   std::atomic<std::size_t> next_{0};
@@ -119,46 +117,44 @@ class Checking {
   std::condition_variable ready_;
 };
 
-void listChecks() {
+void listChecks(std::FILE* out) {
   for (const CheckInfo& info : kChecks)
-    std::printf("%-21s %-8s %.*s\n", std::string(info.name).c_str(), std::string(severityName(info.severity)).c_str(),
-                static_cast<int>(info.description.size()), info.description.data());
+    std::fprintf(out, "%-21s %-8s %.*s\n", std::string(info.name).c_str(), std::string(severityName(info.severity)).c_str(),
+                 static_cast<int>(info.description.size()), info.description.data());
 }
 
 }  // namespace
 
-int runScorecheck(int argc, char** argv) {
-  const std::optional<CheckOptions> options = parseCheckOptions(argc, argv);
+int runScorecheck(int argc, char** argv, ToolStreams streams) {
+  std::FILE* const out = streams.out;
+  std::FILE* const err = streams.err;
+  const std::optional<CheckOptions> options = parseCheckOptions(argc, argv, err);
   if (!options) return kBadUsage;
-  if (options->help) {
-    std::fputs(checkUsage().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kNothingFound : kUnreadable;
-  }
-  if (options->version) {
-    std::printf("scorecheck %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
-    return std::fflush(stdout) == 0 ? kNothingFound : kUnreadable;
-  }
+  if (options->help) return printText(out, checkUsage());
+  if (options->version) return printVersion(out, "scorecheck");
   if (options->listChecks) {
-    listChecks();
-    return std::fflush(stdout) == 0 ? kNothingFound : kUnreadable;
+    listChecks(out);
+    return std::fflush(out) == 0 ? kNothingFound : kUnreadable;
   }
 
-  const Subjects found = findSubjects(options->files);
+  const FoundSubjects found = findSubjects(options->files);
+  for (const SubjectMessage& message : found.messages) complain(err, message.name, message.message);
   bool anyFound = false;
   bool unreadable = found.unreadable;
   CheckOptions resolved = *options;
   resolved.jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
-  Checking checking(found.subjects, resolved);
+  Checking checking(found.subjects, resolved, err);
   checking.run(resolved.jobs, [&](const Outcome& outcome) {
-    std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout);
+    std::fwrite(outcome.text.data(), 1, outcome.text.size(), out);
     anyFound = anyFound || outcome.found;
     unreadable = unreadable || outcome.notMus || outcome.failed;
   });
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "scorecheck: cannot write the output\n");
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "scorecheck: cannot write the output\n");
     return kUnreadable;
   }
-  if (unreadable) return kUnreadable;
+  // Nothing to check at all is no success: the user cannot tell it ran.
+  if (unreadable || found.subjects.empty()) return kUnreadable;
   return anyFound ? kFound : kNothingFound;
 }
 

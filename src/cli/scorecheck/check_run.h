@@ -2,6 +2,8 @@
 // the reports in argument order, and the exit status.
 #pragma once
 
+#include "cli/common/gnu_tool.h"
+
 namespace scorevue {
 
 enum CheckStatus : int {
@@ -11,6 +13,7 @@ enum CheckStatus : int {
   kBadUsage = 3,      // an unknown option or check name, or a bad number
 };
 
-int runScorecheck(int argc, char** argv);
+// The reports go to `streams.out`, every message to `streams.err`.
+int runScorecheck(int argc, char** argv, ToolStreams streams = {});
 
 }  // namespace scorevue

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "cli/common/gnu_tool.h"
+
 namespace scorevue {
 namespace {
 
@@ -22,24 +24,17 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool usageError(const std::string& what) {
-  std::fprintf(stderr, "scoreroll: %s\nTry 'scoreroll --help' for more information.\n", what.c_str());
+bool fail(std::FILE* err, const std::string& what) {
+  usageError(err, "scoreroll", what);
   return false;
 }
 
 // Digits only, at most `high`.
 std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t high) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (value > high) return std::nullopt;
-  return value;
+  return scorevue::readDigits(text, 0, high);
 }
 
-bool readOption(int option, const char* argument, RollArguments& arguments) {
+bool readOption(std::FILE* err, int option, const char* argument, RollArguments& arguments) {
   const std::string text = argument != nullptr ? argument : "";
   switch (option) {
     case 'o': arguments.output = text; return true;
@@ -48,13 +43,13 @@ bool readOption(int option, const char* argument, RollArguments& arguments) {
         arguments.roll.ticksPerSecond = static_cast<std::uint32_t>(*rate);
         return true;
       }
-      return usageError("--rate wants a number from 1 to 65535, not '" + text + "'");
+      return fail(err, "--rate wants a number from 1 to 65535, not '" + text + "'");
     case 'c':
       if (const auto channels = readChannelList(text)) {
         arguments.roll.channels = *channels;
         return true;
       }
-      return usageError("--channels wants channels 0 to 15 such as 0-3,15, not '" + text + "'");
+      return fail(err, "--channels wants channels 0 to 15 such as 0-3,15, not '" + text + "'");
     case kFrom:
     case kTo:
       if (const auto time = readTime(text)) {
@@ -64,14 +59,14 @@ bool readOption(int option, const char* argument, RollArguments& arguments) {
           arguments.roll.toMilliseconds = *time;
         return true;
       }
-      return usageError(std::string(option == kFrom ? "--from" : "--to") +
+      return fail(err, std::string(option == kFrom ? "--from" : "--to") +
                         " wants seconds (12.5) or minutes and seconds (1:02.300), not '" + text + "'");
     case kScale:
       if (const auto scale = readDigits(text, 100000); scale && *scale > 0) {
         arguments.roll.pixelsPerSecond = static_cast<double>(*scale);
         return true;
       }
-      return usageError("--scale wants pixels per second from 1 to 100000, not '" + text + "'");
+      return fail(err, "--scale wants pixels per second from 1 to 100000, not '" + text + "'");
     case 'h': arguments.help = true; return true;
     case kVersion: arguments.version = true; return true;
     default: return false;
@@ -120,26 +115,26 @@ std::optional<std::uint64_t> readTime(std::string_view text) {
   return (minutes * 60 + *seconds) * 1000 + milliseconds;
 }
 
-std::optional<RollArguments> parseRollArguments(int argc, char** argv) {
+std::optional<RollArguments> parseRollArguments(int argc, char** argv, std::FILE* err) {
   RollArguments arguments;
   ::opterr = 1;
   ::optind = 1;
   int option;
   while ((option = ::getopt_long(argc, argv, "o:c:h", kLongOptions, nullptr)) != -1) {
     if (option == '?' || option == ':') {
-      std::fprintf(stderr, "Try 'scoreroll --help' for more information.\n");
+      pointToHelp(err, "scoreroll");
       return std::nullopt;
     }
-    if (!readOption(option, ::optarg, arguments)) return std::nullopt;
+    if (!readOption(err, option, ::optarg, arguments)) return std::nullopt;
   }
   if (arguments.help || arguments.version) return arguments;
   if (argc - ::optind != 1) {
-    usageError(argc - ::optind == 0 ? "no FILE given" : "one FILE only");
+    fail(err, argc - ::optind == 0 ? "no FILE given" : "one FILE only");
     return std::nullopt;
   }
   arguments.input = argv[::optind];
   if (arguments.roll.toMilliseconds && *arguments.roll.toMilliseconds <= arguments.roll.fromMilliseconds) {
-    usageError("--to must come after --from");
+    fail(err, "--to must come after --from");
     return std::nullopt;
   }
   return arguments;

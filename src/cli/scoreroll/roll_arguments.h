@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ struct RollArguments {
 };
 
 // The arguments, or none after a usage error, which has been written to
-// standard error.
-std::optional<RollArguments> parseRollArguments(int argc, char** argv);
+// `err`.
+std::optional<RollArguments> parseRollArguments(int argc, char** argv, std::FILE* err);
 
 // "0-3,15" as a bit for each channel; none when it is no such list.
 std::optional<std::uint16_t> readChannelList(std::string_view text);

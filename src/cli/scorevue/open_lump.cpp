@@ -1,28 +1,17 @@
-// Opening a lump of an archive, and the hint for an archive named alone.
+// Opening the score named, and the hint for an archive named alone.
 #include "cli/scorevue/open_lump.h"
-
-#include <unistd.h>
-
-#include <array>
-#include <cstdint>
 
 #include "cli/scorevue/open_score.h"
 #include "cli/scorevue/upper_case.h"
-#include "score/score_header.h"
+#include "subjects/archive.h"
+#include "subjects/subjects.h"
 
 namespace scorevue {
 namespace {
 
-// Whether the lump's bytes begin with the MUS magic.
-bool isScoreLump(int fd, const WadDirectory& directory, const WadLump& lump) {
-  const auto range = lumpRange(directory, lump);
-  std::array<std::uint8_t, 4> bytes{};
-  return range && readLumpStart(fd, *range, bytes) && startsWithScoreMagic(bytes);
-}
-
-// A lump name as the hint shows it: upper-cased, with bytes that a terminal
-// would take as controls shown as '?'.
-std::string shownLumpName(std::string_view name) {
+// A member name as the hint shows it: upper-cased, with bytes that a
+// terminal would take as controls shown as '?'.
+std::string shownMemberName(std::string_view name) {
   std::string shown = upperCased(name);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
@@ -31,37 +20,36 @@ std::string shownLumpName(std::string_view name) {
 
 }  // namespace
 
-std::optional<OpenedLump> openArchiveLump(const std::string& typedName) {
-  const std::size_t colon = typedName.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const std::string archive = typedName.substr(0, colon);
-  const std::string_view lumpName = std::string_view(typedName).substr(colon + 1);
-  const int fd = openScore(archive, upperCased(archive));
-  if (fd < 0) return std::nullopt;
-  if (const auto directory = readWadDirectory(fd)) {
-    if (const WadLump* lump = findLump(*directory, lumpName)) {
-      if (const auto range = lumpRange(*directory, *lump)) return OpenedLump{fd, *range};
-    }
-  }
-  ::close(fd);
-  return std::nullopt;
+NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize) {
+  // Every name, the archive's in ARCHIVE:MEMBER too, is opened as typed,
+  // then upper-cased, then as the one entry that matches ignoring case.
+  const FileOpener opener = [](const std::string& name) { return openScore(name, upperCased(name)); };
+  NamedScore named;
+  NamedSubject found = openSubject(typedName, opener);
+  if (!found.subject) return named;
+  named.subject = std::move(*found.subject);
+  const LoadedBytes loaded = named.subject.load();
+  if (loaded.bytes) named.file = loaded.bytes->open(blockSize);
+  return named;
 }
 
-std::optional<std::string> archiveHint(int fd, std::string_view shownName) {
-  const auto directory = readWadDirectory(fd);
-  if (!directory) return std::nullopt;
+std::optional<std::string> archiveHint(const Subject& subject, std::string_view shownName) {
+  if (!isArchive(subject.kind)) return std::nullopt;
+  const LoadedBytes loaded = subject.load();
+  if (!loaded.bytes) return std::nullopt;
+  const OpenedArchive opened = openArchive(*loaded.bytes, subject.kind);
+  if (!opened.archive) return std::nullopt;
   std::size_t scores = 0;
-  const WadLump* first = nullptr;
-  for (const WadLump* lump : effectiveLumps(*directory)) {
-    if (!isScoreLump(fd, *directory, *lump)) continue;
-    if (first == nullptr) first = lump;
+  std::optional<std::size_t> first;
+  for (std::size_t i = 0; i < opened.archive->members().size(); ++i) {
+    if (fileKindOf(opened.archive->firstBytes(i, kKindBytes).bytes) != FileKind::Score) continue;
+    if (!first) first = i;
     ++scores;
   }
-  std::string hint(shownName);
-  if (first == nullptr) return hint + " is a WAD archive with no MUS scores\n";
-  hint += " is a WAD archive with " + std::to_string(scores) +
-          (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
-  return hint + std::string(shownName) + ":" + shownLumpName(first->name()) + "\n";
+  std::string hint = std::string(shownName) + " is a " + std::string(fileKindName(subject.kind)) + " archive with ";
+  if (!first) return hint + "no MUS scores\n";
+  hint += std::to_string(scores) + (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
+  return hint + std::string(shownName) + ":" + shownMemberName(opened.archive->members()[*first].path) + "\n";
 }
 
 }  // namespace scorevue

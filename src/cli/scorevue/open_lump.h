@@ -1,29 +1,27 @@
-// Scores inside WAD archives: ARCHIVE:LUMP names the lump LUMP of the
-// archive ARCHIVE, listed as if it were a file of its own.
+// What scorevue lists: the file named, or, when no such file opens, the
+// member that ARCHIVE:MEMBER names, with the archive opened by the same
+// rules as any file name; and the hint for an archive named alone.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "wad/wad_directory.h"
+#include "score/score_file.h"
+#include "subjects/subject.h"
 
 namespace scorevue {
 
-struct OpenedLump {
-  int fd;  // of the archive, owned by the caller
-  LumpRange range;
+struct NamedScore {
+  std::unique_ptr<ScoreFile> file;  // none: the name opens nothing ("Can't open file")
+  Subject subject;
 };
+NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize);
 
-// Splits the name as typed at its last ':', opens the text before it as an
-// archive by the rules of any file name, and finds the lump named after it.
-// None when the name holds no ':', the archive does not open or is no WAD,
-// there is no lump of that name, or its start lies outside the file.
-std::optional<OpenedLump> openArchiveLump(const std::string& typedName);
-
-// For a file that is a WAD archive and no score: a line that tells how to
-// name one of its scores, with the archive named `shownName`. None when the
-// file is no WAD archive.
-std::optional<std::string> archiveHint(int fd, std::string_view shownName);
+// For an archive, which is no score: a line that tells how to name one of
+// its scores, with the archive named `shownName`. None when the subject is
+// no archive.
+std::optional<std::string> archiveHint(const Subject& subject, std::string_view shownName);
 
 }  // namespace scorevue

@@ -10,7 +10,6 @@
 #include "cli/scorevue/exit_status.h"
 #include "cli/scorevue/list_events.h"
 #include "cli/scorevue/open_lump.h"
-#include "cli/scorevue/open_score.h"
 #include "cli/scorevue/run_options.h"
 #include "cli/common/version.h"
 #include "listing/header_listing.h"
@@ -26,24 +25,11 @@ void writeError(int errorFd, std::string_view text) {
   [[maybe_unused]] const ssize_t ignored = ::write(errorFd, text.data(), text.size());
 }
 
-// The named file or, when no such file opens, the lump that ARCHIVE:LUMP names.
-struct NamedScore {
-  std::unique_ptr<ScoreFile> file;
-  bool isLump = false;
-};
-NamedScore openNamedScore(const RunOptions& options, const RunTuning& tuning) {
-  const int fd = openScore(options.typedFileName, *options.fileName);
-  if (fd >= 0) return {std::make_unique<ScoreFile>(fd, tuning.blockSize)};
-  if (const auto lump = openArchiveLump(options.typedFileName))
-    return {std::make_unique<ScoreFile>(lump->fd, lump->range.start, lump->range.size, tuning.blockSize), true};
-  return {};
-}
-
 int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd, const RunTuning& tuning) {
   RunOptions options;
   if (const int status = parseArguments(arguments, options, out)) return status;
 
-  const NamedScore opened = openNamedScore(options, tuning);
+  const NamedScore opened = openNamedScore(options.typedFileName, tuning.blockSize);
   if (!opened.file) {
     print<"Can't open file %s\n">(out, *options.fileName);
     return kCantOpen;
@@ -51,10 +37,8 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, in
   ScoreFile& file = *opened.file;  // closed on every path from here
   const std::optional<ScoreHeader> header = readScoreHeader(file);
   if (!header) {
-    // A whole file that is an archive: how to name one of its scores.
-    if (!opened.isLump) {
-      if (const auto hint = archiveHint(file.descriptor(), *options.fileName)) writeError(errorFd, *hint);
-    }
+    // An archive: how to name one of its scores.
+    if (const auto hint = archiveHint(opened.subject, *options.fileName)) writeError(errorFd, *hint);
     print<"Bad file.\n">(out);
     return kBadFile;
   }

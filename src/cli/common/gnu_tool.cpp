@@ -1,0 +1,41 @@
+// The shared pieces of the GNU-style command lines.
+#include "cli/common/gnu_tool.h"
+
+#include <string>
+
+#include "cli/common/version.h"
+
+namespace scorevue {
+
+void usageError(std::FILE* err, std::string_view tool, std::string_view message) {
+  std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(tool.size()), tool.data(), static_cast<int>(message.size()),
+               message.data());
+  pointToHelp(err, tool);
+}
+
+void pointToHelp(std::FILE* err, std::string_view tool) {
+  std::fprintf(err, "Try '%.*s --help' for more information.\n", static_cast<int>(tool.size()), tool.data());
+}
+
+std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t low, std::uint64_t high) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > high) return std::nullopt;  // before it could overflow
+  }
+  if (value < low) return std::nullopt;
+  return value;
+}
+
+int printText(std::FILE* out, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  return std::fflush(out) == 0 && !std::ferror(out) ? kToolDone : kToolCouldNotRead;
+}
+
+int printVersion(std::FILE* out, std::string_view tool) {
+  return printText(out, std::string(tool) + " " + std::string(kVersion) + "\n");
+}
+
+}  // namespace scorevue

@@ -1,0 +1,40 @@
+// What the GNU-style tools (scorecheck, scoreroll and those after them)
+// share on their command lines: the streams a run writes to, the exit
+// statuses, usage errors, decimal numbers, and the help and version texts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace scorevue {
+
+// Where a run writes. A run in the process (a test, a fuzzer) passes its own.
+// getopt_long's own messages on unknown options always go to stderr.
+struct ToolStreams {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+enum ToolStatus : int {
+  kToolDone = 0,
+  kToolCouldNotRead = 2,  // an input could not be read, or an output written
+  kToolBadUsage = 3,      // an unknown option, or a bad value
+};
+
+// "TOOL: MESSAGE" and the line that points to --help.
+void usageError(std::FILE* err, std::string_view tool, std::string_view message);
+// The line that points to --help alone, after getopt_long's own message.
+void pointToHelp(std::FILE* err, std::string_view tool);
+
+// Decimal digits only, from `low` to `high`; none for anything else.
+std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t low, std::uint64_t high);
+
+// Writes the text (--help) and flushes: kToolDone, or kToolCouldNotRead
+// when it could not be written.
+int printText(std::FILE* out, std::string_view text);
+// "TOOL VERSION" as --version prints it, flushed likewise.
+int printVersion(std::FILE* out, std::string_view tool);
+
+}  // namespace scorevue

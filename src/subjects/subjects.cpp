@@ -1,0 +1,162 @@
+// Turning FILE arguments into subjects: files, standard input, members
+// named as ARCHIVE:MEMBER, and every score of a whole archive.
+#include "subjects/subjects.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "subjects/archive.h"
+
+namespace scorevue {
+namespace {
+
+// A file's base name without its extension: what an output is named after.
+std::string baseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+  return std::string(path);
+}
+
+Subject subjectOf(std::string name, ByteSource bytes, std::string lumpName) {
+  Subject subject;
+  subject.name = std::move(name);
+  subject.kind = fileKindOf(bytes.firstBytes(kKindBytes));
+  subject.lumpName = std::move(lumpName);
+  subject.load = [bytes = std::move(bytes)] { return LoadedBytes{bytes, {}}; };
+  return subject;
+}
+
+Subject memberSubject(std::string name, const std::shared_ptr<const Archive>& archive, std::size_t member,
+                      FileKind kind) {
+  Subject subject;
+  subject.name = std::move(name);
+  subject.kind = kind;
+  subject.lumpName = archive->members()[member].lumpName;
+  subject.load = [archive, member] {
+    MemberBytes bytes = archive->bytes(member);
+    return LoadedBytes{std::move(bytes.bytes), std::move(bytes.error)};
+  };
+  return subject;
+}
+
+std::string systemError(int error) { return error == EISDIR ? "is a directory" : std::strerror(error); }
+
+// The archive that a subject's bytes hold, or why it cannot be read.
+OpenedArchive openSubjectArchive(const Subject& subject) {
+  LoadedBytes loaded = subject.load();
+  if (!loaded.bytes) return {nullptr, loaded.error};
+  // An archive on a pipe is read whole first: its directory is read by offset.
+  const std::optional<ByteSource> whole = loaded.bytes->keptWhole();
+  if (!whole) return {nullptr, "cannot be read"};
+  return openArchive(*whole, subject.kind);
+}
+
+// ARCHIVE:MEMBER: none when the text before the last ':' names no archive.
+std::optional<NamedSubject> openMember(const std::string& argument, const FileOpener& openFile) {
+  const std::size_t colon = argument.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string container = argument.substr(0, colon);
+  const NamedSubject outer = openSubject(container, openFile);
+  if (!outer.subject || !isArchive(outer.subject->kind)) return std::nullopt;
+  const OpenedArchive opened = openSubjectArchive(*outer.subject);
+  if (!opened.archive) return NamedSubject{std::nullopt, opened.error};
+  const MemberLookup lookup = opened.archive->find(std::string_view(argument).substr(colon + 1), container);
+  if (!lookup.member) return NamedSubject{std::nullopt, lookup.error};
+  const Archive::FirstBytes first = opened.archive->firstBytes(*lookup.member, kKindBytes);
+  return NamedSubject{memberSubject(argument, opened.archive, *lookup.member, fileKindOf(first.bytes)), {}};
+}
+
+// How many scores an archive argument held, and of what else it held.
+struct Tally {
+  std::size_t scores = 0;
+  std::size_t midi = 0;
+};
+
+// False when the archive cannot be read at all.
+bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally) {
+  const OpenedArchive opened = openSubjectArchive(archiveSubject);
+  if (!opened.archive) {
+    found.messages.push_back({archiveSubject.name, opened.error});
+    return false;
+  }
+  const Archive& archive = *opened.archive;
+  for (const std::string& damage : archive.damage()) found.messages.push_back({archiveSubject.name, damage});
+  for (std::size_t i = 0; i < archive.members().size(); ++i) {
+    std::string name = archiveSubject.name + ":" + archive.members()[i].path;
+    const Archive::FirstBytes first = archive.firstBytes(i, kKindBytes);
+    if (!first.error.empty()) {
+      found.messages.push_back({std::move(name), first.error});
+      continue;
+    }
+    const FileKind kind = fileKindOf(first.bytes);
+    if (kind == FileKind::Score) {
+      found.subjects.push_back(memberSubject(std::move(name), opened.archive, i, kind));
+      ++tally.scores;
+    } else if (kind == FileKind::Midi) {
+      ++tally.midi;
+    } else if (kind == FileKind::Wad) {
+      // Add-ons put WAD archives inside their PK3 files.
+      addArchive(memberSubject(std::move(name), opened.archive, i, kind), found, tally);
+    }
+  }
+  return true;
+}
+
+std::string emptyArchiveMessage(const Tally& tally) {
+  if (tally.midi == 0) return "no MUS scores";
+  return "no MUS scores; " + std::to_string(tally.midi) + (tally.midi == 1 ? " MIDI lump" : " MIDI lumps");
+}
+
+}  // namespace
+
+int openPlainFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+NamedSubject openSubject(const std::string& argument, const FileOpener& openFile) {
+  if (argument == "-") {
+    const int fd = ::dup(STDIN_FILENO);
+    if (fd < 0) return {std::nullopt, systemError(errno)};
+    return {subjectOf(kStandardInputName, ByteSource::ofDescriptor(fd), "stdin"), {}};
+  }
+  const int fd = openFile(argument);
+  if (fd >= 0) return {subjectOf(argument, ByteSource::ofDescriptor(fd), baseName(argument)), {}};
+  const int error = errno;
+  if (std::optional<NamedSubject> member = openMember(argument, openFile)) return std::move(*member);
+  return {std::nullopt, systemError(error)};
+}
+
+FoundSubjects findSubjects(const std::vector<std::string>& arguments) {
+  FoundSubjects found;
+  for (const std::string& argument : arguments) {
+    NamedSubject named = openSubject(argument);
+    if (!named.subject) {
+      found.messages.push_back({argument, named.error});
+      continue;
+    }
+    if (!isArchive(named.subject->kind)) {
+      found.subjects.push_back(std::move(*named.subject));
+      continue;
+    }
+    Tally tally;
+    if (addArchive(*named.subject, found, tally) && tally.scores == 0) found.messages.push_back({named.subject->name, emptyArchiveMessage(tally), false});
+  }
+  for (const SubjectMessage& message : found.messages) found.unreadable = found.unreadable || message.unreadable;
+  return found;
+}
+
+}  // namespace scorevue
