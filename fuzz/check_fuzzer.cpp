@@ -15,7 +15,7 @@
 #include "check/check_score.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
-#include "cli/scorecheck/check_subjects.h"
+#include "subjects/subjects.h"
 
 namespace {
 
@@ -69,11 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // As a FILE argument: an archive's lumps are found and checked.
-  const scorevue::Subjects subjects = scorevue::findSubjects({path});
+  const scorevue::FoundSubjects subjects = scorevue::findSubjects({path});
   for (const scorevue::Subject& subject : subjects.subjects) {
-    scorevue::ScoreFile file(::open(subject.path.c_str(), O_RDONLY), subject.start, subject.size);
+    const scorevue::LoadedBytes loaded = subject.load();
+    const std::unique_ptr<scorevue::ScoreFile> file = loaded.bytes ? loaded.bytes->open() : nullptr;
+    if (!file) continue;
     scorevue::CheckSettings settings;
-    (void)checker.check(file, settings);
+    (void)checker.check(*file, settings);
   }
   return 0;
 }

@@ -76,7 +76,7 @@ class ScoreFile {
   std::size_t blockSize_;
   bool byOffset_ = false;  // a file that is read by offset, not a pipe
   bool atEnd_ = false;
-  bool drained_ = false;  // the last read found the end: none is tried again until a seek
+  bool drained_ = false;                   // the last read found the end: none is tried again until a seek
   std::unique_ptr<std::uint8_t[]> block_;  // none when the bytes are in memory
   const std::uint8_t* base_;               // where the block's first byte is
   const std::uint8_t* next_;

@@ -18,7 +18,7 @@ struct LoadedBytes {
 };
 
 struct Subject {
-  std::string name;      // as printed: the argument, <stdin>, or ARCHIVE:MEMBER
+  std::string name;  // as printed: the argument, <stdin>, or ARCHIVE:MEMBER
   FileKind kind = FileKind::Other;
   std::string lumpName;  // what an output made from it is named after: a lump's name, a file's base name
   // Reads the bytes: at once for a file or a lump of a WAD archive, by

@@ -153,7 +153,8 @@ FoundSubjects findSubjects(const std::vector<std::string>& arguments) {
       continue;
     }
     Tally tally;
-    if (addArchive(*named.subject, found, tally) && tally.scores == 0) found.messages.push_back({named.subject->name, emptyArchiveMessage(tally), false});
+    if (addArchive(*named.subject, found, tally) && tally.scores == 0)
+      found.messages.push_back({named.subject->name, emptyArchiveMessage(tally), false});
   }
   for (const SubjectMessage& message : found.messages) found.unreadable = found.unreadable || message.unreadable;
   return found;

@@ -51,7 +51,8 @@ class WadArchive final : public Archive {
 
 OpenedArchive openWadArchive(const ByteSource& bytes) {
   std::optional<WadDirectory> directory = readWadDirectory(
-      bytes.size(), [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) { return bytes.readAt(offset, into); });
+      bytes.size(),
+      [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) { return bytes.readAt(offset, into); });
   if (!directory) return {nullptr, "damaged archive: the end of the file cuts its header"};
   return {std::make_shared<WadArchive>(bytes, std::move(*directory)), {}};
 }

@@ -43,7 +43,9 @@ std::string upperName(std::string_view name) {
 
 }  // namespace
 
-bool startsAsWad(std::span<const std::uint8_t> firstBytes) { return firstBytes.size() >= 4 && isWadMagic(firstBytes.data()); }
+bool startsAsWad(std::span<const std::uint8_t> firstBytes) {
+  return firstBytes.size() >= 4 && isWadMagic(firstBytes.data());
+}
 
 bool readLumpStart(const ReadArchiveAt& read, const LumpRange& range, std::span<std::uint8_t> into) {
   return range.size >= into.size() && read(range.start, into);
@@ -69,8 +71,7 @@ std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const Re
   // The entries are read straight into their records; numbers are
   // little-endian, turned around only on a big-endian machine.
   directory.lumps.resize(entries);
-  if (entries > 0 &&
-      !read(dirStart, {reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize})) {
+  if (entries > 0 && !read(dirStart, {reinterpret_cast<std::uint8_t*>(directory.lumps.data()), entries * kEntrySize})) {
     directory.lumps.clear();
     directory.damaged = true;
     return directory;

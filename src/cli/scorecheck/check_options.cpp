@@ -34,11 +34,11 @@ bool fail(std::FILE* err, const std::string& message) {
   return false;
 }
 
-bool readNumberOption(std::FILE* err, const char* name, const char* text, unsigned low, unsigned high,
-                      unsigned& into) {
+bool readNumberOption(std::FILE* err, const char* name, const char* text, unsigned low, unsigned high, unsigned& into) {
   const auto value = readDigits(text, low, high);
-  if (!value) return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) +
-                                         " to " + std::to_string(high) + ", not '" + text + "'");
+  if (!value)
+    return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + text + "'");
   into = static_cast<unsigned>(*value);
   return true;
 }

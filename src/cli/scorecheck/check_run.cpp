@@ -119,8 +119,9 @@ class Checking {
 
 void listChecks(std::FILE* out) {
   for (const CheckInfo& info : kChecks)
-    std::fprintf(out, "%-21s %-8s %.*s\n", std::string(info.name).c_str(), std::string(severityName(info.severity)).c_str(),
-                 static_cast<int>(info.description.size()), info.description.data());
+    std::fprintf(out, "%-21s %-8s %.*s\n", std::string(info.name).c_str(),
+                 std::string(severityName(info.severity)).c_str(), static_cast<int>(info.description.size()),
+                 info.description.data());
 }
 
 }  // namespace

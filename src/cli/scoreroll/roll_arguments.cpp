@@ -60,7 +60,7 @@ bool readOption(std::FILE* err, int option, const char* argument, RollArguments&
         return true;
       }
       return fail(err, std::string(option == kFrom ? "--from" : "--to") +
-                        " wants seconds (12.5) or minutes and seconds (1:02.300), not '" + text + "'");
+                           " wants seconds (12.5) or minutes and seconds (1:02.300), not '" + text + "'");
     case kScale:
       if (const auto scale = readDigits(text, 100000); scale && *scale > 0) {
         arguments.roll.pixelsPerSecond = static_cast<double>(*scale);

@@ -61,9 +61,9 @@ int runScoreroll(int argc, char** argv, ToolStreams streams) {
   if (!named.subject) return fail(err, input, named.error);
   const Subject& subject = *named.subject;
   if (isArchive(subject.kind))
-    return fail(err, input,
-                "is a " + std::string(fileKindName(subject.kind)) + " archive; name one of its scores as " + input +
-                    ":LUMP");
+    return fail(
+        err, input,
+        "is a " + std::string(fileKindName(subject.kind)) + " archive; name one of its scores as " + input + ":LUMP");
   const LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return fail(err, input, loaded.error);
   // Each pass reads the score from its start, so a stream is kept whole first.

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "listing/event_listing.h"
-#include "text/output_buffer.h"
 #include "score/score_file.h"
 #include "score/score_header.h"
 #include "stats/usage_tables.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

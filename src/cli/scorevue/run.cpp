@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "cli/common/version.h"
 #include "cli/scorevue/arguments.h"
 #include "cli/scorevue/exit_status.h"
 #include "cli/scorevue/list_events.h"
 #include "cli/scorevue/open_lump.h"
 #include "cli/scorevue/run_options.h"
-#include "cli/common/version.h"
 #include "listing/header_listing.h"
-#include "text/print_format.h"
 #include "score/score_header.h"
 #include "stats/usage_report.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 namespace {

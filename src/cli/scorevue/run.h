@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "listing/event_lines.h"
-#include "text/output_buffer.h"
 #include "score/score_file.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 
