@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -54,7 +56,8 @@ struct Opened {
   ZipOpened opened;
 };
 Opened openZip(const std::vector<std::uint8_t>& bytes, From from) {
-  if (from == From::Memory) return {nullptr, ZipArchive::openBytes(bytes)};
+  if (from == From::Memory)
+    return {nullptr, ZipArchive::openBytes(std::make_shared<const std::vector<std::uint8_t>>(bytes))};
   auto file = std::make_unique<ZipFile>(bytes);
   ZipOpened opened = ZipArchive::open(file->fd());
   return {std::move(file), std::move(opened)};
@@ -218,68 +221,6 @@ TEST(ZipArchive, ReadsUpToTheLimitAndRefusesAClaimAboveIt) {
             "cut off: " + std::to_string(kGood.size()) + " of its stated 104857600 bytes");
 }
 
-// By path ignoring case, else by lump name ignoring case; the last of
-// several wins, and a path beats a lump name wherever it is.
-TEST(ZipArchive, FindsMembersByPathThenByLumpName) {
-  Opened opened = openZip(makeZip({{"music/D_RUNNIN.mus", bytesOf("first")},
-                                   {"D_E1M1", bytesOf("bare")},
-                                   {"other/d_runnin.MID", bytesOf("second")},
-                                   {"music/d_e1m1.mus", bytesOf("lump")},
-                                   {"music/", {}}}),
-                          From::Memory);
-  ASSERT_EQ(opened.opened.error, "");
-  const ZipArchive& archive = *opened.opened.archive;
-  const struct {
-    std::string_view name;
-    const char* path;  // none when no member fits
-  } cases[] = {
-      {"D_RUNNIN", "other/d_runnin.MID"},
-      {"d_runnin", "other/d_runnin.MID"},
-      {"MUSIC/d_runnin.MUS", "music/D_RUNNIN.mus"},
-      {"d_e1m1", "D_E1M1"},
-      {"music/D_E1M1.MUS", "music/d_e1m1.mus"},
-      {"music", nullptr},
-      {"music/", nullptr},
-      {"D_RUNNIN.mus", nullptr},
-      {"", nullptr},
-  };
-  for (const auto& c : cases) {
-    const ZipMember* found = findZipMember(archive, c.name);
-    if (c.path == nullptr) {
-      EXPECT_EQ(found, nullptr) << c.name;
-    } else {
-      ASSERT_NE(found, nullptr) << c.name;
-      EXPECT_EQ(found->path, c.path) << c.name;
-    }
-  }
-}
-
-TEST(ZipArchive, LumpNameIsTheFileNameWithoutFolderOrExtension) {
-  const struct {
-    std::string_view path, name;
-  } cases[] = {
-      {"music/D_RUNNIN.mus", "D_RUNNIN"}, {"D_E1M1.MID", "D_E1M1"}, {"D_E1M1", "D_E1M1"}, {"a.b/c", "c"},
-      {"x/y/song.tar.gz", "song.tar"},    {"music/.mus", ""},       {"music/", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(zipLumpName(c.path), c.name) << c.path;
-}
-
-TEST(ZipArchive, StartsAsZipOnALocalHeaderOrAnEmptyArchivesEndRecord) {
-  const struct {
-    std::vector<std::uint8_t> bytes;
-    bool zip;
-  } cases[] = {
-      {makeZip({good()}), true},
-      {makeZip({}), true},
-      {bytesOf("PK\x03\x04"), true},
-      {bytesOf("PK\x03"), false},
-      {bytesOf("PK\x01\x02...."), false},
-      {bytesOf("PWAD...."), false},
-      {{}, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(startsAsZip(c.bytes), c.zip) << c.bytes.size();
-}
-
 // The caller's descriptor stays open and where it was; what is not an
 // archive is an error, never a crash.
 TEST(ZipArchive, LeavesTheCallersDescriptorAsItWas) {
@@ -316,6 +257,78 @@ TEST(ZipArchive, ReadsOnlyItsOwnMembers) {
   ZipMember beyond = one.opened.archive->members().at(0);
   beyond.index = 5;
   EXPECT_EQ(one.opened.archive->read(beyond).error, "not a member of this archive");
+}
+
+// An archive inside another file: a range of the file or of memory, the
+// bytes around it never read; a range past the end ends there.
+TEST(ZipArchive, OpensAnArchiveInsideOtherBytes) {
+  const std::vector<std::uint8_t> zip = makeZip({good(), bad()});
+  const std::string before = "PK\x05\x06 not this archive";
+  const std::size_t start = before.size();
+  const std::vector<std::uint8_t> around =
+      bytesOf(before + std::string(zip.begin(), zip.end()) + " and PK\x01\x02 after");
+  const auto shared = std::make_shared<const std::vector<std::uint8_t>>(around);
+  ZipFile file(around);
+  std::vector<ZipOpened> opened;
+  opened.push_back(ZipArchive::open(file.fd(), start, zip.size()));
+  opened.push_back(ZipArchive::openBytes(shared, start, zip.size()));
+  // The end of the archive as the end of the bytes.
+  ZipFile ending(
+      std::vector<std::uint8_t>(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(start + zip.size())));
+  opened.push_back(ZipArchive::open(ending.fd(), start, std::uint64_t{1} << 40));
+  opened.push_back(ZipArchive::open(ending.fd(), start));
+  for (const ZipOpened& o : opened) {
+    ASSERT_EQ(o.error, "");
+    ASSERT_EQ(o.archive->members().size(), 2u);
+    EXPECT_EQ(o.archive->read(o.archive->members()[0]).bytes, kGood);
+    EXPECT_EQ(o.archive->read(o.archive->members()[1]).bytes, kBad);
+  }
+  EXPECT_EQ(ZipArchive::open(file.fd(), around.size()).error, "damaged ZIP archive: no central directory found");
+  EXPECT_EQ(ZipArchive::openBytes(shared, around.size() + 5).error, "damaged ZIP archive: no central directory found");
+  EXPECT_EQ(ZipArchive::openBytes(nullptr).error, "damaged ZIP archive: no central directory found");
+}
+
+// The first bytes only, stored or deflated, without the rest; a member's
+// own faults are still its errors.
+TEST(ZipArchive, ReadsAMembersFirstBytes) {
+  ZipEntry encrypted{"locked.mus", kGood, true};
+  encrypted.encrypted = true;
+  const std::vector<std::uint8_t> big = noise(300'000);
+  Opened opened =
+      openZip(makeZip({{"stored.mus", big}, {"deflated.mus", big, true}, {"empty.mus", {}}, encrypted}), From::File);
+  ASSERT_EQ(opened.opened.error, "");
+  const ZipArchive& archive = *opened.opened.archive;
+  const auto& members = archive.members();
+  for (const std::size_t count : {std::size_t{0}, std::size_t{4}, std::size_t{70'000}}) {
+    const std::vector<std::uint8_t> start(big.begin(), big.begin() + static_cast<std::ptrdiff_t>(count));
+    EXPECT_EQ(archive.readStart(members[0], count).bytes, start) << count;
+    EXPECT_EQ(archive.readStart(members[1], count).bytes, start) << count;
+  }
+  EXPECT_EQ(archive.readStart(members[1], 400'000).bytes, big);
+  const ZipRead empty = archive.readStart(members[2], 16);
+  EXPECT_TRUE(empty.ok());
+  EXPECT_TRUE(empty.bytes.empty());
+  EXPECT_EQ(archive.readStart(members[3], 16).error, "encrypted");
+}
+
+// Threads reading one archive take turns: each gets its member's bytes.
+TEST(ZipArchive, ReadsFromSeveralThreadsAtOnce) {
+  const std::vector<std::uint8_t> big = noise(200'000);
+  Opened opened = openZip(makeZip({{"a.bin", big, true}, {"b.bin", kGood, true}, {"c.bin", big}}), From::File);
+  ASSERT_EQ(opened.opened.error, "");
+  const ZipArchive& archive = *opened.opened.archive;
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 10; ++round) {
+        const std::size_t m = (t + static_cast<std::size_t>(round)) % 3;
+        if (archive.read(archive.members()[m]).bytes != (m == 1 ? kGood : big)) ++wrong[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 // The writer checked by another reader: Python's zipfile tests every

@@ -5,19 +5,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <mutex>
+
+#include "zip/file_source.h"
 
 namespace scorevue {
 
 struct ZipArchive::Handle {
   zip_t* archive = nullptr;
-  std::vector<std::uint8_t> bytes;  // the archive itself when it was read from memory
+  Bytes bytes;      // the archive itself when it is read from memory
+  std::mutex turn;  // libzip reads one member at a time
   ~Handle() {
     if (archive != nullptr) zip_discard(archive);
   }
@@ -27,12 +29,14 @@ namespace {
 
 // A member is decompressed this much at a time.
 constexpr std::size_t kChunkSize = std::size_t{64} << 10;
-// The central directory is taken as it is; a member whose local header does
-// not match it fails on its own when read.
+// The central directory is taken as it is (no ZIP_CHECKCONS, which fails
+// the whole archive for one member's damage): a member whose local header
+// does not match it fails on its own when read.
 constexpr int kOpenFlags = ZIP_RDONLY;
 
 constexpr std::string_view kDamagedArchive = "damaged ZIP archive: ";
 constexpr std::string_view kNoCentralDirectory = "damaged ZIP archive: no central directory found";
+constexpr std::string_view kCannotRead = "cannot read the ZIP archive: ";
 
 std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
 
@@ -62,76 +66,13 @@ std::string sizeText(std::size_t bytes) {
   return bytes % kMiB == 0 && bytes > 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
-// A source that reads the file by offset (pread), so that the descriptor
-// it duplicated, and the caller's, keep their position.
-struct FileSource {
-  int fd = -1;
-  std::uint64_t size = 0;
-  std::uint64_t offset = 0;
-  zip_error_t error{};
-};
-
-zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* source = static_cast<FileSource*>(state);
-  switch (command) {
-    case ZIP_SOURCE_OPEN: source->offset = 0; return 0;
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_READ: {
-      const std::uint64_t left = source->size - std::min(source->offset, source->size);
-      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>({length, left, SSIZE_MAX}));
-      ssize_t got = 0;
-      do got = ::pread(source->fd, data, wanted, static_cast<off_t>(source->offset));
-      while (got < 0 && errno == EINTR);
-      if (got < 0) {
-        zip_error_set(&source->error, ZIP_ER_READ, errno);
-        return -1;
-      }
-      source->offset += static_cast<std::uint64_t>(got);
-      return got;
-    }
-    case ZIP_SOURCE_STAT: {
-      if (length < sizeof(zip_stat_t)) {
-        zip_error_set(&source->error, ZIP_ER_INVAL, 0);
-        return -1;
-      }
-      auto* stat = static_cast<zip_stat_t*>(data);
-      zip_stat_init(stat);
-      stat->size = source->size;
-      stat->valid |= ZIP_STAT_SIZE;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-      ::close(source->fd);
-      zip_error_fini(&source->error);
-      delete source;
-      return 0;
-    case ZIP_SOURCE_SEEK: {
-      const zip_int64_t at = zip_source_seek_compute_offset(source->offset, source->size, data, length, &source->error);
-      if (at < 0) return -1;
-      source->offset = static_cast<std::uint64_t>(at);
-      return 0;
-    }
-    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source->offset);
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                            ZIP_SOURCE_SUPPORTS, -1);
-    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-  }
-}
-
 bool isDirectory(std::string_view path) { return !path.empty() && path.back() == '/'; }
 
-}  // namespace
-
-ZipArchive::ZipArchive(std::unique_ptr<Handle> handle, std::vector<ZipMember> members)
-    : handle_(std::move(handle)), members_(std::move(members)) {}
-ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
-ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
-ZipArchive::~ZipArchive() = default;
-
-namespace {
+// The part of `whole` bytes that `start` and `size` select.
+std::uint64_t rangeSize(std::uint64_t whole, std::uint64_t start, std::optional<std::uint64_t> size) {
+  const std::uint64_t left = whole - std::min(start, whole);
+  return std::min(left, size.value_or(left));
+}
 
 // The files the central directory lists, in its order.
 std::vector<ZipMember> listMembers(zip_t* archive) {
@@ -153,78 +94,30 @@ std::vector<ZipMember> listMembers(zip_t* archive) {
   return members;
 }
 
-}  // namespace
-
-ZipOpened ZipArchive::open(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0)
-    return {std::nullopt, std::string("cannot read the ZIP archive: ") + std::strerror(errno)};
-  if (!S_ISREG(info.st_mode)) return {std::nullopt, "cannot read the ZIP archive: not a regular file"};
-  if (info.st_size <= 0) return {std::nullopt, std::string(kNoCentralDirectory)};
-  auto* state = new FileSource;
-  state->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  state->size = static_cast<std::uint64_t>(info.st_size);
-  zip_error_init(&state->error);
-  if (state->fd < 0) {
-    const int failure = errno;
-    delete state;
-    return {std::nullopt, std::string("cannot read the ZIP archive: ") + std::strerror(failure)};
-  }
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(readFileSource, state, &error);
-  if (source == nullptr) {
-    readFileSource(state, nullptr, 0, ZIP_SOURCE_FREE);
-    return {std::nullopt, archiveError(&error)};
-  }
-  auto handle = std::make_unique<Handle>();
-  handle->archive = zip_open_from_source(source, kOpenFlags, &error);
-  if (handle->archive == nullptr) {
-    zip_source_free(source);
-    return {std::nullopt, archiveError(&error)};
-  }
-  zip_error_fini(&error);
-  std::vector<ZipMember> members = listMembers(handle->archive);
-  return {ZipArchive(std::move(handle), std::move(members)), {}};
-}
-
-ZipOpened ZipArchive::openBytes(std::vector<std::uint8_t> bytes) {
-  if (bytes.empty()) return {std::nullopt, std::string(kNoCentralDirectory)};
-  auto handle = std::make_unique<Handle>();
-  handle->bytes = std::move(bytes);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error);
-  if (source == nullptr) return {std::nullopt, archiveError(&error)};
-  handle->archive = zip_open_from_source(source, kOpenFlags, &error);
-  if (handle->archive == nullptr) {
-    zip_source_free(source);
-    return {std::nullopt, archiveError(&error)};
-  }
-  zip_error_fini(&error);
-  std::vector<ZipMember> members = listMembers(handle->archive);
-  return {ZipArchive(std::move(handle), std::move(members)), {}};
-}
-
-ZipRead ZipArchive::read(const ZipMember& member, std::size_t limit) {
-  const auto fail = [](std::string error) { return ZipRead{{}, std::move(error)}; };
+// Reads up to `most` bytes of the member; an error where the member cannot
+// be read or fails in the reading.
+ZipRead decompress(zip_t* archive, const ZipMember& member, std::uint64_t most) {
+  ZipRead result;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(handle_->archive, member.index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
-      member.path != stat.name)
-    return fail("not a member of this archive");
-  if (member.encrypted) return fail("encrypted");
-  if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(stat.comp_method, 0) == 0)
-    return fail("unsupported compression method " + std::to_string(stat.comp_method));
-  // Refused before anything is allocated for it.
-  if (member.size > limit) return fail("too large (over " + sizeText(limit) + ")");
-
-  zip_file_t* file = zip_fopen_index(handle_->archive, member.index, 0);
-  if (file == nullptr) return fail(memberError(zip_get_error(handle_->archive)));
-  // One byte past the stated size tells a member that inflates further;
-  // reading to the end is also what makes libzip check the CRC.
-  const std::uint64_t most = member.size + 1;
-  ZipRead result;
+  if (zip_stat_index(archive, member.index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+      member.path != stat.name) {
+    result.error = "not a member of this archive";
+    return result;
+  }
+  if (member.encrypted) {
+    result.error = "encrypted";
+    return result;
+  }
+  if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(stat.comp_method, 0) == 0) {
+    result.error = "unsupported compression method " + std::to_string(stat.comp_method);
+    return result;
+  }
+  zip_file_t* file = zip_fopen_index(archive, member.index, 0);
+  if (file == nullptr) {
+    result.error = memberError(zip_get_error(archive));
+    return result;
+  }
   while (result.bytes.size() < most) {
     const std::size_t at = result.bytes.size();
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, most - at));
@@ -238,13 +131,80 @@ ZipRead ZipArchive::read(const ZipMember& member, std::size_t limit) {
     if (got == 0) break;
   }
   zip_fclose(file);
-  if (result.error.empty() && result.bytes.size() > member.size)
-    result.error = "too large: inflates past its stated size of " + std::to_string(member.size) + " bytes";
-  else if (result.error.empty() && result.bytes.size() < member.size)
-    result.error =
-        "cut off: " + std::to_string(result.bytes.size()) + " of its stated " + std::to_string(member.size) + " bytes";
   if (!result.error.empty()) result.bytes.clear();
   return result;
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(std::unique_ptr<Handle> handle, std::vector<ZipMember> members)
+    : handle_(std::move(handle)), members_(std::move(members)) {}
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+ZipArchive::~ZipArchive() = default;
+
+ZipOpened ZipArchive::open(int fd, std::uint64_t start, std::optional<std::uint64_t> size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {std::nullopt, std::string(kCannotRead) + std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {std::nullopt, std::string(kCannotRead) + "not a regular file"};
+  const std::uint64_t length = rangeSize(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)), start, size);
+  if (length == 0) return {std::nullopt, std::string(kNoCentralDirectory)};
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return {std::nullopt, std::string(kCannotRead) + std::strerror(errno)};
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = fileRangeSource(own, start, length, &error);
+  if (source == nullptr) return {std::nullopt, archiveError(&error)};
+  auto handle = std::make_unique<Handle>();
+  handle->archive = zip_open_from_source(source, kOpenFlags, &error);
+  if (handle->archive == nullptr) {
+    zip_source_free(source);
+    return {std::nullopt, archiveError(&error)};
+  }
+  zip_error_fini(&error);
+  std::vector<ZipMember> members = listMembers(handle->archive);
+  return {ZipArchive(std::move(handle), std::move(members)), {}};
+}
+
+ZipOpened ZipArchive::openBytes(Bytes bytes, std::uint64_t start, std::optional<std::uint64_t> size) {
+  const std::uint64_t length = bytes ? rangeSize(bytes->size(), start, size) : 0;
+  if (length == 0) return {std::nullopt, std::string(kNoCentralDirectory)};
+  auto handle = std::make_unique<Handle>();
+  handle->bytes = std::move(bytes);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(handle->bytes->data() + start, length, 0, &error);
+  if (source == nullptr) return {std::nullopt, archiveError(&error)};
+  handle->archive = zip_open_from_source(source, kOpenFlags, &error);
+  if (handle->archive == nullptr) {
+    zip_source_free(source);
+    return {std::nullopt, archiveError(&error)};
+  }
+  zip_error_fini(&error);
+  std::vector<ZipMember> members = listMembers(handle->archive);
+  return {ZipArchive(std::move(handle), std::move(members)), {}};
+}
+
+ZipRead ZipArchive::read(const ZipMember& member, std::size_t limit) const {
+  // Refused before anything is allocated for it.
+  if (member.size > limit) return {{}, "too large (over " + sizeText(limit) + ")"};
+  std::lock_guard lock(handle_->turn);
+  // One byte past the stated size tells a member that inflates further;
+  // reading to the end is also what makes libzip check the CRC.
+  ZipRead result = decompress(handle_->archive, member, member.size + 1);
+  if (!result.ok()) return result;
+  if (result.bytes.size() > member.size)
+    result.error = "too large: inflates past its stated size of " + std::to_string(member.size) + " bytes";
+  else if (result.bytes.size() < member.size)
+    result.error =
+        "cut off: " + std::to_string(result.bytes.size()) + " of its stated " + std::to_string(member.size) + " bytes";
+  if (!result.ok()) result.bytes.clear();
+  return result;
+}
+
+ZipRead ZipArchive::readStart(const ZipMember& member, std::size_t count) const {
+  std::lock_guard lock(handle_->turn);
+  return decompress(handle_->archive, member, std::min<std::uint64_t>(count, member.size));
 }
 
 }  // namespace scorevue

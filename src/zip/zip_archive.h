@@ -38,12 +38,17 @@ struct ZipOpened;
 // a damaged member is an error of its own and the rest stay readable.
 class ZipArchive {
  public:
-  // Reads the central directory of the open file `fd`. The descriptor is
-  // duplicated and read by offset: the caller keeps it, its position not moved.
-  static ZipOpened open(int fd);
-  // Reads an archive held in memory (standard input, say); the archive keeps
-  // the bytes. A caller that needs them afterwards passes a copy.
-  static ZipOpened openBytes(std::vector<std::uint8_t> bytes);
+  // Bytes in memory, shared with the caller.
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+  // Reads the central directory of the open file `fd`, or of the `size`
+  // bytes from `start` (an archive inside another; a range running past the
+  // end of the file ends there). The descriptor is duplicated and read by
+  // offset: the caller keeps it, its position not moved.
+  static ZipOpened open(int fd, std::uint64_t start = 0, std::optional<std::uint64_t> size = std::nullopt);
+  // The same for an archive in memory (standard input, a member of another
+  // archive); the archive keeps a share of the bytes.
+  static ZipOpened openBytes(Bytes bytes, std::uint64_t start = 0, std::optional<std::uint64_t> size = std::nullopt);
 
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -54,8 +59,12 @@ class ZipArchive {
 
   // Decompresses a member of this archive into memory. A stated size above
   // `limit`, data inflating past the stated size, a CRC mismatch, data cut
-  // off, encryption or an unknown compression method is an error.
-  ZipRead read(const ZipMember& member, std::size_t limit = kZipReadLimit);
+  // off, encryption or an unknown compression method is an error. Reads
+  // from several threads take turns.
+  ZipRead read(const ZipMember& member, std::size_t limit = kZipReadLimit) const;
+  // Decompresses only the first `count` bytes of a member (fewer where it
+  // holds fewer), to tell what it holds; its CRC is not checked.
+  ZipRead readStart(const ZipMember& member, std::size_t count) const;
 
  private:
   struct Handle;

@@ -15,8 +15,13 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-ZipOpened ZipArchive::open(int) { return {std::nullopt, std::string(kNoLibzip)}; }
-ZipOpened ZipArchive::openBytes(std::vector<std::uint8_t>) { return {std::nullopt, std::string(kNoLibzip)}; }
-ZipRead ZipArchive::read(const ZipMember&, std::size_t) { return {{}, std::string(kNoLibzip)}; }
+ZipOpened ZipArchive::open(int, std::uint64_t, std::optional<std::uint64_t>) {
+  return {std::nullopt, std::string(kNoLibzip)};
+}
+ZipOpened ZipArchive::openBytes(Bytes, std::uint64_t, std::optional<std::uint64_t>) {
+  return {std::nullopt, std::string(kNoLibzip)};
+}
+ZipRead ZipArchive::read(const ZipMember&, std::size_t) const { return {{}, std::string(kNoLibzip)}; }
+ZipRead ZipArchive::readStart(const ZipMember&, std::size_t) const { return {{}, std::string(kNoLibzip)}; }
 
 }  // namespace scorevue
