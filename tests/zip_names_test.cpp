@@ -50,6 +50,20 @@ TEST(ZipArchive, FindsMembersByPathThenByLumpName) {
   }
 }
 
+// The same path twice, as an add-on's PK3 may have it: both are listed and
+// read, and the later one is the one found.
+TEST(ZipArchive, FindsTheLaterOfTwoMembersOfOnePath) {
+  const ZipOpened opened = ZipArchive::openBytes(std::make_shared<const std::vector<std::uint8_t>>(
+      makeZip({{"music/D_RUNNIN.mus", bytesOf("first")}, {"music/D_RUNNIN.mus", bytesOf("second"), true}})));
+  ASSERT_EQ(opened.error, "");
+  const ZipArchive& archive = *opened.archive;
+  ASSERT_EQ(archive.members().size(), 2u);
+  EXPECT_EQ(archive.read(archive.members()[0]).bytes, bytesOf("first"));
+  EXPECT_EQ(archive.read(archive.members()[1]).bytes, bytesOf("second"));
+  EXPECT_EQ(findZipMember(archive, "music/D_RUNNIN.mus"), &archive.members()[1]);
+  EXPECT_EQ(findZipMember(archive, "D_RUNNIN"), &archive.members()[1]);
+}
+
 TEST(ZipArchive, LumpNameIsTheFileNameWithoutFolderOrExtension) {
   const struct {
     std::string_view path, name;
