@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <mutex>
 
 #include "zip/file_source.h"
+#include "zip/libzip_loader.h"
 
 namespace scorevue {
 
@@ -21,7 +21,7 @@ struct ZipArchive::Handle {
   Bytes bytes;      // the archive itself when it is read from memory
   std::mutex turn;  // libzip reads one member at a time
   ~Handle() {
-    if (archive != nullptr) zip_discard(archive);
+    if (archive != nullptr) libzip().zip_discard(archive);
   }
 };
 
@@ -38,20 +38,21 @@ constexpr std::string_view kDamagedArchive = "damaged ZIP archive: ";
 constexpr std::string_view kNoCentralDirectory = "damaged ZIP archive: no central directory found";
 constexpr std::string_view kCannotRead = "cannot read the ZIP archive: ";
 
-std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
+std::string errorText(zip_error_t* error) { return libzip().zip_error_strerror(error); }
 
 // Why the archive could not be opened; `error` is ours and is let go.
 std::string archiveError(zip_error_t* error) {
-  std::string text = zip_error_code_zip(error) == ZIP_ER_NOZIP ? std::string(kNoCentralDirectory)
-                                                               : std::string(kDamagedArchive) + errorText(error);
-  zip_error_fini(error);
+  std::string text = libzip().zip_error_code_zip(error) == ZIP_ER_NOZIP
+                         ? std::string(kNoCentralDirectory)
+                         : std::string(kDamagedArchive) + errorText(error);
+  libzip().zip_error_fini(error);
   return text;
 }
 
 // Why a member could not be read, in words of its own for the faults
 // damaged archives show, else in libzip's.
 std::string memberError(zip_error_t* error) {
-  switch (zip_error_code_zip(error)) {
+  switch (libzip().zip_error_code_zip(error)) {
     case ZIP_ER_CRC: return "CRC mismatch";
     case ZIP_ER_EOF: return "cut off: the archive ends inside its data";
     case ZIP_ER_SEEK:
@@ -77,12 +78,13 @@ std::uint64_t rangeSize(std::uint64_t whole, std::uint64_t start, std::optional<
 // The files the central directory lists, in its order.
 std::vector<ZipMember> listMembers(zip_t* archive) {
   std::vector<ZipMember> members;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  const zip_int64_t count = libzip().zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
-    zip_stat_init(&stat);
+    libzip().zip_stat_init(&stat);
     const auto index = static_cast<zip_uint64_t>(i);
-    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) continue;
+    if (libzip().zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
+      continue;
     if (isDirectory(stat.name)) continue;
     ZipMember member;
     member.path = stat.name;
@@ -99,8 +101,8 @@ std::vector<ZipMember> listMembers(zip_t* archive) {
 ZipRead decompress(zip_t* archive, const ZipMember& member, std::uint64_t most) {
   ZipRead result;
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive, member.index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+  libzip().zip_stat_init(&stat);
+  if (libzip().zip_stat_index(archive, member.index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
       member.path != stat.name) {
     result.error = "not a member of this archive";
     return result;
@@ -109,28 +111,28 @@ ZipRead decompress(zip_t* archive, const ZipMember& member, std::uint64_t most) 
     result.error = "encrypted";
     return result;
   }
-  if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(stat.comp_method, 0) == 0) {
+  if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && libzip().zip_compression_method_supported(stat.comp_method, 0) == 0) {
     result.error = "unsupported compression method " + std::to_string(stat.comp_method);
     return result;
   }
-  zip_file_t* file = zip_fopen_index(archive, member.index, 0);
+  zip_file_t* file = libzip().zip_fopen_index(archive, member.index, 0);
   if (file == nullptr) {
-    result.error = memberError(zip_get_error(archive));
+    result.error = memberError(libzip().zip_get_error(archive));
     return result;
   }
   while (result.bytes.size() < most) {
     const std::size_t at = result.bytes.size();
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, most - at));
     result.bytes.resize(at + wanted);
-    const zip_int64_t got = zip_fread(file, result.bytes.data() + at, wanted);
+    const zip_int64_t got = libzip().zip_fread(file, result.bytes.data() + at, wanted);
     if (got < 0) {
-      result.error = memberError(zip_file_get_error(file));
+      result.error = memberError(libzip().zip_file_get_error(file));
       break;
     }
     result.bytes.resize(at + static_cast<std::size_t>(got));
     if (got == 0) break;
   }
-  zip_fclose(file);
+  libzip().zip_fclose(file);
   if (!result.error.empty()) result.bytes.clear();
   return result;
 }
@@ -144,6 +146,7 @@ ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
 ZipOpened ZipArchive::open(int fd, std::uint64_t start, std::optional<std::uint64_t> size) {
+  if (loadLibzip() == nullptr) return {std::nullopt, libzipMissing()};
   struct stat info {};
   if (::fstat(fd, &info) != 0) return {std::nullopt, std::string(kCannotRead) + std::strerror(errno)};
   if (!S_ISREG(info.st_mode)) return {std::nullopt, std::string(kCannotRead) + "not a regular file"};
@@ -152,35 +155,36 @@ ZipOpened ZipArchive::open(int fd, std::uint64_t start, std::optional<std::uint6
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return {std::nullopt, std::string(kCannotRead) + std::strerror(errno)};
   zip_error_t error;
-  zip_error_init(&error);
+  libzip().zip_error_init(&error);
   zip_source_t* source = fileRangeSource(own, start, length, &error);
   if (source == nullptr) return {std::nullopt, archiveError(&error)};
   auto handle = std::make_unique<Handle>();
-  handle->archive = zip_open_from_source(source, kOpenFlags, &error);
+  handle->archive = libzip().zip_open_from_source(source, kOpenFlags, &error);
   if (handle->archive == nullptr) {
-    zip_source_free(source);
+    libzip().zip_source_free(source);
     return {std::nullopt, archiveError(&error)};
   }
-  zip_error_fini(&error);
+  libzip().zip_error_fini(&error);
   std::vector<ZipMember> members = listMembers(handle->archive);
   return {ZipArchive(std::move(handle), std::move(members)), {}};
 }
 
 ZipOpened ZipArchive::openBytes(Bytes bytes, std::uint64_t start, std::optional<std::uint64_t> size) {
+  if (loadLibzip() == nullptr) return {std::nullopt, libzipMissing()};
   const std::uint64_t length = bytes ? rangeSize(bytes->size(), start, size) : 0;
   if (length == 0) return {std::nullopt, std::string(kNoCentralDirectory)};
   auto handle = std::make_unique<Handle>();
   handle->bytes = std::move(bytes);
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(handle->bytes->data() + start, length, 0, &error);
+  libzip().zip_error_init(&error);
+  zip_source_t* source = libzip().zip_source_buffer_create(handle->bytes->data() + start, length, 0, &error);
   if (source == nullptr) return {std::nullopt, archiveError(&error)};
-  handle->archive = zip_open_from_source(source, kOpenFlags, &error);
+  handle->archive = libzip().zip_open_from_source(source, kOpenFlags, &error);
   if (handle->archive == nullptr) {
-    zip_source_free(source);
+    libzip().zip_source_free(source);
     return {std::nullopt, archiveError(&error)};
   }
-  zip_error_fini(&error);
+  libzip().zip_error_fini(&error);
   std::vector<ZipMember> members = listMembers(handle->archive);
   return {ZipArchive(std::move(handle), std::move(members)), {}};
 }
