@@ -145,6 +145,20 @@ TEST(Pk3Lookup, AWadInsideAPk3) {
   EXPECT_EQ(byLump.out, file.out);
 }
 
+TEST(Pk3Lookup, ALumpThatIsItsOwnArchiveIsReadOnce) {
+  TempDir dir;
+  // MAPS.WAD's lump SELF spans the whole WAD archive: an archive inside itself.
+  Bytes wad = makeWad({{"SELF", Bytes(4)}, {"D_IN", kOther}});
+  const std::size_t directory = wad.size() - 32;
+  putLittleEndian32(wad, directory, 0);
+  putLittleEndian32(wad, directory + 4, static_cast<std::uint32_t>(wad.size()));
+  dir.write("mod.pk3", makeZip({{"MAPS.WAD", wad, true}}));
+  const RunResult run = runIn(dir, scorecheckBinary(), {"-q", "-f", "json", "mod.pk3"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("\"file\": \"mod.pk3:MAPS.WAD:D_IN\""), run.out.rfind("\"file\": "));
+  EXPECT_NE(run.out.find("\"file\": \"mod.pk3:MAPS.WAD:D_IN\""), std::string::npos) << run.out;
+}
+
 // Each damage once, in an archive of a good score and the damaged one.
 struct DamageCase {
   const char* name;

@@ -78,8 +78,9 @@ struct Tally {
   std::size_t midi = 0;
 };
 
-// False when the archive cannot be read at all.
-bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally) {
+// False when the archive cannot be read at all. `nested`: it is a member of
+// another archive.
+bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally, bool nested) {
   const OpenedArchive opened = openSubjectArchive(archiveSubject);
   if (!opened.archive) {
     found.messages.push_back({archiveSubject.name, opened.error});
@@ -100,9 +101,10 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
       ++tally.scores;
     } else if (kind == FileKind::Midi) {
       ++tally.midi;
-    } else if (kind == FileKind::Wad) {
-      // Add-ons put WAD archives inside their PK3 files.
-      addArchive(memberSubject(std::move(name), opened.archive, i, kind), found, tally);
+    } else if (kind == FileKind::Wad && archiveSubject.kind == FileKind::Zip && !nested) {
+      // Add-ons put WAD archives inside their PK3 files; one level deep
+      // only, so that a lump that is its own archive is not read forever.
+      addArchive(memberSubject(std::move(name), opened.archive, i, kind), found, tally, true);
     }
   }
   return true;
@@ -153,7 +155,7 @@ FoundSubjects findSubjects(const std::vector<std::string>& arguments) {
       continue;
     }
     Tally tally;
-    if (addArchive(*named.subject, found, tally) && tally.scores == 0)
+    if (addArchive(*named.subject, found, tally, false) && tally.scores == 0)
       found.messages.push_back({named.subject->name, emptyArchiveMessage(tally), false});
   }
   for (const SubjectMessage& message : found.messages) found.unreadable = found.unreadable || message.unreadable;

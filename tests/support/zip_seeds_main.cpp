@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/wad_writer.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
       {{damaged(true, [](ZipEntry& e) { e.encrypted = true; })}, {}},
       {{damaged(false, [](ZipEntry& e) { e.method = 6; })}, {}},
       {{damaged(true, [](ZipEntry& e) { e.localOffset = 0x7FFF0000; })}, {}},
+      // A WAD archive inside, as add-ons ship maps, beside a MIDI file.
+      {{{"MAPS.WAD", scorevue::testing::makeWad({{"D_SEED", member(false).bytes}, {"D_FUZZ", member(false).bytes}}),
+         true},
+        {"music/D_FUZZ.mid", text("MThd\0\0\0\6\0\0\0\1\0\x60"), false}},
+       {}},
   };
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const auto bytes = scorevue::testing::makeZip(seeds[i].first, seeds[i].second);
