@@ -1,16 +1,19 @@
 // libFuzzer target for scorecheck's checks: the input is a score (or an
-// archive), checked twice, once read in blocks of one byte (the decoder's
-// byte-wise way) and once in whole blocks; the two reports must be the same,
-// and each report's JSON line must parse. The input is also taken as a FILE
-// argument, which reads it as an archive when it is one.
+// archive), checked twice, once read from memory in blocks of one byte (the
+// decoder's byte-wise way) and once from a file in whole blocks; the two
+// reports must be the same, and each report's JSON line must parse. The
+// input is also taken as a FILE argument, which reads it as an archive when
+// it is one.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "check/check_score.h"
 #include "check/report_json.h"
@@ -33,9 +36,7 @@ bool sameReports(const scorevue::ScoreReport& a, const scorevue::ScoreReport& b)
   return true;
 }
 
-scorevue::ScoreReport checkFrom(int fd, std::size_t blockSize, scorevue::ScoreChecker& checker) {
-  ::lseek(fd, 0, SEEK_SET);
-  scorevue::ScoreFile file(::dup(fd), 0, scorevue::kToTheEnd, blockSize);
+scorevue::ScoreReport checkOf(scorevue::ScoreFile& file, scorevue::ScoreChecker& checker) {
   scorevue::CheckSettings settings;
   settings.voices = 4;
   return checker.check(file, settings);
@@ -50,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fd < 0 || ::ftruncate(fd, 0) != 0) return 0;
   if (size > 0 && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
 
-  const scorevue::ScoreReport byteWise = checkFrom(fd, 1, checker);
-  const scorevue::ScoreReport inBlocks = checkFrom(fd, scorevue::ScoreFile::kBlockSize, checker);
+  scorevue::ScoreFile inMemory(std::make_shared<const std::vector<std::uint8_t>>(data, data + size), 0,
+                               scorevue::kToTheEnd, 1);
+  const scorevue::ScoreReport byteWise = checkOf(inMemory, checker);
+  ::lseek(fd, 0, SEEK_SET);
+  scorevue::ScoreFile onFile(::dup(fd), 0, scorevue::kToTheEnd, scorevue::ScoreFile::kBlockSize);
+  const scorevue::ScoreReport inBlocks = checkOf(onFile, checker);
   if (!sameReports(byteWise, inBlocks)) {
     std::fprintf(stderr, "byte-wise and in-block checks differ\n");
     std::abort();

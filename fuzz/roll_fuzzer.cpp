@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::lseek(own, 0, SEEK_SET);
     return std::make_unique<scorevue::ScoreFile>(own);
   };
-  std::string svg;
+  static std::string svg;  // kept from input to input, so that big pictures do not grow a new string each time
+  svg.clear();
   bool drawn;
   {
     scorevue::OutputBuffer out(svg);

@@ -1,8 +1,9 @@
 // libFuzzer harness over a whole run: the first bytes of the input choose
 // the switches, the rest is the score file. The run is the same entry that
 // main calls. It is made twice, and both listings must be the same: once
-// read in blocks of one byte, so that the decoder takes its byte-wise way
-// for every event, with every line made one by one; once in whole blocks,
+// read in blocks of one byte (from a copy in memory, which takes no system
+// call a byte), so that the decoder takes its byte-wise way for every
+// event, with every line made one by one; once from the file in whole blocks,
 // through the decoder's in-block ways, with event lines kept and copied
 // from the first line on (as long listings do). The input is also read as
 // a WAD archive, asking for its lump D_FUZZ, which fuzzes the directory
@@ -43,17 +44,22 @@ std::vector<std::string> chooseArguments(const std::uint8_t* control, const std:
 
 // Lists byte-wise and in blocks; the two must print the same.
 void listTwiceAndCompare(const std::vector<std::string_view>& views) {
-  std::string made;
-  std::string kept;
+  // Kept from input to input, so that long listings do not grow new strings
+  // each time.
+  static std::string made;
+  static std::string kept;
+  made.clear();
+  kept.clear();
   int madeStatus;
   int keptStatus;
   {
     scorevue::OutputBuffer out(made);
-    madeStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, {1, ~std::uint64_t{0}});
+    madeStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, {1, ~std::uint64_t{0}, true});
   }
   {
     scorevue::OutputBuffer out(kept);
-    keptStatus = scorevue::runScorevue(views, out, scorevue::kNoErrorStream, {scorevue::ScoreFile::kBlockSize, 0});
+    keptStatus =
+        scorevue::runScorevue(views, out, scorevue::kNoErrorStream, {scorevue::ScoreFile::kBlockSize, 0, false});
   }
   if (made != kept || madeStatus != keptStatus) {
     std::fprintf(stderr, "byte-wise listing differs from the in-block one (status %d, %d)\n", madeStatus, keptStatus);

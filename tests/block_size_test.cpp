@@ -1,7 +1,8 @@
 // The listing must not depend on where the reader's blocks end: events,
 // data bytes and delays that straddle a block end take the byte-wise way,
 // the others the in-block way, and both must print the same. Nor on whether
-// line texts are kept and copied or made one by one.
+// line texts are kept and copied or made one by one, nor on whether the
+// score is read from the file or from a copy in memory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "cli/scorevue/list_events.h"
+#include "cli/scorevue/run.h"
 #include "listing/header_listing.h"
 #include "score/score_header.h"
 #include "stats/usage_report.h"
+#include "support/run_binary.h"
+#include "support/wad_writer.h"
 
 namespace scorevue {
 namespace {
@@ -109,6 +113,35 @@ TEST(KeptLines, CopiedLinesAreTheMadeOnes) {
       EXPECT_TRUE(made == kept) << "kept after " << before << " lines: " << firstDifference(made, kept);
     }
   }
+}
+
+// A run told to read the score into memory first (as the fuzzer's byte-wise
+// twin is) must print what it prints reading the file: for a file, a lump of
+// an archive, and a name that opens nothing.
+TEST(ScoreInMemory, RunListsWhatTheFileRunLists) {
+  const std::vector<std::uint8_t> score = randomScore(2000);
+  testing::TempDir dir;
+  const std::string file = dir.write("score.mus", score).string();
+  const std::string wad =
+      dir.write("music.wad", testing::makeWad({{"D_BEFORE", {0x60}}, {"D_SCORE", score}, {"D_AFTER", {1, 2}}}))
+          .string();
+  const auto run = [](const std::vector<std::string>& arguments, const RunTuning& tuning) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    std::string text;
+    OutputBuffer out(text);
+    const int status = runScorevue(views, out, kNoErrorStream, tuning);
+    return std::to_string(status) + "\n" + text;
+  };
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {file, "/S"}, {wad + ":d_score", "/T"}, {wad + ":D_NONE"}, {file + ".missing"}}) {
+    const std::string fromFile = run(arguments, {});
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, ScoreFile::kBlockSize}) {
+      const std::string fromMemory = run(arguments, {blockSize, kLinesBeforeKeeping, true});
+      EXPECT_TRUE(fromFile == fromMemory)
+          << arguments[0] << ", block size " << blockSize << ": " << firstDifference(fromFile, fromMemory);
+    }
+  }
+  EXPECT_GT(run({file}, {1, kLinesBeforeKeeping, true}).size(), 20000u);
 }
 
 }  // namespace

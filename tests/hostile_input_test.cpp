@@ -1,14 +1,21 @@
 // Damaged input: every prefix and thousands of single-byte changes of a few
 // fixtures must end, with status 0 or 5, and with output that grows at most
-// linearly with the file. Write errors and the untouched input file.
+// linearly with the file (these runs are in the process, through the entry
+// that main calls). Write errors and the untouched input file.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
+#include <string_view>
 
+#include "cli/scorevue/run.h"
 #include "support/case_file.h"
 #include "support/run_binary.h"
 
@@ -36,20 +43,81 @@ const std::vector<std::vector<std::string>> kArgumentSets = {{"score.mus"},
                                                              {"score.mus", "/C1", "/E0", "/E1", "/S"},
                                                              {"score.mus", "/N", "/T7", "/S"}};
 
-void expectWellBehaved(const TempDir& dir, const std::vector<std::uint8_t>& score, std::size_t run,
-                       const std::string& what) {
-  dir.write("score.mus", score);
-  RunSetup setup;
-  setup.workingDirectory = dir.path();
-  setup.timeoutMilliseconds = 10000;
-  const RunResult result = runScorevue(kArgumentSets[run % kArgumentSets.size()], setup);
-  ASSERT_FALSE(result.timedOut) << what;
-  ASSERT_EQ(result.signal, 0) << what;
-  ASSERT_TRUE(result.status == 0 || result.status == 5) << what << ": status " << result.status;
-  ASSERT_EQ(result.err, kBanner) << what;
-  ASSERT_LE(result.out.size(), outputBound(score)) << what;
-  if (result.status == 5) {
-    ASSERT_EQ(result.out, "Bad file.\n") << what;
+// Ends the test process, naming the input, when a run has not ended within
+// ten seconds: a run in the process cannot be stopped from outside.
+class RunDeadline {
+ public:
+  explicit RunDeadline(const std::string& what) {
+    const std::string message = "run did not end within 10 s: " + what + "\n";
+    length_ = std::min(message.size(), sizeof message_);
+    std::copy_n(message.begin(), length_, message_);
+    std::signal(SIGALRM, expired);
+    ::alarm(10);
+  }
+  ~RunDeadline() { ::alarm(0); }
+  RunDeadline(const RunDeadline&) = delete;
+  RunDeadline& operator=(const RunDeadline&) = delete;
+
+ private:
+  static void expired(int) {
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message_, length_);
+    ::_exit(1);
+  }
+  static inline char message_[256];
+  static inline std::size_t length_ = 0;
+};
+
+// Runs the lister in the process, as main does, on one file in a folder:
+// the listing is kept in memory, standard error goes to a memory file.
+class InProcessLister {
+ public:
+  InProcessLister() : errorFd_(::memfd_create("errors", 0)) {
+    if (errorFd_ < 0) throw std::runtime_error("memfd_create");
+  }
+  ~InProcessLister() { ::close(errorFd_); }
+  InProcessLister(const InProcessLister&) = delete;
+  InProcessLister& operator=(const InProcessLister&) = delete;
+
+  // The status; out() and err() then hold what the run wrote.
+  int run(const std::vector<std::string>& arguments) {
+    if (::ftruncate(errorFd_, 0) != 0 || ::lseek(errorFd_, 0, SEEK_SET) != 0) throw std::runtime_error("memfd reset");
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    out_.clear();
+    int status;
+    {
+      OutputBuffer out(out_);
+      status = runScorevue(views, out, errorFd_);
+    }
+    err_.assign(static_cast<std::size_t>(::lseek(errorFd_, 0, SEEK_CUR)), '\0');
+    if (::pread(errorFd_, err_.data(), err_.size(), 0) != static_cast<ssize_t>(err_.size()))
+      throw std::runtime_error("memfd read");
+    return status;
+  }
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+ private:
+  int errorFd_;
+  std::string out_;
+  std::string err_;
+};
+
+// The score is written to `dir` and named by its whole path, for the run is
+// in this process, whose working directory is not `dir`.
+void expectWellBehaved(const TempDir& dir, InProcessLister& lister, const std::vector<std::uint8_t>& score,
+                       std::size_t run, const std::string& what) {
+  std::vector<std::string> arguments = kArgumentSets[run % kArgumentSets.size()];
+  arguments[0] = dir.write("score.mus", score).string();
+  int status;
+  {
+    const RunDeadline deadline(what);
+    status = lister.run(arguments);
+  }
+  ASSERT_TRUE(status == 0 || status == 5) << what << ": status " << status;
+  ASSERT_EQ(lister.err(), kBanner) << what;
+  ASSERT_LE(lister.out().size(), outputBound(score)) << what;
+  if (status == 5) {
+    ASSERT_EQ(lister.out(), "Bad file.\n") << what;
   }
 }
 
@@ -58,8 +126,9 @@ class DamagedFixture : public ::testing::TestWithParam<std::string> {};
 TEST_P(DamagedFixture, EveryPrefixEnds) {
   const std::vector<std::uint8_t> whole = fixture(GetParam());
   TempDir dir;
+  InProcessLister lister;
   for (std::size_t length = 0; length <= whole.size(); ++length)
-    expectWellBehaved(dir, {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)}, length,
+    expectWellBehaved(dir, lister, {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)}, length,
                       "prefix of " + std::to_string(length) + " bytes");
 }
 
@@ -67,11 +136,13 @@ TEST_P(DamagedFixture, SingleByteChangesEnd) {
   const std::vector<std::uint8_t> whole = fixture(GetParam());
   std::mt19937 random(2026);
   TempDir dir;
+  InProcessLister lister;
   for (std::size_t change = 0; change < 2000; ++change) {
     std::vector<std::uint8_t> damaged = whole;
     const std::size_t at = random() % damaged.size();
     damaged[at] = static_cast<std::uint8_t>(random());
-    expectWellBehaved(dir, damaged, change, "byte " + std::to_string(at) + " set to " + std::to_string(damaged[at]));
+    expectWellBehaved(dir, lister, damaged, change,
+                      "byte " + std::to_string(at) + " set to " + std::to_string(damaged[at]));
   }
 }
 

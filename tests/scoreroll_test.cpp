@@ -20,8 +20,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
-
 RunResult roll(const TempDir& dir, const std::vector<std::string>& arguments) {
   RunSetup setup;
   setup.workingDirectory = dir.path();

@@ -88,7 +88,10 @@ CaseFile readCaseFile(const std::filesystem::path& path) {
       result.expectedStdout = at < text.size() ? text.substr(at) : "";
       break;
     }
-    if (body.starts_with("args:")) {
+    if (body.starts_with("tool:")) {
+      inScore = false;
+      result.tool = std::string(trimmed(body.substr(5)));
+    } else if (body.starts_with("args:")) {
       inScore = false;
       std::istringstream words{std::string(body.substr(5))};
       for (std::string word; words >> word;) result.arguments.push_back(word == "''" ? "" : word);
@@ -110,6 +113,7 @@ CaseFile readCaseFile(const std::filesystem::path& path) {
       throw std::runtime_error(path.string() + ": unknown line: " + std::string(line));
     }
   }
+  if (result.tool.empty()) throw std::runtime_error(path.string() + ": no tool: line");
   if (result.score) *result.score = parseHexBytes(hex);
   return result;
 }

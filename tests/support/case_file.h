@@ -1,5 +1,5 @@
-// Test cases written as text: the score as commented hex, the arguments,
-// the exit status and the exact standard output.
+// Test cases written as text: the tool, the score as commented hex, the
+// arguments, the exit status and the exact standard output.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ std::vector<std::uint8_t> parseHexBytes(std::string_view text);
 
 struct CaseFile {
   std::string name;
+  std::string tool;  // the program run: scorevue, scorecheck, scoreroll
   std::vector<std::string> arguments;
   int status = 0;
   std::string scoreFileName = "score.mus";
@@ -27,6 +28,7 @@ struct CaseFile {
 };
 
 // The directives, one per line before "stdout:", are:
+//   tool: scorevue         the program the case runs (required)
 //   args: score.mus /T     arguments split on spaces; '' is an empty one
 //   status: 0
 //   file: NAME             the score's file name (default score.mus)

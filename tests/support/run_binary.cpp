@@ -19,6 +19,7 @@ namespace scorevue::testing {
 
 std::filesystem::path scorevueBinary() { return SCOREVUE_BINARY; }
 std::filesystem::path scorecheckBinary() { return SCORECHECK_BINARY; }
+std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
 
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup) {
   return runBinary(scorevueBinary(), arguments, setup);

@@ -18,9 +18,17 @@ std::string shownMemberName(std::string_view name) {
   return shown;
 }
 
+// The bytes copied into memory; null for a stream, or when they cannot be read.
+std::unique_ptr<ScoreFile> openCopyInMemory(const ByteSource& bytes, std::size_t blockSize) {
+  if (!bytes.randomAccess()) return nullptr;
+  auto copy = std::make_shared<std::vector<std::uint8_t>>(bytes.size());
+  if (!bytes.readAt(0, *copy)) return nullptr;
+  return std::make_unique<ScoreFile>(std::move(copy), 0, kToTheEnd, blockSize);
+}
+
 }  // namespace
 
-NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize) {
+NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, bool inMemory) {
   // Every name, the archive's in ARCHIVE:MEMBER too, is opened as typed,
   // then upper-cased, then as the one entry that matches ignoring case.
   const FileOpener opener = [](const std::string& name) { return openScore(name, upperCased(name)); };
@@ -29,7 +37,8 @@ NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize) {
   if (!found.subject) return named;
   named.subject = std::move(*found.subject);
   const LoadedBytes loaded = named.subject.load();
-  if (loaded.bytes) named.file = loaded.bytes->open(blockSize);
+  if (loaded.bytes && inMemory) named.file = openCopyInMemory(*loaded.bytes, blockSize);
+  if (loaded.bytes && !named.file) named.file = loaded.bytes->open(blockSize);
   return named;
 }
 

@@ -17,7 +17,8 @@ struct NamedScore {
   std::unique_ptr<ScoreFile> file;  // none: the name opens nothing ("Can't open file")
   Subject subject;
 };
-NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize);
+// With `inMemory`, a file's bytes are copied into memory and read from there.
+NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, bool inMemory = false);
 
 // For an archive, which is no score: a line that tells how to name one of
 // its scores, with the archive named `shownName`. None when the subject is

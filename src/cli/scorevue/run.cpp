@@ -29,7 +29,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, in
   RunOptions options;
   if (const int status = parseArguments(arguments, options, out)) return status;
 
-  const NamedScore opened = openNamedScore(options.typedFileName, tuning.blockSize);
+  const NamedScore opened = openNamedScore(options.typedFileName, tuning.blockSize, tuning.scoreInMemory);
   if (!opened.file) {
     print<"Can't open file %s\n">(out, *options.fileName);
     return kCantOpen;

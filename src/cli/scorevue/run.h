@@ -20,6 +20,9 @@ inline constexpr int kNoErrorStream = -1;
 struct RunTuning {
   std::size_t blockSize = ScoreFile::kBlockSize;
   std::uint64_t linesBeforeKeeping = kLinesBeforeKeeping;
+  // The score read into memory first and listed from there, so that tiny
+  // blocks cost no system call each.
+  bool scoreInMemory = false;
 };
 
 // Takes the arguments after the program name; the listing and every message
