@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "check/check_messages.h"
+#include "score/music_facts.h"
 
 namespace scorevue {
 namespace {
@@ -83,7 +84,7 @@ constexpr std::array<SlotShape, 256> kSlotShapes = [] {
     const unsigned type = (byte >> 4) & 7;
     const unsigned channel = byte & 15;
     const bool note = type == 0 || type == 1;
-    shapes[byte] = {static_cast<std::uint8_t>(type == 1 ? 0x7F : 0xFF),
+    shapes[byte] = {static_cast<std::uint8_t>(type == 1 ? kPlayedNoteBits : 0xFF),
                     static_cast<std::uint8_t>(type == 1 && channel == kPercussionChannel ? 0xFF : 0),
                     static_cast<std::uint16_t>(note ? channel * 256 : 16 * 256)};
   }
@@ -93,7 +94,7 @@ constexpr std::array<SlotShape, 256> kSlotShapes = [] {
 // The instrument a play counts for: the channel's, or for a percussion note
 // the note plus 100.
 std::size_t instrumentKey(const SlotShape& shape, unsigned instrument, unsigned note) {
-  return instrument ^ ((instrument ^ (note + 100)) & shape.percussion);
+  return instrument ^ ((instrument ^ static_cast<unsigned>(percussionKey(static_cast<int>(note)))) & shape.percussion);
 }
 
 // By first data byte: for which kinds of event it is a value to check
@@ -103,9 +104,10 @@ constexpr std::array<std::uint8_t, 256> kOddFirsts = [] {
   std::array<std::uint8_t, 256> odd{};
   for (unsigned first = 0; first < 256; ++first) {
     unsigned bits = kFurther;
-    if (first >= 10) bits |= kController;
-    if (first < 10 || first > 14) bits |= kSystem;
-    if ((first & 0x7F) < 35 || (first & 0x7F) > 81) bits |= kPercussionPlay;
+    const int value = static_cast<int>(first);
+    if (!isController(value)) bits |= kController;
+    if (!isSystemEvent(value)) bits |= kSystem;
+    if (!hasPercussionSound(playedNote(value))) bits |= kPercussionPlay;
     odd[first] = static_cast<std::uint8_t>(bits);
   }
   return odd;
@@ -265,12 +267,12 @@ void EventChecker::checkFurther(const Compact& e) {
   switch (static_cast<EventType>((e.byte >> 4) & 7)) {
     case EventType::PlayNote:
       if (playHasVolume(e.first) && e.second > 127) valuesAbove127_.add(kKeys, e.offset, e.second);
-      if ((e.byte & 15) == kPercussionChannel && ((first & 0x7F) < 35 || (first & 0x7F) > 81))
-        percussionRange_.add(first & 0x7F, e.offset);
+      if ((e.byte & 15) == kPercussionChannel && !hasPercussionSound(playedNote(e.first)))
+        percussionRange_.add(static_cast<std::size_t>(playedNote(e.first)), e.offset);
       break;
     case EventType::SystemEvent: systemEvents_.add(first, e.offset); break;
     case EventType::Controller:
-      if (first >= 10) unknownControllers_.add(first, e.offset);
+      if (!isController(e.first)) unknownControllers_.add(first, e.offset);
       if (e.second > 127) valuesAbove127_.add(first, e.offset, e.second);
       break;
     case EventType::Unassigned5: unassigned_.add(0, e.offset); break;

@@ -12,6 +12,7 @@
 #include "score/event_consumer.h"
 #include "score/event_steps.h"
 #include "score/event_window.h"
+#include "score/music_facts.h"
 #include "score/score_event.h"
 #include "score/score_file.h"
 #include "score/wrapping.h"
@@ -45,7 +46,7 @@ class EventDecoder {
   // With a mask, not a branch, which the random data would mispredict.
   std::uint16_t followInstrument(int byte, int first, int second) {
     std::uint16_t& instrument = instruments_[static_cast<std::size_t>(byte & 0x0F)];
-    const unsigned change = unsigned{(byte & 0x70) == 0x40} & unsigned{first == 0};
+    const unsigned change = unsigned{(byte & 0x70) == 0x40} & unsigned{first == kInstrumentController};
     const unsigned mask = 0u - change;
     instrument = static_cast<std::uint16_t>((instrument & ~mask) | (static_cast<unsigned>(second) & 0xFFu & mask));
     return instrument;
