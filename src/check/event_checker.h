@@ -1,6 +1,7 @@
 // A consumer of the event decoder that checks the events of one score, from
-// the score start to the first end of score: which notes sound, which
-// instruments play, and which bytes hold values the format does not define.
+// the score start to the first end of score (the decoder stops there):
+// which notes sound, which instruments play, and which bytes hold values
+// the format does not define.
 // It counts each distinct thing found (a note, an instrument, a controller
 // number) with its first place; finish() turns the counts into findings.
 // One checker serves many scores in turn (reset() between them), so that
@@ -74,13 +75,10 @@ class EventChecker : public EventConsumer {
   // a core is free); finish() ends it.
   void reset(std::optional<unsigned> voices, bool helper = false);
 
-  bool stopped() const { return end_.endOfScore; }
-
   // The decoder's loop only stores each event in a batch; the batch is
   // checked in a loop of its own, with the running figures in registers.
   // A cut-off event and the end of score take a way of their own.
   void event(const ScoreEvent& e) {
-    if (end_.endOfScore) return;  // the decoder may go on to the end of its block
     if ((unsigned{e.dataCutOff()} | unsigned{e.delay.cutOff} | unsigned{e.type() == EventType::EndOfScore}) != 0) {
       checkAlone(e);
       return;
