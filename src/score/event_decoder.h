@@ -31,7 +31,7 @@ class EventDecoder {
 
   // Decodes as far as the decoder goes, or until the consumer stops (which
   // it may be asked only once per block).
-  template <class Consumer>
+  template <DecoderConsumer Consumer>
   void decode(Consumer& consumer) {
     if (until_ == DecodeUntil::EndOfScore)
       decodeUntil<true>(consumer);
