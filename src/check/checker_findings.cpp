@@ -36,11 +36,10 @@ void EventChecker::finish(ScoreReport& report) {
     const NoteSlot& slot = slots_[at];
     const std::uint64_t channel = at / 256, note = at % 256;
     if (slot.sounding != 0) findings.push_back({Check::HangingNote, true, slot.playedAt, 1, {channel, note, end}});
-    if (slot.replays != 0)
-      findings.push_back({Check::ReplayedNote, true, firstReplay_[at], slot.replays, {channel, note}});
-    if (slot.silentReleases != 0)
-      findings.push_back(
-          {Check::ReleaseNotSounding, true, firstSilentRelease_[at], slot.silentReleases, {channel, note}});
+    const std::uint64_t replays = slot.odd[0], silentReleases = slot.odd[1];
+    if (replays != 0) findings.push_back({Check::ReplayedNote, true, firstReplay_[at], replays, {channel, note}});
+    if (silentReleases != 0)
+      findings.push_back({Check::ReleaseNotSounding, true, firstSilentRelease_[at], silentReleases, {channel, note}});
   }
   addFindings(findings, Check::PercussionRange, percussionRange_, 0, 128, [](std::size_t at) { return Values{at}; });
   addFindings(findings, Check::UnknownController, unknownControllers_, 0, kKeys,

@@ -100,9 +100,9 @@ void EventChecker::followEvents(const Compact* events, std::size_t count) {
   for (std::size_t at = 0; at < end; at += sizeof(Compact)) {
     const Compact& e = *reinterpret_cast<const Compact*>(base + at);
     ticks += e.delay;
-    const unsigned shape = kShapes[e.byte];
     const unsigned channel = e.byte & 15u;
     const unsigned first = e.first;
+    const unsigned shape = kShapes[e.byte];
     const unsigned isPlay = shape & kPlay;
     const unsigned isRelease = (shape & kRelease) >> 1;
     const SlotShape& slotShape = kSlotShapes[e.byte];
@@ -114,10 +114,11 @@ void EventChecker::followEvents(const Compact* events, std::size_t count) {
     slot.sounding = isPlay;
     voices += (isPlay ^ replay) - (isRelease & was);
     slot.playedAt = e.offset;
-    const std::uint64_t replays = slot.replays;
-    const std::uint64_t silentReleases = slot.silentReleases;
-    slot.replays = replays + replay;
-    slot.silentReleases = silentReleases + silent;
+    // A replay and a silent release are counted in one place or the other.
+    const unsigned odd = replay | silent;
+    std::uint64_t& oddCount = slot.odd[isRelease];
+    const std::uint64_t oddBefore = oddCount;
+    oddCount = oddBefore + odd;
     const std::size_t key = instrumentKey(slotShape, e.instrument, note);
     const std::uint64_t keyPlays = instrumentPlays_[key];
     instrumentPlays_[key] = keyPlays + isPlay;
@@ -125,8 +126,9 @@ void EventChecker::followEvents(const Compact* events, std::size_t count) {
     // Only a second data byte (a controller value, a play volume) may be over 127.
     const unsigned further = unsigned{(kOddFirsts[first] & shape) != 0} | (unsigned{e.second} >> 7);
     // The event's rare things, kept for after the loop.
-    const unsigned flags = (replay & unsigned{replays == 0}) | (silent & unsigned{silentReleases == 0}) << 1 |
-                           (isPlay & unsigned{keyPlays == 0}) << 2 | further << 3;
+    static_assert(kFirstSilentRelease == kFirstReplay << 1);
+    const unsigned flags =
+        (odd & unsigned{oddBefore == 0}) << isRelease | (isPlay & unsigned{keyPlays == 0}) << 2 | further << 3;
     *rare = static_cast<std::uint32_t>(at | flags);
     rare += flags != 0 ? 1 : 0;
     // Time passes: the notes sounding now sound a while.

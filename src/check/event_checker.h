@@ -43,8 +43,12 @@ class EventChecker : public EventConsumer {
   // checked in a loop of its own, with the running figures in registers.
   // A cut-off event and the end of score take a way of their own.
   void event(const ScoreEvent& e) {
-    if ((unsigned{e.dataCutOff()} | unsigned{e.delay.cutOff} | unsigned{e.type() == EventType::EndOfScore}) != 0) {
-      checkAlone(e);
+    if ((unsigned{e.dataCutOff()} | unsigned{e.delay.cutOff} | unsigned{e.type() == EventType::EndOfScore}) != 0)
+        [[unlikely]] {
+      // What it needs of the event, copied here, so that the event itself
+      // need not be made in memory on the usual way.
+      checkAlone({e.offset, e.delay.offset, e.delay.length, e.delay.value, e.byte, e.first, e.second, e.instrument,
+                  e.delay.cutOff});
       return;
     }
     batch_[batched_++] = {e.offset,
@@ -89,7 +93,15 @@ class EventChecker : public EventConsumer {
   // instrument, a value to check further.
   void checkRare(const Compact& e, unsigned flags);
   // Checks one event that a cut-off or the end of score sets apart.
-  void checkAlone(const ScoreEvent& e);
+  struct AloneEvent {
+    std::uint64_t offset, delayOffset;
+    std::size_t delayLength;
+    DelayValue delayValue;
+    int byte, first, second;
+    std::uint8_t instrument;
+    bool delayCutOff;
+  };
+  void checkAlone(const AloneEvent& e);
   // The checks of the rarer faults and the end of score.
   void checkFurther(const Compact& e);
 
@@ -106,9 +118,10 @@ class EventChecker : public EventConsumer {
   // so the upper half holds releases only. The events that are neither play
   // nor release have slots of their own past these, which nothing reads.
   struct NoteSlot {
-    std::uint64_t playedAt;        // the last play or release
-    std::uint64_t replays;         // plays while it sounds
-    std::uint64_t silentReleases;  // releases while it does not
+    std::uint64_t playedAt;  // the last play or release
+    // By whether the event is a release: plays while it sounds (replays),
+    // releases while it does not (silent releases).
+    std::array<std::uint64_t, 2> odd;
     // 32 bits, not 8: a byte would be spilled and read back whole, which stalls.
     std::uint32_t sounding;
   };

@@ -5,29 +5,29 @@
 
 namespace scorevue {
 
-void EventChecker::checkAlone(const ScoreEvent& e) {
+void EventChecker::checkAlone(const AloneEvent& e) {
   settle();  // the events before it first
-  if (e.dataCutOff()) {
+  if (e.first == kEndOfFile || e.second == kEndOfFile) {
     ++events_;
     if (!end_.cutOff) end_ = {false, 0, 0, true, e.offset, false, e.byte};
     return;  // the end of the file: no delay follows
   }
   const Compact alone = {e.offset,
-                         static_cast<std::uint32_t>(e.delay.value),
+                         static_cast<std::uint32_t>(e.delayValue),
                          static_cast<std::uint8_t>(e.byte),
                          static_cast<std::uint8_t>(e.first),
                          static_cast<std::uint8_t>(e.second),
                          e.instrument};
   checkEvents(&alone, 1);
-  if (e.delay.cutOff && !end_.cutOff) {
+  if (e.delayCutOff && !end_.cutOff) {
     end_.cutOff = true;
-    end_.cutAt = e.delay.offset;
+    end_.cutAt = e.delayOffset;
     end_.cutDelay = true;
   }
-  if (e.type() == EventType::EndOfScore) {
+  if (splitEventByte(e.byte).type == EventType::EndOfScore) {
     end_.endOfScore = true;
     end_.endByte = e.offset;
-    end_.after = e.offset + 1 + e.delay.length;
+    end_.after = e.offset + 1 + e.delayLength;
   }
 }
 
