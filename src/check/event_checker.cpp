@@ -32,14 +32,15 @@ void EventChecker::reset(std::optional<unsigned> voices, bool helper) {
   voiceLimit_ = voices.value_or(~0u);
   helper_.reset();
   batch_ = ownBatch_.data();
-  capacity_ = kBatch;
+  std::size_t capacity = kBatch;
   if (helper) {
     helper_ = std::make_unique<BatchPipeline>(
         [this](const Compact* events, std::size_t count) { checkEvents(events, count); });
     batch_ = helper_->firstBuffer();
-    capacity_ = BatchPipeline::kBatch;
+    capacity = BatchPipeline::kBatch;
   }
-  batched_ = 0;
+  next_ = batch_;
+  batchEnd_ = batch_ + capacity;
   events_ = ticks_ = 0;
   voices_ = peakVoices_ = overLimit_ = 0;
   lastPlay_ = 0;
@@ -56,11 +57,15 @@ void EventChecker::reset(std::optional<unsigned> voices, bool helper) {
 }
 
 void EventChecker::handOver() {
-  if (helper_)
-    batch_ = helper_->handOver(batched_);
-  else
-    checkEvents(batch_, batched_);
-  batched_ = 0;
+  const auto count = static_cast<std::size_t>(next_ - batch_);
+  if (helper_) {
+    const std::ptrdiff_t capacity = batchEnd_ - batch_;
+    batch_ = helper_->handOver(count);
+    batchEnd_ = batch_ + capacity;
+  } else {
+    checkEvents(batch_, count);
+  }
+  next_ = batch_;
 }
 
 void EventChecker::settle() {

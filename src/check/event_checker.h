@@ -51,13 +51,13 @@ class EventChecker : public EventConsumer {
                   e.delay.cutOff});
       return;
     }
-    batch_[batched_++] = {e.offset,
-                          static_cast<std::uint32_t>(e.delay.value),
-                          static_cast<std::uint8_t>(e.byte),
-                          static_cast<std::uint8_t>(e.first),
-                          static_cast<std::uint8_t>(e.second),
-                          e.instrument};
-    if (batched_ == capacity_) handOver();
+    *next_++ = {e.offset,
+                static_cast<std::uint32_t>(e.delay.value),
+                static_cast<std::uint8_t>(e.byte),
+                static_cast<std::uint8_t>(e.first),
+                static_cast<std::uint8_t>(e.second),
+                e.instrument};
+    if (next_ == batchEnd_) handOver();
   }
 
   // After the last event: the figures, and the findings of every count
@@ -133,8 +133,8 @@ class EventChecker : public EventConsumer {
   std::unique_ptr<std::uint32_t[]> rare_;
   alignas(64) std::unique_ptr<BatchPipeline> helper_;
   Compact* batch_ = ownBatch_.data();
-  std::size_t capacity_ = kBatch;
-  std::size_t batched_ = 0;
+  Compact* next_ = batch_;  // where the next event goes
+  Compact* batchEnd_ = batch_ + kBatch;
   // From here on, what the events change, apart from what the decoder's
   // thread writes for each event above (a cache line of its own each).
   alignas(64) unsigned voiceLimit_ = ~0u;  // no limit: the largest number
