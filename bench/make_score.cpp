@@ -7,9 +7,14 @@
 //   make_score --files N BYTES DIR     N different scores DIR/s00000.mus ...
 //   make_score --clean BYTES > clean.mus
 //   make_score --clean-files N BYTES DIR
+//   make_score --dense BYTES > dense.mus
 // A clean score is one a checker finds nothing wrong with, as most real ones
 // are: each note released, instruments listed, values in range, short
-// delays, the header's counts right (except its length, over 64 KiB).
+// delays, the header's counts right (except its length, over 64 KiB). A
+// dense score is a clean one as packed as real music: some 2.5 bytes an
+// event, mostly plays and releases without a volume byte, a delay after
+// every second or third event, 15 channels busy, each note released after
+// a few others.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -193,6 +198,84 @@ std::vector<std::uint8_t> makeCleanScore(std::size_t target, std::uint32_t seed)
   return score;
 }
 
+std::vector<std::uint8_t> makeDenseScore(std::size_t target) {
+  Random random(1);
+  constexpr int kMelodic = 14;  // channels 0 to 13, and percussion on 15
+  constexpr std::uint8_t kPrograms[] = {0, 24, 33, 48, 56, 73, 81};
+  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, kMelodic, 0, 0, 0, 0, 0, 0, 0};
+  std::size_t entries = 0;
+  for (std::uint8_t program : kPrograms) score.insert(score.end(), {program, 0}), ++entries;
+  for (int key = 135; key <= 181; ++key) score.insert(score.end(), {static_cast<std::uint8_t>(key), 0}), ++entries;
+  score[12] = static_cast<std::uint8_t>(entries);
+  const std::size_t start = score.size();
+  score[6] = static_cast<std::uint8_t>(start);
+  score[7] = static_cast<std::uint8_t>(start >> 8);
+
+  std::vector<std::vector<std::uint8_t>> sounding(16);
+  int untilDelay = 2;
+  // The event byte, with a delay after every second or third event.
+  const auto event = [&](int type, int channel) {
+    const bool last = --untilDelay == 0;
+    if (last) untilDelay = 2 + static_cast<int>(random.below(2));
+    score.push_back(static_cast<std::uint8_t>((last ? 0x80 : 0) | type << 4 | channel));
+    return last;
+  };
+  const auto delay = [&] {
+    appendDelay(score, random.below(16) == 0 ? 128 + random.below(400) : 1 + random.below(60));
+  };
+  for (int channel = 0; channel < kMelodic; ++channel) {
+    const bool last = event(4, channel);
+    score.insert(score.end(), {0, kPrograms[channel % 7]});  // every program listed is played
+    if (last) delay();
+  }
+  while (score.size() + 64 < target) {
+    const std::uint32_t pick = random.below(15);
+    const int channel = pick == 14 ? 15 : static_cast<int>(pick);
+    auto& notes = sounding[static_cast<std::size_t>(channel)];
+    const std::uint32_t kind = random.below(100);
+    bool last;
+    if (kind < 94 && (notes.empty() || (notes.size() < 4 && random.below(2) == 0))) {  // play a note
+      std::uint8_t note;
+      do {
+        note = channel == 15 ? static_cast<std::uint8_t>(35 + random.below(47))
+                             : static_cast<std::uint8_t>(36 + random.below(48));
+      } while (std::find(notes.begin(), notes.end(), note) != notes.end());
+      notes.push_back(note);
+      last = event(1, channel);
+      if (random.below(10) == 0) {
+        score.insert(score.end(),
+                     {static_cast<std::uint8_t>(note | 0x80), static_cast<std::uint8_t>(40 + random.below(88))});
+      } else {
+        score.push_back(note);
+      }
+    } else if (kind < 94) {  // release the one that has sounded longest
+      last = event(0, channel);
+      score.push_back(notes.front());
+      notes.erase(notes.begin());
+    } else if (kind < 97) {
+      last = event(2, channel);
+      score.push_back(static_cast<std::uint8_t>(random.below(256)));
+    } else {
+      last = event(4, channel);
+      score.insert(score.end(),
+                   {static_cast<std::uint8_t>(2 + random.below(8)), static_cast<std::uint8_t>(random.below(128))});
+    }
+    if (last) delay();
+  }
+  for (int channel = 0; channel < 16; ++channel) {
+    for (std::uint8_t note : sounding[static_cast<std::size_t>(channel)]) {
+      const bool last = event(0, channel);
+      score.push_back(note);
+      if (last) delay();
+    }
+  }
+  score.push_back(0x60);  // end of score
+  const std::size_t length = score.size() - start;
+  score[4] = static_cast<std::uint8_t>(length);
+  score[5] = static_cast<std::uint8_t>(length >> 8);
+  return score;
+}
+
 bool writeFile(const std::vector<std::uint8_t>& bytes, std::FILE* out) {
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
 }
@@ -203,10 +286,12 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool noise = argc == 3 && mode == "--random";
   const bool clean = argc == 3 && mode == "--clean";
+  const bool dense = argc == 3 && mode == "--dense";
   const bool files = argc == 5 && (mode == "--files" || mode == "--clean-files");
-  if (argc != 2 && !noise && !clean && !files) {
+  if (argc != 2 && !noise && !clean && !dense && !files) {
     std::fprintf(stderr,
-                 "usage: make_score [--random | --clean] BYTES | make_score --files|--clean-files N BYTES DIR\n");
+                 "usage: make_score [--random | --clean | --dense] BYTES | make_score --files|--clean-files N BYTES "
+                 "DIR\n");
     return 2;
   }
   if (files) {
@@ -225,5 +310,6 @@ int main(int argc, char** argv) {
   }
   const std::size_t target = std::strtoull(argv[argc - 1], nullptr, 10);
   if (noise) return writeNoise(target);
+  if (dense) return writeFile(makeDenseScore(target), stdout) ? 0 : 1;
   return writeFile(clean ? makeCleanScore(target, 0) : makeScore(target, 0), stdout) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -61,9 +62,9 @@ int fileWith(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<Event> decode(const std::vector<std::uint8_t>& bytes, std::uint64_t rangeStart, std::uint64_t rangeSize,
-                          std::size_t blockSize) {
+                          std::size_t blockSize, DecodeUntil until = DecodeUntil::EndOfFile) {
   ScoreFile file(fileWith(bytes), rangeStart, rangeSize, blockSize);
-  EventDecoder decoder(file, 0);
+  EventDecoder decoder(file, 0, until);
   Collector collector;
   decoder.decode(collector);
   return collector.events;
@@ -171,6 +172,15 @@ TEST_P(DecoderTable, EventsAsWritten) {
   addTrailer(bytes, expected);
   for (std::size_t blockSize : {std::size_t{1}, std::size_t{9}, ScoreFile::kBlockSize}) {
     EXPECT_EQ(decode(bytes, 0, kToTheEnd, blockSize), expected) << "with a trailer, block size " << blockSize;
+  }
+  // Up to the end of score, the events through the first one only: the
+  // case's own, or else the trailer's first.
+  const auto firstEnd =
+      std::find_if(expected.begin(), expected.end(), [](const Event& e) { return (e.byte & 0x70) == 0x60; });
+  const std::vector<Event> throughTheEnd(expected.begin(), firstEnd + 1);
+  for (std::size_t blockSize : {std::size_t{1}, std::size_t{9}, ScoreFile::kBlockSize}) {
+    EXPECT_EQ(decode(bytes, 0, kToTheEnd, blockSize, DecodeUntil::EndOfScore), throughTheEnd)
+        << "to the end of score, block size " << blockSize;
   }
 }
 

@@ -5,15 +5,10 @@
 #include <string_view>
 
 #include "names/names.h"
-#include "score/event_coding.h"
+#include "score/music_facts.h"
 
 namespace scorevue {
 namespace {
-
-constexpr std::array<std::string_view, 10> kControllerNames = {
-    "instrument", "bank",         "modulation",   "volume",        "pan",
-    "expression", "reverb depth", "chorus depth", "sustain pedal", "soft pedal",
-};
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
@@ -41,7 +36,7 @@ std::string named(std::string text, std::string_view name) {
 // on channel 15"; a number that names nothing stands alone.
 std::string noteOnChannel(std::uint64_t channel, std::uint64_t note) {
   const int n = static_cast<int>(note);
-  const std::string_view name = channel == kPercussionChannel ? instrumentName(n + 100) : noteName(n);
+  const std::string_view name = channel == kPercussionChannel ? instrumentName(percussionKey(n)) : noteName(n);
   return named("note " + number(note), name) + " on channel " + number(channel);
 }
 
@@ -51,7 +46,7 @@ std::string instrument(std::uint64_t key) {
 
 std::string controller(std::uint64_t number_) {
   const std::string text = "controller " + number(number_);
-  return number_ < kControllerNames.size() ? text + " (" + std::string(kControllerNames[number_]) + ")" : text;
+  return number_ < kControllerWords.size() ? text + " (" + std::string(kControllerWords[number_]) + ")" : text;
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ ScoreReport ScoreChecker::check(ScoreFile& file, const CheckSettings& settings) 
 
   EventChecker& events = *events_;
   events.reset(settings.voices, settings.helper);
-  EventDecoder decoder(file, start);
+  EventDecoder decoder(file, start, DecodeUntil::EndOfScore);
   decoder.decode(events);
   events.finish(report);
   const StreamEnd& end = events.streamEnd();

@@ -1,6 +1,7 @@
 // A consumer of the event decoder that checks the events of one score, from
-// the score start to the first end of score: which notes sound, which
-// instruments play, and which bytes hold values the format does not define.
+// the score start to the first end of score (the decoder stops there):
+// which notes sound, which instruments play, and which bytes hold values
+// the format does not define.
 // It counts each distinct thing found (a note, an instrument, a controller
 // number) with its first place; finish() turns the counts into findings.
 // One checker serves many scores in turn (reset() between them), so that
@@ -16,49 +17,13 @@
 #include <vector>
 
 #include "check/batch_pipeline.h"
+#include "check/check_counts.h"
 #include "check/score_report.h"
 #include "score/event_coding.h"
 #include "score/event_consumer.h"
 #include "score/score_event.h"
 
 namespace scorevue {
-
-// How many times each of N things was met, and where first. Only the
-// counts are cleared for the next score: a first place is read only where
-// its count is not 0.
-template <std::size_t N>
-struct Counts {
-  struct Slot {
-    std::uint64_t count = 0;
-    std::uint64_t first = 0;
-  };
-  std::array<Slot, N> slots{};  // a count beside its first place: one base address for both
-  std::array<int, N> value{};   // the value met first, where the check keeps one
-
-  std::uint64_t count(std::size_t at) const { return slots[at].count; }
-  std::uint64_t first(std::size_t at) const { return slots[at].first; }
-  // One more, on the branch where it is rare.
-  void add(std::size_t at, std::uint64_t offset, int firstValue = 0) {
-    if (slots[at].count++ == 0) {
-      slots[at].first = offset;
-      value[at] = firstValue;
-    }
-  }
-  void clear() {
-    for (Slot& slot : slots) slot.count = 0;
-  }
-};
-
-// How the event stream ended.
-struct StreamEnd {
-  bool endOfScore = false;    // an end-of-score event was met
-  std::uint64_t endByte = 0;  // its offset
-  std::uint64_t after = 0;    // the offset after it and its delay
-  bool cutOff = false;        // the end of the file cut an event or a delay
-  std::uint64_t cutAt = 0;    // the offset of what was cut
-  bool cutDelay = false;      // what was cut is a delay
-  int cutEventByte = 0;       // else the event byte whose data was cut
-};
 
 class EventChecker : public EventConsumer {
  public:
@@ -74,24 +39,25 @@ class EventChecker : public EventConsumer {
   // a core is free); finish() ends it.
   void reset(std::optional<unsigned> voices, bool helper = false);
 
-  bool stopped() const { return end_.endOfScore; }
-
   // The decoder's loop only stores each event in a batch; the batch is
   // checked in a loop of its own, with the running figures in registers.
   // A cut-off event and the end of score take a way of their own.
   void event(const ScoreEvent& e) {
-    if (end_.endOfScore) return;  // the decoder may go on to the end of its block
-    if ((unsigned{e.dataCutOff()} | unsigned{e.delay.cutOff} | unsigned{e.type() == EventType::EndOfScore}) != 0) {
-      checkAlone(e);
+    if ((unsigned{e.dataCutOff()} | unsigned{e.delay.cutOff} | unsigned{e.type() == EventType::EndOfScore}) != 0)
+        [[unlikely]] {
+      // What it needs of the event, copied here, so that the event itself
+      // need not be made in memory on the usual way.
+      checkAlone({e.offset, e.delay.offset, e.delay.length, e.delay.value, e.byte, e.first, e.second, e.instrument,
+                  e.delay.cutOff});
       return;
     }
-    batch_[batched_++] = {e.offset,
-                          static_cast<std::uint32_t>(e.delay.value),
-                          static_cast<std::uint8_t>(e.byte),
-                          static_cast<std::uint8_t>(e.first),
-                          static_cast<std::uint8_t>(e.second),
-                          e.instrument};
-    if (batched_ == capacity_) handOver();
+    *next_++ = {e.offset,
+                static_cast<std::uint32_t>(e.delay.value),
+                static_cast<std::uint8_t>(e.byte),
+                static_cast<std::uint8_t>(e.first),
+                static_cast<std::uint8_t>(e.second),
+                e.instrument};
+    if (next_ == batchEnd_) handOver();
   }
 
   // After the last event: the figures, and the findings of every count
@@ -127,7 +93,15 @@ class EventChecker : public EventConsumer {
   // instrument, a value to check further.
   void checkRare(const Compact& e, unsigned flags);
   // Checks one event that a cut-off or the end of score sets apart.
-  void checkAlone(const ScoreEvent& e);
+  struct AloneEvent {
+    std::uint64_t offset, delayOffset;
+    std::size_t delayLength;
+    DelayValue delayValue;
+    int byte, first, second;
+    std::uint8_t instrument;
+    bool delayCutOff;
+  };
+  void checkAlone(const AloneEvent& e);
   // The checks of the rarer faults and the end of score.
   void checkFurther(const Compact& e);
 
@@ -144,9 +118,10 @@ class EventChecker : public EventConsumer {
   // so the upper half holds releases only. The events that are neither play
   // nor release have slots of their own past these, which nothing reads.
   struct NoteSlot {
-    std::uint64_t playedAt;        // the last play or release
-    std::uint64_t replays;         // plays while it sounds
-    std::uint64_t silentReleases;  // releases while it does not
+    std::uint64_t playedAt;  // the last play or release
+    // By whether the event is a release: plays while it sounds (replays),
+    // releases while it does not (silent releases).
+    std::array<std::uint64_t, 2> odd;
     // 32 bits, not 8: a byte would be spilled and read back whole, which stalls.
     std::uint32_t sounding;
   };
@@ -158,8 +133,8 @@ class EventChecker : public EventConsumer {
   std::unique_ptr<std::uint32_t[]> rare_;
   alignas(64) std::unique_ptr<BatchPipeline> helper_;
   Compact* batch_ = ownBatch_.data();
-  std::size_t capacity_ = kBatch;
-  std::size_t batched_ = 0;
+  Compact* next_ = batch_;  // where the next event goes
+  Compact* batchEnd_ = batch_ + kBatch;
   // From here on, what the events change, apart from what the decoder's
   // thread writes for each event above (a cache line of its own each).
   alignas(64) unsigned voiceLimit_ = ~0u;  // no limit: the largest number

@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "listing/line_cache.h"
-#include "text/print_format.h"
 #include "names/names.h"
+#include "score/music_facts.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 namespace {
@@ -15,44 +16,35 @@ namespace {
 // byte read past the end of the file names nothing.
 std::string_view noteText(int channel, int note) {
   if (note == kEndOfFile) return kUnknownName;
-  return channel == kPercussionChannel ? instrumentName(note + 100) : noteName(note);
+  return channel == kPercussionChannel ? instrumentName(percussionKey(note)) : noteName(note);
 }
 
 void printSystemEvent(OutputBuffer& out, std::uint64_t p, int b, int e, int ch) {
-  switch (e) {
-    case 10: print<"%06lX:  %02X %02X\t\t#%d: all sounds off\n">(out, p, b, e, ch); return;
-    case 11: print<"%06lX:  %02X %02X\t\t#%d: all notes off\n">(out, p, b, e, ch); return;
-    case 12: print<"%06lX:  %02X %02X\t\t#%d: mono\n">(out, p, b, e, ch); return;
-    case 13: print<"%06lX:  %02X %02X\t\t#%d: poly\n">(out, p, b, e, ch); return;
-    case 14: print<"%06lX:  %02X %02X\t\t#%d: reset all controllers\n">(out, p, b, e, ch); return;
-    default: print<"%06lX:  %02X %02X\t\t#%d: system event %d\n">(out, p, b, e, ch, e); return;
-  }
+  if (isSystemEvent(e))
+    print<"%06lX:  %02X %02X\t\t#%d: %s\n">(out, p, b, e, ch, systemEventWords(e));
+  else
+    print<"%06lX:  %02X %02X\t\t#%d: system event %d\n">(out, p, b, e, ch, e);
 }
 
 void printController(OutputBuffer& out, std::uint64_t p, int b, int c, int v, int ch) {
-  switch (c) {
-    case 0:
-      if (ch == kPercussionChannel) {
-        if (const auto drumSet = drumSetName(v))
-          print<"%06lX:  %02X %02X %02X\t#%d: set program %d (%s)\n">(out, p, b, c, v, ch, v, *drumSet);
-        else
-          print<"%06lX:  %02X %02X %02X\t#%d: set program %d\n">(out, p, b, c, v, ch, v);
-      } else {
-        print<"%06lX:  %02X %02X %02X\t#%d: set instrument %d (%s)\n">(
-            out, p, b, c, v, ch, v, v >= 0 && v < 128 ? instrumentName(v) : "*Invalid*");
-      }
-      return;
-    case 1: print<"%06lX:  %02X %02X %02X\t#%d: select bank %d\n">(out, p, b, c, v, ch, v); return;
-    case 2: print<"%06lX:  %02X %02X %02X\t#%d: set modulation %d\n">(out, p, b, c, v, ch, v); return;
-    case 3: print<"%06lX:  %02X %02X %02X\t#%d: set volume %d\n">(out, p, b, c, v, ch, v); return;
-    case 4: print<"%06lX:  %02X %02X %02X\t#%d: set pan %+d\n">(out, p, b, c, v, ch, v - 64); return;
-    case 5: print<"%06lX:  %02X %02X %02X\t#%d: set expression %d\n">(out, p, b, c, v, ch, v); return;
-    case 6: print<"%06lX:  %02X %02X %02X\t#%d: set reverb depth %d\n">(out, p, b, c, v, ch, v); return;
-    case 7: print<"%06lX:  %02X %02X %02X\t#%d: set chorus depth %d\n">(out, p, b, c, v, ch, v); return;
-    case 8: print<"%06lX:  %02X %02X %02X\t#%d: set sustain pedal %d\n">(out, p, b, c, v, ch, v); return;
-    case 9: print<"%06lX:  %02X %02X %02X\t#%d: set soft pedal %d\n">(out, p, b, c, v, ch, v); return;
-    // 10 and up (and the end-of-file value)
-    default: print<"%06lX:  %02X %02X %02X\t#%d: set control %d, %d\n">(out, p, b, c, v, ch, c, v); return;
+  if (c == kInstrumentController) {
+    if (ch == kPercussionChannel) {
+      if (const auto drumSet = drumSetName(v))
+        print<"%06lX:  %02X %02X %02X\t#%d: set program %d (%s)\n">(out, p, b, c, v, ch, v, *drumSet);
+      else
+        print<"%06lX:  %02X %02X %02X\t#%d: set program %d\n">(out, p, b, c, v, ch, v);
+    } else {
+      print<"%06lX:  %02X %02X %02X\t#%d: set instrument %d (%s)\n">(
+          out, p, b, c, v, ch, v, v >= 0 && v < 128 ? instrumentName(v) : "*Invalid*");
+    }
+  } else if (c == kPanController) {
+    print<"%06lX:  %02X %02X %02X\t#%d: set pan %+d\n">(out, p, b, c, v, ch, v - kPanCentre);
+  } else if (isController(c)) {
+    const std::string_view verb = c == kBankController ? "select" : "set";
+    print<"%06lX:  %02X %02X %02X\t#%d: %s %s %d\n">(out, p, b, c, v, ch, verb,
+                                                     kControllerWords[static_cast<std::size_t>(c)], v);
+  } else {  // 10 and up (and the end-of-file value)
+    print<"%06lX:  %02X %02X %02X\t#%d: set control %d, %d\n">(out, p, b, c, v, ch, c, v);
   }
 }
 
@@ -69,7 +61,9 @@ LineShape lineShape(EventType type, int first, int second) {
   switch (type) {
     case EventType::PlayNote: return playHasVolume(first) ? LineShape::OpenValue : LineShape::Whole;
     case EventType::Controller:
-      return first == 0 ? LineShape::ByValue : first == 4 ? LineShape::OpenPan : LineShape::OpenValue;
+      return first == kInstrumentController ? LineShape::ByValue
+             : first == kPanController      ? LineShape::OpenPan
+                                            : LineShape::OpenValue;
     case EventType::EndOfScore: return LineShape::Made;
     default: return LineShape::Whole;
   }
@@ -79,7 +73,7 @@ constexpr std::size_t kValueColumn = 6;  // "BB DD VV"
 
 // The number that ends a line kept open, and its newline.
 [[gnu::always_inline]] inline char* formatClosingNumber(char* at, LineShape shape, int value) {
-  return shape == LineShape::OpenPan ? formatInto<"%+d\n">(at, value - 64) : formatInto<"%d\n">(at, value);
+  return shape == LineShape::OpenPan ? formatInto<"%+d\n">(at, value - kPanCentre) : formatInto<"%d\n">(at, value);
 }
 
 }  // namespace
@@ -92,14 +86,16 @@ void printEventLine(OutputBuffer& out, std::uint64_t p, int b, int e, int second
       return;
     case EventType::PlayNote:
       if (playHasVolume(e)) {
-        const int note = e & 0x7F;
+        const int note = playedNote(e);
         print<"%06lX:  %02X %02X %02X\t#%d: play note %d (%s), volume %d\n">(out, p, b, note | 0x80, second, ch, note,
                                                                              noteText(ch, note), second);
       } else {
         print<"%06lX:  %02X %02X\t\t#%d: play note %d (%s)\n">(out, p, b, e, ch, e, noteText(ch, e));
       }
       return;
-    case EventType::PitchWheel: print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out, p, b, e, ch, e - 128); return;
+    case EventType::PitchWheel:
+      print<"%06lX:  %02X %02X\t\t#%d: pitch wheel %+d\n">(out, p, b, e, ch, e - kPitchWheelCentre);
+      return;
     case EventType::SystemEvent: printSystemEvent(out, p, b, e, ch); return;
     case EventType::Controller: printController(out, p, b, e, second, ch); return;
     case EventType::Unassigned5:

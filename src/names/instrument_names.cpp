@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "names/names.h"
+#include "score/music_facts.h"
 
 namespace scorevue {
 namespace {
@@ -138,9 +139,9 @@ constexpr std::array<std::string_view, 128> kInstrumentNames = {
     "Gun Shot",
 };
 
-// Percussion notes 35-81, keyed as note + 100.
-constexpr unsigned kFirstPercussionKey = 135;
-constexpr std::array<std::string_view, 47> kPercussionNames = {
+// The percussion sounds, from the first percussion note's key on.
+constexpr auto kFirstPercussionKey = static_cast<unsigned>(percussionKey(kFirstPercussionNote));
+constexpr std::array<std::string_view, kPercussionNotes> kPercussionNames = {
     "Acoustic Bass Drum", "Bass Drum 1",     "Slide Stick",    "Acoustic Snare",  "Hand Clap",       "Electric Snare",
     "Low Floor Tom",      "Closed High-Hat", "High Floor Tom", "Pedal High Hat",  "Low Tom",         "Open High Hat",
     "Low-Mid Tom",        "High-Mid Tom",    "Crash Cymbal 1", "High Tom",        "Ride Cymbal 1",   "Chinses Cymbal",

@@ -12,6 +12,7 @@
 
 #include "score/event_coding.h"
 #include "score/event_consumer.h"
+#include "score/music_facts.h"
 #include "score/score_event.h"
 
 namespace scorevue {
@@ -72,12 +73,12 @@ class NoteFollower : public EventConsumer {
   };
 
   void play(const ScoreEvent& e, int channel) {
-    const int note = e.first & 0x7F;
+    const int note = playedNote(e.first);
     int& volume = volumes_[static_cast<std::size_t>(channel)];
     if (playHasVolume(e.first)) volume = std::min(e.second, 127);
     end(channel, note, false);  // a play of a sounding note ends it here
     Sounding& s = sounding_[slot(channel, note)];
-    s = {true, now_, volume, channel == kPercussionChannel ? note + 100 : e.instrument};
+    s = {true, now_, volume, channel == kPercussionChannel ? percussionKey(note) : e.instrument};
   }
 
   void end(int channel, int note, bool hanging) {

@@ -51,8 +51,9 @@ class PlayExtent : public EventConsumer {
     now_ += static_cast<std::uint32_t>(e.delay.value);
     if (e.type() == EventType::EndOfScore) ended_ = true;
     if (e.type() != EventType::PlayNote || e.dataCutOff() || ((channels_ >> e.channel()) & 1) == 0) return;
-    const int note = e.first & 0x7F;
-    extent_.note(RollNote{e.channel(), note, 0, 0, 0, e.channel() == kPercussionChannel ? note + 100 : e.instrument});
+    const int note = playedNote(e.first);
+    extent_.note(
+        RollNote{e.channel(), note, 0, 0, 0, e.channel() == kPercussionChannel ? percussionKey(note) : e.instrument});
   }
   void finish() {}
   std::uint64_t endTick() const { return now_; }

@@ -7,9 +7,10 @@
 #include <future>
 #include <memory>
 
-#include "text/json_text.h"
 #include "names/names.h"
 #include "roll/roll_colours.h"
+#include "score/music_facts.h"
+#include "text/json_text.h"
 
 namespace scorevue {
 namespace {
@@ -103,7 +104,7 @@ RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const Roll
     : out_(out), layout_(layout), extent_(extent) {
   for (int note = 0; note < 128; ++note) {
     noteNames_[static_cast<std::size_t>(note)] = escaped(noteName(note));
-    soundNames_[static_cast<std::size_t>(note)] = escaped(instrumentName(note + 100));
+    soundNames_[static_cast<std::size_t>(note)] = escaped(instrumentName(percussionKey(note)));
   }
   for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = escaped(instrumentName(key));
 
@@ -223,7 +224,7 @@ void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
     out_.append("\" y=\"");
     number(l.noteTop(kPercussionChannel, note) + RollLayout::kPercussionRowHeight - 1);
     out_.append("\" text-anchor=\"end\" font-size=\"8\">");
-    nameOr(instrumentName(note + 100), "note ", static_cast<std::uint64_t>(note));
+    nameOr(instrumentName(percussionKey(note)), "note ", static_cast<std::uint64_t>(note));
     out_.append("</text>\n");
   }
   out_.append("<g>\n");

@@ -6,6 +6,8 @@
 // The decoder is a template over the consumer, so its calls are inlined.
 #pragma once
 
+#include <concepts>
+
 #include "score/score_event.h"
 
 namespace scorevue {
@@ -15,6 +17,16 @@ struct EventConsumer {
   void event(const ScoreEvent&) {}
   bool stopped() const { return false; }
 };
+
+// What the decoder takes: a consumer with the three calls, whose event() is
+// its own, not the base's that does nothing (which a misspelt one leaves).
+template <class Consumer>
+concept DecoderConsumer = requires(Consumer& consumer, const Consumer& asked, const ScoreEvent& event, int eventByte) {
+  { asked.wants(eventByte) } -> std::convertible_to<bool>;
+  consumer.event(event);
+  { asked.stopped() } -> std::convertible_to<bool>;
+}
+&&!std::same_as<decltype(&Consumer::event), decltype(&EventConsumer::event)>;
 
 // Hands each event to two consumers in turn; stops when either stops.
 template <class First, class Second>

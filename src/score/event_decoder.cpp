@@ -5,7 +5,9 @@
 
 namespace scorevue {
 
-EventDecoder::EventDecoder(ScoreFile& file, std::uint64_t scoreStart) : file_(file) { file_.seek(scoreStart); }
+EventDecoder::EventDecoder(ScoreFile& file, std::uint64_t scoreStart, DecodeUntil until) : file_(file), until_(until) {
+  file_.seek(scoreStart);
+}
 
 bool EventDecoder::decodeOne(ScoreEvent& event) {
   const int byte = file_.readByte();

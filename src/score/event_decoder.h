@@ -1,6 +1,6 @@
-// The event decoder: from the score start to the end of the file, each
-// event as a ScoreEvent, handed to a consumer. It keeps the current
-// instrument of each channel.
+// The event decoder: from the score start to the end of the file, or to
+// the first end of score, each event as a ScoreEvent, handed to a consumer.
+// It keeps the current instrument of each channel.
 #pragma once
 
 #include <algorithm>
@@ -12,28 +12,42 @@
 #include "score/event_consumer.h"
 #include "score/event_steps.h"
 #include "score/event_window.h"
+#include "score/music_facts.h"
 #include "score/score_event.h"
 #include "score/score_file.h"
 #include "score/wrapping.h"
 
 namespace scorevue {
 
+// How far the decoder goes: to the end of the file (a listing shows what
+// lies after the end of score), or to the first end of score, whose delay
+// is the last thing read (a consumer that plays or checks the score).
+enum class DecodeUntil { EndOfFile, EndOfScore };
+
 class EventDecoder {
  public:
   // Seeks `file` to the score start; an offset past the end gives no events.
-  EventDecoder(ScoreFile& file, std::uint64_t scoreStart);
+  EventDecoder(ScoreFile& file, std::uint64_t scoreStart, DecodeUntil until = DecodeUntil::EndOfFile);
 
-  // Decodes up to the end of the file, or until the consumer stops (which
+  // Decodes as far as the decoder goes, or until the consumer stops (which
   // it may be asked only once per block).
-  template <class Consumer>
-  void decode(Consumer& consumer);
+  template <DecoderConsumer Consumer>
+  void decode(Consumer& consumer) {
+    if (until_ == DecodeUntil::EndOfScore)
+      decodeUntil<true>(consumer);
+    else
+      decodeUntil<false>(consumer);
+  }
 
   std::uint8_t currentInstrument(int channel) const {
     return static_cast<std::uint8_t>(instruments_[static_cast<std::size_t>(channel & 0x0F)]);
   }
 
  private:
-  template <class Consumer>
+  template <bool kToTheEndOfScore, class Consumer>
+  void decodeUntil(Consumer& consumer);
+  // Where the decoding goes to the end of score, it leaves that to decodeOne.
+  template <bool kToTheEndOfScore, class Consumer>
   void decodeInBlock(Consumer& consumer);
   // The next event read byte by byte, for events near the block's end, past
   // the end of the file, or with long delays; false at the end of the file.
@@ -45,7 +59,7 @@ class EventDecoder {
   // With a mask, not a branch, which the random data would mispredict.
   std::uint16_t followInstrument(int byte, int first, int second) {
     std::uint16_t& instrument = instruments_[static_cast<std::size_t>(byte & 0x0F)];
-    const unsigned change = unsigned{(byte & 0x70) == 0x40} & unsigned{first == 0};
+    const unsigned change = unsigned{(byte & 0x70) == 0x40} & unsigned{first == kInstrumentController};
     const unsigned mask = 0u - change;
     instrument = static_cast<std::uint16_t>((instrument & ~mask) | (static_cast<unsigned>(second) & 0xFFu & mask));
     return instrument;
@@ -57,7 +71,10 @@ class EventDecoder {
     delays_ += event.last() ? 1u : 0u;
   }
 
+  static constexpr bool endsScore(int byte) { return splitEventByte(byte).type == EventType::EndOfScore; }
+
   ScoreFile& file_;
+  DecodeUntil until_;
   std::int32_t time_ = 0;
   std::uint64_t delays_ = 0;
   // 16 bits wide, so that its stores are not taken to touch a consumer's counters.
@@ -70,27 +87,29 @@ class EventDecoder {
   std::size_t stepCount_ = 0;
 };
 
-template <class Consumer>
-void EventDecoder::decode(Consumer& consumer) {
+template <bool kToTheEndOfScore, class Consumer>
+void EventDecoder::decodeUntil(Consumer& consumer) {
   ScoreEvent event;
   while (!file_.atEnd() && !consumer.stopped()) {
     if (file_.buffered(window::kWindow)) {
-      decodeInBlock(consumer);
+      decodeInBlock<kToTheEndOfScore>(consumer);
       if (consumer.stopped()) return;
     }
     if (!decodeOne(event)) return;
     if (consumer.wants(event.byte)) consumer.event(event);
     advance(event);
+    if (kToTheEndOfScore && endsScore(event.byte)) return;
   }
 }
 
 // Goes through the events that lie, with their delays, wholly in the block
-// from one word each, up to the last eight bytes of the block or a delay
-// longer than four bytes. The steps from event to event are worked out
+// from one word each, up to the last eight bytes of the block, a delay
+// longer than four bytes, or an end of score where the decoding ends there
+// (all of which have no step). The steps from event to event are worked out
 // ahead, a few hundred bytes at a time, so that each next event is one load
 // away; the rest of an event's decoding is not on that chain. The time and
 // the count of delays stay in registers meanwhile.
-template <class Consumer>
+template <bool kToTheEndOfScore, class Consumer>
 void EventDecoder::decodeInBlock(Consumer& consumer) {
   const std::uint8_t* const begin = file_.buffered(window::kWindow);
   const std::size_t last = file_.available() - window::kWindow;  // the last offset with a whole window
@@ -106,12 +125,12 @@ void EventDecoder::decodeInBlock(Consumer& consumer) {
       if (at > last) break;
       stepsFrom_ = base + at;
       stepCount_ = std::min(steps_.size(), last - at + 1);
-      window::computeSteps(begin + at, stepCount_, steps_.data());
+      window::computeSteps<kToTheEndOfScore>(begin + at, stepCount_, steps_.data());
       step = 0;
     }
     const unsigned entry = steps_[step];
     const unsigned length = entry & window::kStepMask;
-    if (length == 0) break;  // a delay longer than four bytes
+    if (length == 0) break;  // a delay longer than four bytes, or the end of score where decoding ends
     const unsigned eventLength = entry >> window::kStepBits;
     const window::WindowEvent w = window::eventOfLengths(begin + at, eventLength, length - eventLength);
     const std::uint16_t instrument = followInstrument(w.byte, w.first, w.second);

@@ -28,6 +28,7 @@ Bytes minusRun(Bytes a, Bytes b, Bytes c) {
 
 }  // namespace
 
+template <bool kEndOfScoreStops>
 void computeSteps(const std::uint8_t* bytes, std::size_t count, std::uint8_t* steps) {
   std::size_t at = 0;
   // The last byte a group reads is 16 + 6 - 1 past its start: within the
@@ -50,10 +51,15 @@ void computeSteps(const std::uint8_t* bytes, std::size_t count, std::uint8_t* st
     const Bytes minusDelayRun =
         (one & minusRun(c1, c2, c3)) | (two & minusRun(c2, c3, c4)) | (three & minusRun(c3, c4, c5));
     const Bytes tooLong = (one & c1 & c2 & c3 & c4) | (two & c2 & c3 & c4 & c5) | (three & c3 & c4 & c5 & c6);
-    const Bytes step = ((length + (last & (1 - minusDelayRun))) | length << kStepBits) & ~(last & tooLong);
+    Bytes none = last & tooLong;
+    if constexpr (kEndOfScoreStops) none |= one;
+    const Bytes step = ((length + (last & (1 - minusDelayRun))) | length << kStepBits) & ~none;
     std::memcpy(steps + at, &step, sizeof step);
   }
-  for (; at < count; ++at) steps[at] = static_cast<std::uint8_t>(stepAt(bytes + at));
+  for (; at < count; ++at) steps[at] = static_cast<std::uint8_t>(stepAt(bytes + at, kEndOfScoreStops));
 }
+
+template void computeSteps<false>(const std::uint8_t* bytes, std::size_t count, std::uint8_t* steps);
+template void computeSteps<true>(const std::uint8_t* bytes, std::size_t count, std::uint8_t* steps);
 
 }  // namespace scorevue::window

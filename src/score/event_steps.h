@@ -18,9 +18,11 @@ inline constexpr unsigned kStepBits = 3;
 inline constexpr unsigned kStepMask = 7;
 
 // The step from `at`, with the eight bytes from `at` readable: 0 where the
-// delay is longer than four bytes, which the decoder leaves to its other ways.
-inline unsigned stepAt(const std::uint8_t* at) {
+// delay is longer than four bytes, or, where `endOfScoreStops`, at an end
+// of score; the decoder leaves those to its other ways.
+inline unsigned stepAt(const std::uint8_t* at, bool endOfScoreStops = false) {
   const std::uint64_t low = loadWord(at);
+  if (endOfScoreStops && splitEventByte(static_cast<int>(low & 0xFF)).type == EventType::EndOfScore) return 0;
   const unsigned shape = kEventShapes[low & 0xFF];
   const unsigned length = (shape & kLengthBits) + ((shape >> kVolumeShift) & static_cast<unsigned>(low >> 15) & 1u);
   if ((low & 0x80) == 0) return length | length << kStepBits;
@@ -33,6 +35,8 @@ inline unsigned stepAt(const std::uint8_t* at) {
 
 // The steps from each of `count` bytes in a row, into `steps`; the eight
 // bytes from each must be readable.
+// Two ways, so that the end of score costs nothing where it does not stop.
+template <bool kEndOfScoreStops = false>
 void computeSteps(const std::uint8_t* bytes, std::size_t count, std::uint8_t* steps);
 
 }  // namespace scorevue::window

@@ -6,17 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "score/event_coding.h"
+#include "score/music_facts.h"  // usageKey
 
 namespace scorevue {
 
 inline constexpr std::size_t kInstrumentKeys = 256;
-
-// The key of a note event: on the percussion channel the note (data byte AND
-// 0x7F) plus 100, elsewhere the channel's current instrument.
-constexpr unsigned usageKey(int channel, int dataByte, std::uint8_t currentInstrument) {
-  return channel == kPercussionChannel ? (static_cast<unsigned>(dataByte) & 0x7Fu) + 100u : currentInstrument;
-}
 
 class UsageTables {
  public:
