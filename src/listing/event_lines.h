@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "text/output_buffer.h"
 #include "score/score_event.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "text/print_format.h"
 #include "score/wrapping.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 namespace {

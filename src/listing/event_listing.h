@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "listing/event_lines.h"
+#include "score/event_consumer.h"
 #include "text/output_buffer.h"
 #include "text/playing_time.h"
-#include "score/event_consumer.h"
 
 namespace scorevue {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "text/print_format.h"
 #include "names/names.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 namespace {

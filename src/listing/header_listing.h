@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "text/output_buffer.h"
 #include "score/score_header.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

@@ -1,8 +1,8 @@
 // One row per instrument key that was played, in key order.
 #include "stats/usage_report.h"
 
-#include "text/print_format.h"
 #include "names/names.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 

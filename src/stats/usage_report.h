@@ -1,9 +1,9 @@
 // The instrument usage report printed after the listing.
 #pragma once
 
+#include "stats/usage_tables.h"
 #include "text/output_buffer.h"
 #include "text/playing_time.h"
-#include "stats/usage_tables.h"
 
 namespace scorevue {
 

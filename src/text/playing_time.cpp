@@ -1,8 +1,8 @@
 // The playing-time text "%d:%02d.%03d".
 #include "text/playing_time.h"
 
-#include "text/print_format.h"
 #include "score/wrapping.h"
+#include "text/print_format.h"
 
 namespace scorevue {
 
