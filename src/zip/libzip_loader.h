@@ -13,14 +13,31 @@ namespace scorevue {
 inline constexpr const char* kLibzipFile = "libzip.so.4";
 
 // Every libzip function the reader calls.
-#define SCOREVUE_LIBZIP_FUNCTIONS(X)                                                                            \
-  X(zip_compression_method_supported)                                                                           \
-  X(zip_discard)                                                                                                \
-  X(zip_error_code_zip)                                                                                         \
-  X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_strerror) X(zip_error_to_data) X(zip_fclose) \
-      X(zip_file_get_error) X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_num_entries)             \
-          X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) X(zip_source_function_create)  \
-              X(zip_source_make_command_bitmap) X(zip_source_seek_compute_offset) X(zip_stat_index) X(zip_stat_init)
+// clang-format off
+#define SCOREVUE_LIBZIP_FUNCTIONS(X) \
+  X(zip_compression_method_supported) \
+  X(zip_discard) \
+  X(zip_error_code_zip) \
+  X(zip_error_fini) \
+  X(zip_error_init) \
+  X(zip_error_set) \
+  X(zip_error_strerror) \
+  X(zip_error_to_data) \
+  X(zip_fclose) \
+  X(zip_file_get_error) \
+  X(zip_fopen_index) \
+  X(zip_fread) \
+  X(zip_get_error) \
+  X(zip_get_num_entries) \
+  X(zip_open_from_source) \
+  X(zip_source_buffer_create) \
+  X(zip_source_free) \
+  X(zip_source_function_create) \
+  X(zip_source_make_command_bitmap) \
+  X(zip_source_seek_compute_offset) \
+  X(zip_stat_index) \
+  X(zip_stat_init)
+// clang-format on
 
 struct Libzip {
 #define SCOREVUE_LIBZIP_POINTER(name) decltype(&::name) name = nullptr;
