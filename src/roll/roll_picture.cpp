@@ -7,9 +7,10 @@
 #include <future>
 #include <memory>
 
-#include "text/json_text.h"
 #include "names/names.h"
 #include "roll/roll_colours.h"
+#include "text/tick_time.h"
+#include "text/xml_text.h"
 
 namespace scorevue {
 namespace {
@@ -32,24 +33,6 @@ void writeTenths(OutputBuffer& out, double value) {
   }
 }
 
-// m:ss.mmm, exactly, for any tick count.
-void writeTime(OutputBuffer& out, std::uint64_t ticks, std::uint64_t rate) {
-  const std::uint64_t milliseconds = ticks / rate * 1000 + ticks % rate * 1000 / rate;
-  writeNumber(out, milliseconds / 60000);
-  char* at = out.claim(7);
-  if (at == nullptr) return;
-  const auto seconds = static_cast<unsigned>(milliseconds / 1000 % 60);
-  const auto thousandths = static_cast<unsigned>(milliseconds % 1000);
-  at[0] = ':';
-  at[1] = static_cast<char>('0' + seconds / 10);
-  at[2] = static_cast<char>('0' + seconds % 10);
-  at[3] = '.';
-  at[4] = static_cast<char>('0' + thousandths / 100);
-  at[5] = static_cast<char>('0' + thousandths / 10 % 10);
-  at[6] = static_cast<char>('0' + thousandths % 10);
-  out.commit(at + 7);
-}
-
 // The axis step, in seconds: the first that leaves room for its labels,
 // and gives no more than a few thousand of them.
 std::uint64_t axisStep(double pixelsPerSecond, std::uint64_t seconds) {
@@ -62,22 +45,6 @@ std::uint64_t axisStep(double pixelsPerSecond, std::uint64_t seconds) {
   std::uint64_t step = 36000;
   while (!roomy(step)) step *= 2;
   return step;
-}
-
-// The raw text as XML character data.
-std::string escaped(std::string_view raw) {
-  std::string out;
-  for (char c : raw) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
 }
 
 // An opacity, to a hundredth: "1", ".9", ".35".
@@ -102,10 +69,10 @@ std::string tenthsText(double value) {
 RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const RollExtent& extent)
     : out_(out), layout_(layout), extent_(extent) {
   for (int note = 0; note < 128; ++note) {
-    noteNames_[static_cast<std::size_t>(note)] = escaped(noteName(note));
-    soundNames_[static_cast<std::size_t>(note)] = escaped(instrumentName(note + 100));
+    noteNames_[static_cast<std::size_t>(note)] = xmlText(noteName(note));
+    soundNames_[static_cast<std::size_t>(note)] = xmlText(instrumentName(note + 100));
   }
-  for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = escaped(instrumentName(key));
+  for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = xmlText(instrumentName(key));
 
   // The parts of a note's rectangle that its channel, row or volume fix,
   // made once: each note then writes only its place, its length and times.
@@ -127,7 +94,7 @@ RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const Roll
   }
 }
 
-void RollPicture::time(std::uint64_t ticks) { writeTime(out_, ticks, layout_.ticksPerSecond); }
+void RollPicture::time(std::uint64_t ticks) { appendTickTime(out_, ticks, layout_.ticksPerSecond); }
 
 void RollPicture::number(std::uint64_t value) { writeNumber(out_, value); }
 void RollPicture::number(double value) { writeTenths(out_, value); }
@@ -141,29 +108,7 @@ void RollPicture::nameOr(std::string_view name, std::string_view word, std::uint
   number(value);
 }
 
-void RollPicture::text(std::string_view raw) {
-  for (std::size_t at = 0; at < raw.size();) {
-    const std::size_t length = utf8SequenceLength(raw, at);
-    const char c = raw[at];
-    if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-      out_.append("\xEF\xBF\xBD");  // no XML character: U+FFFD
-      at += length == 0 ? 1 : length;
-      continue;
-    }
-    if (c == '&') {
-      out_.append("&amp;");
-    } else if (c == '<') {
-      out_.append("&lt;");
-    } else if (c == '>') {
-      out_.append("&gt;");
-    } else if (c == '"') {
-      out_.append("&quot;");
-    } else {
-      out_.append(raw.substr(at, length));
-    }
-    at += length;
-  }
-}
+void RollPicture::text(std::string_view raw) { appendXmlText(out_, raw); }
 
 void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
   const RollLayout& l = layout_;
@@ -280,9 +225,9 @@ void RollPicture::writeNote(OutputBuffer& out, const RollNote& n) const {
   out.append(", volume ");
   writeNumber(out, static_cast<std::uint64_t>(n.volume));
   out.append(", ");
-  writeTime(out, n.start, l.ticksPerSecond);
+  appendTickTime(out, n.start, l.ticksPerSecond);
   out.append(" to ");
-  writeTime(out, n.end, l.ticksPerSecond);
+  appendTickTime(out, n.end, l.ticksPerSecond);
   out.append(n.hanging ? ", still sounding at the end</title></rect>\n" : "</title></rect>\n");
 }
 
