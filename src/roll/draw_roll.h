@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "text/output_buffer.h"
 #include "roll/roll_options.h"
 #include "score/score_file.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

@@ -1,9 +1,8 @@
-// Writes a piano roll as a standalone SVG: the frame (title, rows and their
-// labels) first, then each note as it is handed over, then the time axis and
-// the legend.
+// Writes a piano roll as a standalone SVG: the frame's start, then each note
+// as it is handed over, then the frame's end. A long roll's note texts are
+// written in batches on helper threads, and come out in the notes' order.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -11,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "text/output_buffer.h"
+#include "roll/note_rects.h"
 #include "roll/roll_extent.h"
 #include "roll/roll_layout.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 
@@ -29,13 +29,6 @@ class RollPicture {
   void end();
 
  private:
-  void number(double value);  // to a tenth
-  void number(std::uint64_t value);
-  void text(std::string_view raw);  // as XML character data
-  // A sound's name, or where it has none, `word` and its number.
-  void nameOr(std::string_view name, std::string_view word, std::uint64_t value);
-  void time(std::uint64_t ticks);  // m:ss.mmm
-  void writeNote(OutputBuffer& out, const RollNote& n) const;
   void submit();
   void writeOldest();
 
@@ -45,16 +38,7 @@ class RollPicture {
   OutputBuffer& out_;
   const RollLayout& layout_;
   const RollExtent& extent_;
-  // The names a note's title holds, escaped once: notes, percussion sounds
-  // (by note) and instruments (by key).
-  std::array<std::string, 128> noteNames_;
-  std::array<std::string, 128> soundNames_;
-  std::array<std::string, 256> instrumentNames_;
-  std::array<std::string, 16> rectStarts_;    // by channel
-  std::array<std::string, 16> channelTexts_;  // by channel
-  std::array<std::string, 128> noteRows_;     // by note: y and height
-  std::array<std::string, 128> soundRows_;    // by percussion note
-  std::array<std::string, 128> opacities_;    // by volume
+  const NoteRects rects_;
   std::vector<RollNote> pending_;
   std::deque<std::future<std::string>> writing_;
 };
