@@ -1,7 +1,7 @@
 // The two passes of a piano roll over the decoder's events.
 #include "roll/draw_roll.h"
 
-#include "roll/note_follower.h"
+#include "channels/note_follower.h"
 #include "roll/roll_extent.h"
 #include "roll/roll_layout.h"
 #include "roll/roll_picture.h"

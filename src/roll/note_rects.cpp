@@ -36,7 +36,7 @@ NoteRects::NoteRects(const RollLayout& layout) : layout_(layout) {
   }
 }
 
-void NoteRects::write(OutputBuffer& out, const RollNote& n) const {
+void NoteRects::write(OutputBuffer& out, const FollowedNote& n) const {
   const RollLayout& l = layout_;
   const double x = l.x(n.start);
   const double width = std::max(1.0, l.x(n.end) - x);

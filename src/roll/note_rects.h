@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "roll/note_follower.h"
+#include "channels/note_follower.h"
 #include "roll/roll_layout.h"
 #include "text/output_buffer.h"
 
@@ -16,7 +16,7 @@ class NoteRects {
   explicit NoteRects(const RollLayout& layout);
 
   // Safe to call from several threads at once.
-  void write(OutputBuffer& out, const RollNote& n) const;
+  void write(OutputBuffer& out, const FollowedNote& n) const;
 
  private:
   const RollLayout& layout_;

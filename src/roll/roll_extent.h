@@ -6,7 +6,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "roll/note_follower.h"
+#include "channels/note_follower.h"
 #include "score/event_consumer.h"
 
 namespace scorevue {
@@ -23,9 +23,9 @@ struct RollExtent {
 
   // Whether any part of the note lies in the stretch drawn (a note of no
   // length at its start counts).
-  bool shows(const RollNote& n) const { return n.start < toTick && (n.end > fromTick || n.start >= fromTick); }
+  bool shows(const FollowedNote& n) const { return n.start < toTick && (n.end > fromTick || n.start >= fromTick); }
 
-  void note(const RollNote& n) {
+  void note(const FollowedNote& n) {
     if (!shows(n)) return;
     ++notes;
     channels = static_cast<std::uint16_t>(channels | 1u << n.channel);
@@ -52,7 +52,8 @@ class PlayExtent : public EventConsumer {
     if (e.type() == EventType::EndOfScore) ended_ = true;
     if (e.type() != EventType::PlayNote || e.dataCutOff() || ((channels_ >> e.channel()) & 1) == 0) return;
     const int note = e.first & 0x7F;
-    extent_.note(RollNote{e.channel(), note, 0, 0, 0, e.channel() == kPercussionChannel ? note + 100 : e.instrument});
+    extent_.note(
+        FollowedNote{e.channel(), note, 0, 0, 0, e.channel() == kPercussionChannel ? note + 100 : e.instrument});
   }
   void finish() {}
   std::uint64_t endTick() const { return now_; }

@@ -14,7 +14,7 @@ void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
   writeRollStart(out_, layout_, extent_, name, endTick);
 }
 
-void RollPicture::note(const RollNote& n) {
+void RollPicture::note(const FollowedNote& n) {
   if (!extent_.shows(n)) return;
   pending_.push_back(n);
   if (pending_.size() == kBatch) submit();
@@ -24,7 +24,7 @@ void RollPicture::note(const RollNote& n) {
 // texts come out in the order of the notes.
 void RollPicture::submit() {
   if (pending_.empty()) return;
-  auto notes = std::make_shared<std::vector<RollNote>>(std::move(pending_));
+  auto notes = std::make_shared<std::vector<FollowedNote>>(std::move(pending_));
   pending_.clear();
   pending_.reserve(kBatch);
   writing_.push_back(std::async(std::launch::async, [this, notes] {
@@ -32,7 +32,7 @@ void RollPicture::submit() {
     text.reserve(notes->size() * 192);
     {
       OutputBuffer out(text);
-      for (const RollNote& n : *notes) rects_.write(out, n);
+      for (const FollowedNote& n : *notes) rects_.write(out, n);
     }
     return text;
   }));
@@ -47,7 +47,7 @@ void RollPicture::writeOldest() {
 void RollPicture::end() {
   if (writing_.empty()) {
     // A score of one batch or less is written here: no thread is worth it.
-    for (const RollNote& n : pending_) rects_.write(out_, n);
+    for (const FollowedNote& n : pending_) rects_.write(out_, n);
     pending_.clear();
   }
   submit();

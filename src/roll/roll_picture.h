@@ -24,7 +24,7 @@ class RollPicture {
   // The SVG's start: `name` as given, and the playing time of the score.
   void begin(std::string_view name, std::uint64_t endTick);
   // One note rectangle, with its title; notes outside the stretch are left out.
-  void note(const RollNote& n);
+  void note(const FollowedNote& n);
   // The time axis, the legend and the SVG's end.
   void end();
 
@@ -39,7 +39,7 @@ class RollPicture {
   const RollLayout& layout_;
   const RollExtent& extent_;
   const NoteRects rects_;
-  std::vector<RollNote> pending_;
+  std::vector<FollowedNote> pending_;
   std::deque<std::future<std::string>> writing_;
 };
 

@@ -1,6 +1,6 @@
 // A consumer of the event decoder that follows each note of a score from its
-// play to its end, up to the first end of score, and hands every note to a
-// sink as it ends: at the release of its channel and note (the release byte
+// play to its end, up to the first end of score, with the channels' state,
+// and hands every note to a sink as it ends: at the release of its channel and note (the release byte
 // taken whole), at a play of the same note that ends it, or, still sounding,
 // at the end of the score (hanging).
 #pragma once
@@ -10,13 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channels/channel_state.h"
 #include "score/event_coding.h"
 #include "score/event_consumer.h"
 #include "score/score_event.h"
 
 namespace scorevue {
 
-struct RollNote {
+struct FollowedNote {
   int channel = 0;
   int note = 0;
   std::uint64_t start = 0;  // ticks from the score start
@@ -26,20 +27,18 @@ struct RollNote {
   bool hanging = false;
 };
 
-// A play without a volume byte takes the channel's last one; this at first.
-inline constexpr int kFirstVolume = 127;
-
 template <class Sink>
 class NoteFollower : public EventConsumer {
  public:
   // Follows the channels whose bits `channels` sets.
-  NoteFollower(Sink& sink, std::uint16_t channels) : sink_(sink), channels_(channels) { volumes_.fill(kFirstVolume); }
+  NoteFollower(Sink& sink, std::uint16_t channels) : sink_(sink), channels_(channels) {}
 
   bool stopped() const { return ended_; }
 
   void event(const ScoreEvent& e) {
     if (ended_) return;  // the decoder may go on to the end of its block
     const int channel = e.channel();
+    states_.update(e);
     if (!e.dataCutOff() && ((channels_ >> channel) & 1) != 0) {
       switch (e.type()) {
         case EventType::PlayNote: play(e, channel); break;
@@ -63,6 +62,8 @@ class NoteFollower : public EventConsumer {
   // end of the file.
   std::uint64_t endTick() const { return now_; }
 
+  const ChannelStates& channelStates() const { return states_; }
+
  private:
   struct Sounding {
     bool on = false;
@@ -73,18 +74,17 @@ class NoteFollower : public EventConsumer {
 
   void play(const ScoreEvent& e, int channel) {
     const int note = e.first & 0x7F;
-    int& volume = volumes_[static_cast<std::size_t>(channel)];
-    if (playHasVolume(e.first)) volume = std::min(e.second, 127);
+    const ChannelState& state = states_[channel];
     end(channel, note, false);  // a play of a sounding note ends it here
     Sounding& s = sounding_[slot(channel, note)];
-    s = {true, now_, volume, channel == kPercussionChannel ? note + 100 : e.instrument};
+    s = {true, now_, state.playVolume, channel == kPercussionChannel ? note + 100 : state.instrument};
   }
 
   void end(int channel, int note, bool hanging) {
     Sounding& s = sounding_[slot(channel, note)];
     if (!s.on) return;
     s.on = false;
-    sink_.note(RollNote{channel, note, s.start, now_, s.volume, s.instrument, hanging});
+    sink_.note(FollowedNote{channel, note, s.start, now_, s.volume, s.instrument, hanging});
   }
 
   static std::size_t slot(int channel, int note) { return static_cast<std::size_t>(channel * 128 + note); }
@@ -93,7 +93,7 @@ class NoteFollower : public EventConsumer {
   std::uint16_t channels_;
   bool ended_ = false;
   std::uint64_t now_ = 0;
-  std::array<int, 16> volumes_{};
+  ChannelStates states_;
   std::array<Sounding, 16 * 128> sounding_{};
 };
 
