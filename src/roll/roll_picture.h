@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jobs/ordered_jobs.h"
 #include "roll/note_rects.h"
 #include "roll/roll_extent.h"
 #include "roll/roll_layout.h"
@@ -30,7 +29,6 @@ class RollPicture {
 
  private:
   void submit();
-  void writeOldest();
 
   static constexpr std::size_t kBatch = 4096;
   static constexpr std::size_t kInFlight = 10;  // batches: the memory held stays small
@@ -40,7 +38,8 @@ class RollPicture {
   const RollExtent& extent_;
   const NoteRects rects_;
   std::vector<FollowedNote> pending_;
-  std::deque<std::future<std::string>> writing_;
+  bool submitted_ = false;
+  OrderedJobs<std::string> writing_;
 };
 
 }  // namespace scorevue
