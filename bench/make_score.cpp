@@ -7,9 +7,14 @@
 //   make_score --files N BYTES DIR     N different scores DIR/s00000.mus ...
 //   make_score --clean BYTES > clean.mus
 //   make_score --clean-files N BYTES DIR
+//   make_score --dense BYTES > dense.mus
 // A clean score is one a checker finds nothing wrong with, as most real ones
 // are: each note released, instruments listed, values in range, short
 // delays, the header's counts right (except its length, over 64 KiB).
+// A dense score is as packed as busy real music, about 2.5 bytes an event:
+// mostly plays (few with a volume byte) and releases, a short delay after
+// every second or third event, 15 channels busy, each note released after
+// a while.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -193,6 +198,86 @@ std::vector<std::uint8_t> makeCleanScore(std::size_t target, std::uint32_t seed)
   return score;
 }
 
+std::vector<std::uint8_t> makeDenseScore(std::size_t target, std::uint32_t seed) {
+  Random random(seed);
+  constexpr std::uint8_t kPrograms[] = {0, 24, 33, 48, 56, 73, 81};
+  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0};
+  std::size_t entries = 0;
+  for (std::uint8_t program : kPrograms) score.insert(score.end(), {program, 0}), ++entries;
+  for (int key = 135; key <= 181; ++key) score.insert(score.end(), {static_cast<std::uint8_t>(key), 0}), ++entries;
+  score[12] = static_cast<std::uint8_t>(entries);
+  const std::size_t start = score.size();
+  score[6] = static_cast<std::uint8_t>(start);
+  score[7] = static_cast<std::uint8_t>(start >> 8);
+
+  // Channels 0 to 13 and percussion on 15.
+  const auto channelOf = [](std::uint32_t i) { return i < 14 ? static_cast<int>(i) : 15; };
+  std::vector<std::vector<std::uint8_t>> sounding(16);
+  std::uint32_t untilDelay = 2;
+  const auto event = [&](int type, int channel) {
+    const bool last = --untilDelay == 0;
+    score.push_back(static_cast<std::uint8_t>((last ? 0x80 : 0) | type << 4 | channel));
+    return last;
+  };
+  const auto delayAfter = [&](bool last) {
+    if (!last) return;
+    appendDelay(score, 1 + random.below(random.below(16) == 0 ? 60 : 8));
+    untilDelay = 2 + random.below(2);
+  };
+  for (int channel = 0; channel < 14; ++channel) {
+    const bool last = event(4, channel);
+    score.insert(score.end(), {0, kPrograms[random.below(7)]});
+    delayAfter(last);
+  }
+  while (score.size() + 256 < target) {
+    const int channel = channelOf(random.below(15));
+    auto& notes = sounding[static_cast<std::size_t>(channel)];
+    const std::uint32_t kind = random.below(100);
+    if (kind < 3) {  // now and then a controller or the pitch wheel
+      const bool wheel = kind == 0;
+      const bool last = event(wheel ? 2 : 4, channel);
+      if (wheel) {
+        score.push_back(static_cast<std::uint8_t>(96 + random.below(64)));
+      } else {
+        score.insert(score.end(),
+                     {static_cast<std::uint8_t>(3 + random.below(2)), static_cast<std::uint8_t>(random.below(128))});
+      }
+      delayAfter(last);
+    } else if (notes.size() < 2 || (notes.size() < 5 && kind < 52)) {  // play a note that is not sounding
+      std::uint8_t note;
+      do {
+        note = channel == 15 ? static_cast<std::uint8_t>(35 + random.below(47))
+                             : static_cast<std::uint8_t>(36 + random.below(48));
+      } while (std::find(notes.begin(), notes.end(), note) != notes.end());
+      notes.push_back(note);
+      const bool last = event(1, channel);
+      if (random.below(20) == 0) {
+        score.insert(score.end(),
+                     {static_cast<std::uint8_t>(note | 0x80), static_cast<std::uint8_t>(40 + random.below(88))});
+      } else {
+        score.push_back(note);
+      }
+      delayAfter(last);
+    } else {  // release the oldest
+      const bool last = event(0, channel);
+      score.push_back(notes.front());
+      notes.erase(notes.begin());
+      delayAfter(last);
+    }
+  }
+  for (int channel = 0; channel < 16; ++channel) {
+    for (std::uint8_t note : sounding[static_cast<std::size_t>(channel)]) {
+      score.push_back(static_cast<std::uint8_t>(channel));  // a release, no delay
+      score.push_back(note);
+    }
+  }
+  score.push_back(0x60);  // end of score
+  const std::size_t length = score.size() - start;
+  score[4] = static_cast<std::uint8_t>(length);
+  score[5] = static_cast<std::uint8_t>(length >> 8);
+  return score;
+}
+
 bool writeFile(const std::vector<std::uint8_t>& bytes, std::FILE* out) {
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
 }
@@ -203,10 +288,12 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool noise = argc == 3 && mode == "--random";
   const bool clean = argc == 3 && mode == "--clean";
+  const bool dense = argc == 3 && mode == "--dense";
   const bool files = argc == 5 && (mode == "--files" || mode == "--clean-files");
-  if (argc != 2 && !noise && !clean && !files) {
+  if (argc != 2 && !noise && !clean && !dense && !files) {
     std::fprintf(stderr,
-                 "usage: make_score [--random | --clean] BYTES | make_score --files|--clean-files N BYTES DIR\n");
+                 "usage: make_score [--random | --clean | --dense] BYTES | make_score --files|--clean-files N BYTES "
+                 "DIR\n");
     return 2;
   }
   if (files) {
@@ -225,5 +312,6 @@ int main(int argc, char** argv) {
   }
   const std::size_t target = std::strtoull(argv[argc - 1], nullptr, 10);
   if (noise) return writeNoise(target);
+  if (dense) return writeFile(makeDenseScore(target, 0), stdout) ? 0 : 1;
   return writeFile(clean ? makeCleanScore(target, 0) : makeScore(target, 0), stdout) ? 0 : 1;
 }
