@@ -17,14 +17,15 @@
 
 namespace scorevue {
 
+// Small, as a long score hands over millions of them.
 struct FollowedNote {
-  int channel = 0;
-  int note = 0;
+  std::uint8_t channel = 0;
+  std::uint8_t note = 0;
+  std::uint8_t volume = 0;      // 0 to 127
+  std::uint8_t instrument = 0;  // the usage key: the channel's instrument, or on channel 15 the note plus 100
+  bool hanging = false;
   std::uint64_t start = 0;  // ticks from the score start
   std::uint64_t end = 0;
-  int volume = 0;      // 0 to 127
-  int instrument = 0;  // the usage key: the channel's instrument, or on channel 15 the note plus 100
-  bool hanging = false;
 };
 
 template <class Sink>
@@ -66,10 +67,10 @@ class NoteFollower : public EventConsumer {
 
  private:
   struct Sounding {
-    bool on = false;
     std::uint64_t start = 0;
-    int volume = 0;
-    int instrument = 0;
+    std::uint8_t volume = 0;
+    std::uint8_t instrument = 0;
+    bool on = false;
   };
 
   void play(const ScoreEvent& e, int channel) {
@@ -77,14 +78,18 @@ class NoteFollower : public EventConsumer {
     const ChannelState& state = states_[channel];
     end(channel, note, false);  // a play of a sounding note ends it here
     Sounding& s = sounding_[slot(channel, note)];
-    s = {true, now_, state.playVolume, channel == kPercussionChannel ? note + 100 : state.instrument};
+    s.start = now_;
+    s.volume = static_cast<std::uint8_t>(state.playVolume);
+    s.instrument = static_cast<std::uint8_t>(channel == kPercussionChannel ? note + 100 : state.instrument);
+    s.on = true;
   }
 
   void end(int channel, int note, bool hanging) {
     Sounding& s = sounding_[slot(channel, note)];
     if (!s.on) return;
     s.on = false;
-    sink_.note(FollowedNote{channel, note, s.start, now_, s.volume, s.instrument, hanging});
+    sink_.note(FollowedNote{static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(note), s.volume, s.instrument,
+                            hanging, s.start, now_});
   }
 
   static std::size_t slot(int channel, int note) { return static_cast<std::size_t>(channel * 128 + note); }

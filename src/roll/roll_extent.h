@@ -33,8 +33,8 @@ struct RollExtent {
     if (n.channel == kPercussionChannel) {
       percussion.set(static_cast<std::size_t>(n.note));
     } else {
-      lowestNote = std::min(lowestNote, n.note);
-      highestNote = std::max(highestNote, n.note);
+      lowestNote = std::min<int>(lowestNote, n.note);
+      highestNote = std::max<int>(highestNote, n.note);
     }
   }
 };
@@ -53,7 +53,8 @@ class PlayExtent : public EventConsumer {
     if (e.type() != EventType::PlayNote || e.dataCutOff() || ((channels_ >> e.channel()) & 1) == 0) return;
     const int note = e.first & 0x7F;
     extent_.note(
-        FollowedNote{e.channel(), note, 0, 0, 0, e.channel() == kPercussionChannel ? note + 100 : e.instrument});
+        FollowedNote{static_cast<std::uint8_t>(e.channel()), static_cast<std::uint8_t>(note), 0,
+                     static_cast<std::uint8_t>(e.channel() == kPercussionChannel ? note + 100 : e.instrument)});
   }
   void finish() {}
   std::uint64_t endTick() const { return now_; }

@@ -22,7 +22,13 @@ RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const Roll
       layout_(layout),
       extent_(extent),
       rects_(layout),
-      writing_(writerThreads(kInFlight), kInFlight, [this](std::string& text) { out_.append(text); }) {}
+      writing_(writerThreads(kInFlight), kInFlight, [this](Batch& batch) {
+        out_.append(batch.text);
+        batch.notes.clear();
+        spare_.push_back(std::move(batch));
+      }) {
+  pending_.reserve(kBatch);
+}
 
 void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
   writeRollStart(out_, layout_, extent_, name, endTick);
@@ -30,6 +36,9 @@ void RollPicture::begin(std::string_view name, std::uint64_t endTick) {
 
 void RollPicture::note(const FollowedNote& n) {
   if (!extent_.shows(n)) return;
+  // The batch's memory was last touched on a writer's core: asked for ahead
+  // of the stores, it comes while the decoding goes on.
+  __builtin_prefetch(pending_.data() + std::min(pending_.size() + kPrefetchAhead, kBatch - 1), 1);
   pending_.push_back(n);
   if (pending_.size() == kBatch) submit();
 }
@@ -38,18 +47,22 @@ void RollPicture::note(const FollowedNote& n) {
 // come out in the order of the notes.
 void RollPicture::submit() {
   if (pending_.empty()) return;
-  std::vector<FollowedNote> notes = std::move(pending_);
-  pending_.clear();
+  Batch batch;
+  if (!spare_.empty()) {
+    batch = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  std::swap(batch.notes, pending_);
   pending_.reserve(kBatch);
   submitted_ = true;
-  writing_.add([this, notes = std::move(notes)](std::size_t) {
-    std::string text;
-    text.reserve(notes.size() * 192);
+  writing_.add([this, batch = std::move(batch)](std::size_t) mutable {
+    batch.text.clear();
+    batch.text.reserve(batch.notes.size() * 192);
     {
-      OutputBuffer out(text);
-      for (const FollowedNote& n : notes) rects_.write(out, n);
+      OutputBuffer out(batch.text);
+      for (const FollowedNote& n : batch.notes) rects_.write(out, n);
     }
-    return text;
+    return std::move(batch);
   });
 }
 

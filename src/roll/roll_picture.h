@@ -28,10 +28,18 @@ class RollPicture {
   void end();
 
  private:
+  // A batch of notes and, once written, their text; kept after it is
+  // written out, so that its memory serves the next.
+  struct Batch {
+    std::vector<FollowedNote> notes;
+    std::string text;
+  };
+
   void submit();
 
   static constexpr std::size_t kBatch = 4096;
-  static constexpr std::size_t kInFlight = 10;  // batches: the memory held stays small
+  static constexpr std::size_t kInFlight = 10;       // batches: the memory held stays small
+  static constexpr std::size_t kPrefetchAhead = 24;  // notes
 
   OutputBuffer& out_;
   const RollLayout& layout_;
@@ -39,7 +47,8 @@ class RollPicture {
   const NoteRects rects_;
   std::vector<FollowedNote> pending_;
   bool submitted_ = false;
-  OrderedJobs<std::string> writing_;
+  std::vector<Batch> spare_;
+  OrderedJobs<Batch> writing_;
 };
 
 }  // namespace scorevue
