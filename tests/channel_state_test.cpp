@@ -56,12 +56,22 @@ TEST(ChannelStates, EachEventSetsItsOwnPart) {
   }
 }
 
-TEST(ChannelStates, InstrumentIsTheDecoders) {
+// Controller 0 sets the instrument, as the decoder has it, even where the
+// end of the file cut its value off (the value read, 0xFF, taken); the
+// instrument the decoder hands along is not used, so that a stretch decoded
+// on its own keeps the one it started with.
+TEST(ChannelStates, InstrumentFollowsControllerZero) {
   ChannelStates states;
-  states.update(event(0x45, 0, 33, 33));
+  states.update(event(0x45, kInstrumentController, 33, 0));
   EXPECT_EQ(states[5].instrument, 33);
-  states.update(event(0x45, 0, kEndOfFile, 34));  // cut off, yet the decoder's instrument holds
-  EXPECT_EQ(states[5].instrument, 34);
+  states.update(event(0x15, 60, 0, 7));  // a play: the instrument stays
+  EXPECT_EQ(states[5].instrument, 33);
+  states.update(event(0x45, kVolumeController, 90, 0));
+  EXPECT_EQ(states[5].instrument, 33);
+  states.update(event(0x45, kInstrumentController, kEndOfFile));
+  EXPECT_EQ(states[5].instrument, 0xFF);
+  states.update(event(0x45, kEndOfFile, kEndOfFile));  // no controller number: no change
+  EXPECT_EQ(states[5].instrument, 0xFF);
   EXPECT_EQ(states[4].instrument, 0);
 }
 

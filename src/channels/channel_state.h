@@ -15,7 +15,9 @@ namespace scorevue {
 
 // A play without a volume byte takes the channel's last one; this at first.
 inline constexpr int kFirstVolume = 127;
-// The controllers that set a channel's volume and its pan (64 the centre).
+// The controllers that set a channel's instrument, its volume and its pan
+// (64 the centre).
+inline constexpr int kInstrumentController = 0;
 inline constexpr int kVolumeController = 3;
 inline constexpr int kPanController = 4;
 // A controller value no event has set yet.
@@ -35,11 +37,13 @@ class ChannelStates {
   const ChannelState& operator[](int channel) const { return states_[static_cast<std::size_t>(channel & 0x0F)]; }
 
   // Takes the event into its channel's state; an event whose data the end of
-  // the file cut off changes nothing but the instrument (which the decoder
-  // has followed already).
+  // the file cut off changes nothing but the instrument, which follows the
+  // decoder's rule (so that a stretch of the score decoded on its own, from
+  // a known state, has the same).
   void update(const ScoreEvent& e) {
     ChannelState& s = states_[static_cast<std::size_t>(e.channel())];
-    s.instrument = e.instrument;
+    if (e.type() == EventType::Controller && e.first == kInstrumentController)
+      s.instrument = static_cast<std::uint8_t>(static_cast<unsigned>(e.second) & 0xFFu);
     if (e.dataCutOff()) return;
     switch (e.type()) {
       case EventType::PlayNote:

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "channels/channel_state.h"
 #include "score/event_coding.h"
@@ -28,16 +29,47 @@ struct FollowedNote {
   std::uint64_t end = 0;
 };
 
+// Where a stretch of the score starts, at an event, and what the follower
+// holds there, so that the stretch can be followed on its own.
+struct FollowPoint {
+  struct Held {          // a note sounding there
+    std::uint16_t slot;  // channel x 128 + note
+    std::uint8_t volume;
+    std::uint8_t instrument;
+    std::uint64_t start;
+  };
+  std::uint64_t offset = 0;  // of the event byte
+  std::uint64_t now = 0;
+  ChannelStates states;
+  std::vector<Held> sounding;
+};
+
 template <class Sink>
 class NoteFollower : public EventConsumer {
  public:
   // Follows the channels whose bits `channels` sets.
   NoteFollower(Sink& sink, std::uint16_t channels) : sink_(sink), channels_(channels) {}
+  // Takes up the following where `from` was taken (its events' offsets may
+  // count from there).
+  NoteFollower(Sink& sink, std::uint16_t channels, const FollowPoint& from)
+      : sink_(sink), channels_(channels), now_(from.now), states_(from.states) {
+    for (const FollowPoint::Held& h : from.sounding) sounding_[h.slot] = {h.start, h.volume, h.instrument, true};
+  }
+
+  // Adds to `points` a point at the first event, then at the first event
+  // `bytes` or more past each point.
+  void markEvery(std::uint64_t bytes, std::vector<FollowPoint>& points) {
+    markBytes_ = bytes;
+    points_ = &points;
+    nextMark_ = 0;
+  }
 
   bool stopped() const { return ended_; }
 
   void event(const ScoreEvent& e) {
     if (ended_) return;  // the decoder may go on to the end of its block
+    if (e.offset >= nextMark_) [[unlikely]]
+      mark(e.offset);
     const int channel = e.channel();
     states_.update(e);
     if (!e.dataCutOff() && ((channels_ >> channel) & 1) != 0) {
@@ -49,7 +81,10 @@ class NoteFollower : public EventConsumer {
         default: break;
       }
     }
-    if (e.type() == EventType::EndOfScore) ended_ = true;
+    if (e.type() == EventType::EndOfScore) {
+      ended_ = true;
+      stopOffset_ = e.offset + 1 + e.delay.length;  // no data byte
+    }
     now_ += static_cast<std::uint32_t>(e.delay.value);
   }
 
@@ -62,6 +97,8 @@ class NoteFollower : public EventConsumer {
   // The end of the score, in ticks: after the end of score's delay, or at the
   // end of the file.
   std::uint64_t endTick() const { return now_; }
+  // Past the end of score and its delay, or none (the end of the file).
+  std::uint64_t stopOffset() const { return stopOffset_; }
 
   const ChannelStates& channelStates() const { return states_; }
 
@@ -72,6 +109,18 @@ class NoteFollower : public EventConsumer {
     std::uint8_t instrument = 0;
     bool on = false;
   };
+
+  [[gnu::noinline]] void mark(std::uint64_t offset) {
+    FollowPoint& point = points_->emplace_back();
+    point.offset = offset;
+    point.now = now_;
+    point.states = states_;
+    for (std::size_t slot = 0; slot < sounding_.size(); ++slot) {
+      const Sounding& s = sounding_[slot];
+      if (s.on) point.sounding.push_back({static_cast<std::uint16_t>(slot), s.volume, s.instrument, s.start});
+    }
+    nextMark_ = offset + markBytes_;
+  }
 
   void play(const ScoreEvent& e, int channel) {
     const int note = e.first & 0x7F;
@@ -100,6 +149,10 @@ class NoteFollower : public EventConsumer {
   std::uint64_t now_ = 0;
   ChannelStates states_;
   std::array<Sounding, 16 * 128> sounding_{};
+  std::uint64_t stopOffset_ = ~std::uint64_t{0};
+  std::uint64_t nextMark_ = ~std::uint64_t{0};  // none
+  std::uint64_t markBytes_ = 0;
+  std::vector<FollowPoint>* points_ = nullptr;
 };
 
 }  // namespace scorevue

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "channels/note_follower.h"
-#include "score/event_consumer.h"
 
 namespace scorevue {
 
@@ -37,33 +36,6 @@ struct RollExtent {
       highestNote = std::max<int>(highestNote, n.note);
     }
   }
-};
-
-// The first pass when the whole score is drawn: every play is a note drawn,
-// so the plays alone give the extent, with no note followed to its end.
-class PlayExtent : public EventConsumer {
- public:
-  PlayExtent(RollExtent& extent, std::uint16_t channels) : extent_(extent), channels_(channels) {}
-
-  bool stopped() const { return ended_; }
-  void event(const ScoreEvent& e) {
-    if (ended_) return;
-    now_ += static_cast<std::uint32_t>(e.delay.value);
-    if (e.type() == EventType::EndOfScore) ended_ = true;
-    if (e.type() != EventType::PlayNote || e.dataCutOff() || ((channels_ >> e.channel()) & 1) == 0) return;
-    const int note = e.first & 0x7F;
-    extent_.note(
-        FollowedNote{static_cast<std::uint8_t>(e.channel()), static_cast<std::uint8_t>(note), 0,
-                     static_cast<std::uint8_t>(e.channel() == kPercussionChannel ? note + 100 : e.instrument)});
-  }
-  void finish() {}
-  std::uint64_t endTick() const { return now_; }
-
- private:
-  RollExtent& extent_;
-  std::uint16_t channels_;
-  bool ended_ = false;
-  std::uint64_t now_ = 0;
 };
 
 }  // namespace scorevue

@@ -1,13 +1,15 @@
-// Writes a piano roll as a standalone SVG: the frame's start, then each note
-// as it is handed over, then the frame's end. A long roll's note texts are
-// written in batches on helper threads, and come out in the notes' order.
+// Writes a piano roll as a standalone SVG: the frame's start, then the notes
+// of each stretch of the score, then the frame's end. The stretches' notes
+// are written on helper threads, and come out in the stretches' order.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "channels/note_follower.h"
 #include "jobs/ordered_jobs.h"
 #include "roll/note_rects.h"
 #include "roll/roll_extent.h"
@@ -18,37 +20,26 @@ namespace scorevue {
 
 class RollPicture {
  public:
-  RollPicture(OutputBuffer& out, const RollLayout& layout, const RollExtent& extent);
+  // `stretches`: how many there are; with one, no thread is worth it.
+  RollPicture(OutputBuffer& out, const RollLayout& layout, const RollExtent& extent, std::size_t stretches);
 
   // The SVG's start: `name` as given, and the playing time of the score.
   void begin(std::string_view name, std::uint64_t endTick);
-  // One note rectangle, with its title; notes outside the stretch are left out.
-  void note(const FollowedNote& n);
+  // The notes of the next stretch (see stretchNotes); `from` is kept to the end.
+  void stretch(std::vector<std::uint8_t> bytes, const FollowPoint& from, bool last, std::uint16_t channels);
   // The time axis, the legend and the SVG's end.
   void end();
 
  private:
-  // A batch of notes and, once written, their text; kept after it is
-  // written out, so that its memory serves the next.
-  struct Batch {
-    std::vector<FollowedNote> notes;
-    std::string text;
-  };
-
-  void submit();
-
-  static constexpr std::size_t kBatch = 4096;
-  static constexpr std::size_t kInFlight = 10;       // batches: the memory held stays small
-  static constexpr std::size_t kPrefetchAhead = 24;  // notes
-
   OutputBuffer& out_;
   const RollLayout& layout_;
   const RollExtent& extent_;
   const NoteRects rects_;
-  std::vector<FollowedNote> pending_;
-  bool submitted_ = false;
-  std::vector<Batch> spare_;
-  OrderedJobs<Batch> writing_;
+  // Texts written out, their memory kept for the next stretches: freeing it
+  // on another thread than the one that took it is slow.
+  std::mutex spareMutex_;
+  std::vector<std::string> spare_;
+  OrderedJobs<std::string> writing_;
 };
 
 }  // namespace scorevue
