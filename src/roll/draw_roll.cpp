@@ -16,9 +16,9 @@
 namespace scorevue {
 namespace {
 
-// The bytes between the points: a stretch's notes make a few megabytes of
+// The bytes between the points: a stretch's notes make about a megabyte of
 // text at most, as dense as music comes.
-constexpr std::uint64_t kStretchBytes = 32 * 1024;
+constexpr std::uint64_t kStretchBytes = 16 * 1024;
 
 std::uint64_t ticksOf(std::uint64_t milliseconds, std::uint32_t ticksPerSecond) {
   return milliseconds / 1000 * ticksPerSecond + milliseconds % 1000 * ticksPerSecond / 1000;

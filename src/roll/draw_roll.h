@@ -1,8 +1,8 @@
 // Drawing a score as a piano roll, in two passes over the score: the first
 // finds what the picture holds and marks points along the score, the second
 // draws the notes of the stretches between the points on helper threads.
-// Memory stays small whatever the length of the score: a point (a few
-// hundred bytes) for each stretch, and a few stretches in hand.
+// Memory stays small whatever the length of the score: a point (about a
+// kilobyte) for each stretch, and a few stretches in hand.
 #pragma once
 
 #include <functional>

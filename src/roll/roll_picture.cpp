@@ -10,8 +10,8 @@
 namespace scorevue {
 namespace {
 
-// As many writers as cores, and up to two stretches in hand for each: the
-// memory held stays small.
+// As many writers as cores; the stretches in hand are two more than the
+// writers, so the memory held stays small.
 unsigned writerThreads(std::size_t stretches) {
   if (stretches <= 1) return 0;
   return static_cast<unsigned>(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), stretches));
@@ -24,7 +24,7 @@ RollPicture::RollPicture(OutputBuffer& out, const RollLayout& layout, const Roll
       layout_(layout),
       extent_(extent),
       rects_(layout),
-      writing_(writerThreads(stretches), 2 * std::max(1u, writerThreads(stretches)), [this](std::string& text) {
+      writing_(writerThreads(stretches), writerThreads(stretches) + 2, [this](std::string& text) {
         out_.append(text);
         text.clear();
         const std::lock_guard lock(spareMutex_);
