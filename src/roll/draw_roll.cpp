@@ -65,10 +65,14 @@ bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions&
     stopOffset = follower->stopOffset();
   }
   const RollLayout layout = layOutRoll(extent, endTick, options);
-  RollPicture picture(out, layout, extent, points.size());
+  // A score of real size is drawn in one stretch, here: no thread is worth it.
+  const bool oneStretch = points.size() <= options.oneStretchUpTo;
+  RollPicture picture(out, layout, extent, oneStretch ? 1 : points.size());
   picture.begin(name, endTick);
   const std::unique_ptr<ScoreFile> file = open();
-  if (file && !points.empty()) {
+  if (file && !points.empty() && oneStretch) {
+    picture.onlyStretch(*file, points.front(), options.channels);
+  } else if (file && !points.empty()) {
     file->seek(points.front().offset);
     for (std::size_t i = 0; i < points.size(); ++i) {
       const bool last = i + 1 == points.size();

@@ -50,6 +50,10 @@ void RollPicture::stretch(std::vector<std::uint8_t> bytes, const FollowPoint& fr
   });
 }
 
+void RollPicture::onlyStretch(ScoreFile& file, const FollowPoint& from, std::uint16_t channels) {
+  stretchNotes(file, from.offset, from, true, channels, extent_, rects_, out_);
+}
+
 void RollPicture::end() {
   writing_.finish();
   writeRollEnd(out_, layout_, extent_);

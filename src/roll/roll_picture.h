@@ -14,6 +14,7 @@
 #include "roll/note_rects.h"
 #include "roll/roll_extent.h"
 #include "roll/roll_layout.h"
+#include "score/score_file.h"
 #include "text/output_buffer.h"
 
 namespace scorevue {
@@ -27,6 +28,8 @@ class RollPicture {
   void begin(std::string_view name, std::uint64_t endTick);
   // The notes of the next stretch (see stretchNotes); `from` is kept to the end.
   void stretch(std::vector<std::uint8_t> bytes, const FollowPoint& from, bool last, std::uint16_t channels);
+  // The notes of a score of one stretch, read from its file, written here.
+  void onlyStretch(ScoreFile& file, const FollowPoint& from, std::uint16_t channels);
   // The time axis, the legend and the SVG's end.
   void end();
 

@@ -1,5 +1,5 @@
-// A stretch's bytes, put in a file of their own in memory, decoded and
-// followed from the stretch's point.
+// A stretch decoded and followed from its point: from the score's file, or
+// from its bytes put in a file of their own in memory.
 #include "roll/stretch_notes.h"
 
 #include <sys/mman.h>
@@ -51,19 +51,22 @@ struct NoteWriter {
 
 }  // namespace
 
+void stretchNotes(ScoreFile& file, std::uint64_t offset, const FollowPoint& from, bool last, std::uint16_t channels,
+                  const RollExtent& extent, const NoteRects& rects, OutputBuffer& out) {
+  EventDecoder decoder(file, offset);
+  NoteWriter writer{out, extent, rects};
+  const auto follower = std::make_unique<NoteFollower<NoteWriter>>(writer, channels, from);
+  decoder.decode(*follower);
+  if (last) follower->finish();
+}
+
 void stretchNotes(const std::vector<std::uint8_t>& bytes, const FollowPoint& from, bool last, std::uint16_t channels,
                   const RollExtent& extent, const NoteRects& rects, std::string& text) {
   const int fd = descriptorOf(bytes);
   if (fd < 0) return;
   ScoreFile file(fd, kReadBlock);
-  EventDecoder decoder(file, 0);
-  {
-    OutputBuffer out(text);
-    NoteWriter writer{out, extent, rects};
-    const auto follower = std::make_unique<NoteFollower<NoteWriter>>(writer, channels, from);
-    decoder.decode(*follower);
-    if (last) follower->finish();
-  }
+  OutputBuffer out(text);
+  stretchNotes(file, 0, from, last, channels, extent, rects, out);
 }
 
 }  // namespace scorevue
