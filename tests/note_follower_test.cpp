@@ -42,14 +42,14 @@ struct Followed {
 };
 
 Followed followWhole(const Bytes& events, std::uint16_t channels, std::uint64_t markBytes,
-                     std::vector<FollowPoint>* points, std::uint64_t* stop) {
+                     std::vector<FollowPoint>* points, std::uint64_t* stop, std::size_t most = ~std::size_t{0}) {
   Notes sink;
   auto file = fileOf(events);
   EXPECT_NE(file, nullptr);
   if (!file) return {};
   EventDecoder decoder(*file, 0);
   NoteFollower<Notes> follower(sink, channels);
-  if (points != nullptr) follower.markEvery(markBytes, *points);
+  if (points != nullptr) follower.markEvery(markBytes, *points, most);
   decoder.decode(follower);
   follower.finish();
   if (stop != nullptr) *stop = follower.stopOffset();
@@ -91,10 +91,16 @@ TEST(NoteFollower, StretchesFollowedAloneGiveTheWholeScoresNotes) {
       const Bytes events = stretchyScore(ended);
       const Followed whole = followWhole(events, channels, 0, nullptr, nullptr);
       ASSERT_GT(whole.notes.size(), 500u);
-      for (std::uint64_t markBytes : {std::uint64_t{1}, std::uint64_t{37}, std::uint64_t{1000}}) {
+      // Points every byte, every 37 and every 1000, and every byte with at
+      // most 8 points kept (thinned again and again).
+      for (const auto& [markBytes, most] : {std::pair<std::uint64_t, std::size_t>{1, ~std::size_t{0}},
+                                            {37, ~std::size_t{0}},
+                                            {1000, ~std::size_t{0}},
+                                            {1, 8}}) {
         std::vector<FollowPoint> points;
         std::uint64_t stop = 0;
-        const Followed marked = followWhole(events, channels, markBytes, &points, &stop);
+        const Followed marked = followWhole(events, channels, markBytes, &points, &stop, most);
+        EXPECT_LE(points.size(), most);
         EXPECT_EQ(marked.notes.size(), whole.notes.size());
         EXPECT_EQ(stop == ~std::uint64_t{0}, !ended);
         ASSERT_GE(points.size(), 2u);

@@ -57,10 +57,13 @@ class NoteFollower : public EventConsumer {
   }
 
   // Adds to `points` a point at the first event, then at the first event
-  // `bytes` or more past each point.
-  void markEvery(std::uint64_t bytes, std::vector<FollowPoint>& points) {
+  // `bytes` or more past each point. At `most` points (2 or more), every
+  // other one is let go and the bytes between them doubled, so that the
+  // points of a score of any length take little memory.
+  void markEvery(std::uint64_t bytes, std::vector<FollowPoint>& points, std::size_t most = ~std::size_t{0}) {
     markBytes_ = bytes;
     points_ = &points;
+    mostPoints_ = std::max<std::size_t>(most, 2);
     nextMark_ = 0;
   }
 
@@ -119,7 +122,13 @@ class NoteFollower : public EventConsumer {
       const Sounding& s = sounding_[slot];
       if (s.on) point.sounding.push_back({static_cast<std::uint16_t>(slot), s.volume, s.instrument, s.start});
     }
-    nextMark_ = offset + markBytes_;
+    if (points_->size() >= mostPoints_) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < points_->size(); i += 2) (*points_)[kept++] = std::move((*points_)[i]);
+      points_->resize(kept);
+      markBytes_ *= 2;
+    }
+    nextMark_ = points_->back().offset + markBytes_;
   }
 
   void play(const ScoreEvent& e, int channel) {
@@ -152,6 +161,7 @@ class NoteFollower : public EventConsumer {
   std::uint64_t stopOffset_ = ~std::uint64_t{0};
   std::uint64_t nextMark_ = ~std::uint64_t{0};  // none
   std::uint64_t markBytes_ = 0;
+  std::size_t mostPoints_ = 0;
   std::vector<FollowPoint>* points_ = nullptr;
 };
 

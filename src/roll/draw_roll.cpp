@@ -19,6 +19,9 @@ namespace {
 // The bytes between the points: a stretch's notes make about a megabyte of
 // text at most, as dense as music comes.
 constexpr std::uint64_t kStretchBytes = 16 * 1024;
+// Past 512 MiB of score, the stretches grow instead, so that the points
+// (about a kilobyte each) stay few.
+constexpr std::size_t kMostPoints = 32768;
 
 std::uint64_t ticksOf(std::uint64_t milliseconds, std::uint32_t ticksPerSecond) {
   return milliseconds / 1000 * ticksPerSecond + milliseconds % 1000 * ticksPerSecond / 1000;
@@ -58,7 +61,7 @@ bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions&
     if (!header) return false;
     EventDecoder decoder(*file, header->scoreStart);
     const auto follower = std::make_unique<NoteFollower<RollExtent>>(extent, options.channels);
-    follower->markEvery(kStretchBytes, points);
+    follower->markEvery(kStretchBytes, points, kMostPoints);
     decoder.decode(*follower);
     follower->finish();
     endTick = follower->endTick();
