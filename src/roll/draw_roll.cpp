@@ -1,7 +1,12 @@
-// The two passes of a piano roll over the decoder's events.
+// The two passes of a piano roll over the decoder's events: the first
+// follows the notes for the extent, and marks points along the score; the
+// second hands the stretches between the points to the picture.
 #include "roll/draw_roll.h"
 
-#include "roll/note_follower.h"
+#include <algorithm>
+#include <vector>
+
+#include "channels/note_follower.h"
 #include "roll/roll_extent.h"
 #include "roll/roll_layout.h"
 #include "roll/roll_picture.h"
@@ -11,50 +16,75 @@
 namespace scorevue {
 namespace {
 
-// Runs the note follower over the score's events into `sink`; the end of
-// the score in ticks, or none for a file that is no score.
-template <class Consumer>
-std::optional<std::uint64_t> decodeInto(ScoreFile& file, Consumer& consumer) {
-  const std::optional<ScoreHeader> header = readScoreHeader(file);
-  if (!header) return std::nullopt;
-  EventDecoder decoder(file, header->scoreStart);
-  decoder.decode(consumer);
-  consumer.finish();
-  return consumer.endTick();
+// The bytes between the points: a stretch's notes make about a megabyte of
+// text at most, as dense as music comes.
+constexpr std::uint64_t kStretchBytes = 16 * 1024;
+// Past 512 MiB of score, the stretches grow instead, so that the points
+// (about a kilobyte each) stay few.
+constexpr std::size_t kMostPoints = 32768;
+
+std::uint64_t ticksOf(std::uint64_t milliseconds, std::uint32_t ticksPerSecond) {
+  return milliseconds / 1000 * ticksPerSecond + milliseconds % 1000 * ticksPerSecond / 1000;
 }
 
-template <class Sink>
-std::optional<std::uint64_t> follow(ScoreFile& file, std::uint16_t channels, Sink& sink) {
-  const auto follower = std::make_unique<NoteFollower<Sink>>(sink, channels);
-  return decodeInto(file, *follower);
+// Appends up to `count` bytes, fewer where the file ends first.
+void readBytes(ScoreFile& file, std::uint64_t count, std::vector<std::uint8_t>& into) {
+  while (count > 0) {
+    if (file.available() == 0) {
+      const int byte = file.readByte();
+      if (byte == kEndOfFile) return;
+      into.push_back(static_cast<std::uint8_t>(byte));
+      --count;
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(file.available(), count));
+    const std::uint8_t* at = file.buffered(n);
+    into.insert(into.end(), at, at + n);
+    file.skip(n);
+    count -= n;
+  }
 }
 
 }  // namespace
 
 bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions& options, OutputBuffer& out) {
   RollExtent extent;
-  extent.fromTick = options.fromMilliseconds / 1000 * options.ticksPerSecond +
-                    options.fromMilliseconds % 1000 * options.ticksPerSecond / 1000;
-  if (options.toMilliseconds)
-    extent.toTick = *options.toMilliseconds / 1000 * options.ticksPerSecond +
-                    *options.toMilliseconds % 1000 * options.ticksPerSecond / 1000;
-  std::optional<std::uint64_t> endTick;
+  extent.fromTick = ticksOf(options.fromMilliseconds, options.ticksPerSecond);
+  if (options.toMilliseconds) extent.toTick = ticksOf(*options.toMilliseconds, options.ticksPerSecond);
+  std::vector<FollowPoint> points;
+  std::uint64_t endTick = 0;
+  std::uint64_t stopOffset = 0;
   {
     const std::unique_ptr<ScoreFile> file = open();
     if (!file) return false;
-    if (options.fromMilliseconds == 0 && !options.toMilliseconds) {
-      PlayExtent plays(extent, options.channels);
-      endTick = decodeInto(*file, plays);
-    } else {
-      endTick = follow(*file, options.channels, extent);
+    const std::optional<ScoreHeader> header = readScoreHeader(*file);
+    if (!header) return false;
+    EventDecoder decoder(*file, header->scoreStart);
+    const auto follower = std::make_unique<NoteFollower<RollExtent>>(extent, options.channels);
+    follower->markEvery(kStretchBytes, points, kMostPoints);
+    decoder.decode(*follower);
+    follower->finish();
+    endTick = follower->endTick();
+    stopOffset = follower->stopOffset();
+  }
+  const RollLayout layout = layOutRoll(extent, endTick, options);
+  // A score of real size is drawn in one stretch, here: no thread is worth it.
+  const bool oneStretch = points.size() <= options.oneStretchUpTo;
+  RollPicture picture(out, layout, extent, oneStretch ? 1 : points.size());
+  picture.begin(name, endTick);
+  const std::unique_ptr<ScoreFile> file = open();
+  if (file && !points.empty() && oneStretch) {
+    picture.onlyStretch(*file, points.front(), options.channels);
+  } else if (file && !points.empty()) {
+    file->seek(points.front().offset);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const bool last = i + 1 == points.size();
+      const std::uint64_t until = last ? stopOffset : points[i + 1].offset;
+      std::vector<std::uint8_t> bytes;
+      readBytes(*file, until - points[i].offset, bytes);
+      picture.stretch(std::move(bytes), points[i], last, options.channels);
     }
   }
-  if (!endTick) return false;
-  const RollLayout layout = layOutRoll(extent, *endTick, options);
-  RollPicture picture(out, layout, extent);
-  picture.begin(name, *endTick);
-  const std::unique_ptr<ScoreFile> file = open();
-  if (file) follow(*file, options.channels, picture);
   picture.end();
   return true;
 }

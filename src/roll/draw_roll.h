@@ -1,15 +1,17 @@
 // Drawing a score as a piano roll, in two passes over the score: the first
-// finds what the picture holds, the second draws each note as it ends. So
-// memory stays the same whatever the length of the score.
+// finds what the picture holds and marks points along the score, the second
+// draws the notes of the stretches between the points on helper threads.
+// Memory stays small whatever the length of the score: a point (about a
+// kilobyte) for each stretch, and a few stretches in hand.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string_view>
 
-#include "text/output_buffer.h"
 #include "roll/roll_options.h"
 #include "score/score_file.h"
+#include "text/output_buffer.h"
 
 namespace scorevue {
 

@@ -6,8 +6,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "roll/note_follower.h"
-#include "score/event_consumer.h"
+#include "channels/note_follower.h"
 
 namespace scorevue {
 
@@ -23,9 +22,9 @@ struct RollExtent {
 
   // Whether any part of the note lies in the stretch drawn (a note of no
   // length at its start counts).
-  bool shows(const RollNote& n) const { return n.start < toTick && (n.end > fromTick || n.start >= fromTick); }
+  bool shows(const FollowedNote& n) const { return n.start < toTick && (n.end > fromTick || n.start >= fromTick); }
 
-  void note(const RollNote& n) {
+  void note(const FollowedNote& n) {
     if (!shows(n)) return;
     ++notes;
     channels = static_cast<std::uint16_t>(channels | 1u << n.channel);
@@ -33,36 +32,10 @@ struct RollExtent {
     if (n.channel == kPercussionChannel) {
       percussion.set(static_cast<std::size_t>(n.note));
     } else {
-      lowestNote = std::min(lowestNote, n.note);
-      highestNote = std::max(highestNote, n.note);
+      lowestNote = std::min<int>(lowestNote, n.note);
+      highestNote = std::max<int>(highestNote, n.note);
     }
   }
-};
-
-// The first pass when the whole score is drawn: every play is a note drawn,
-// so the plays alone give the extent, with no note followed to its end.
-class PlayExtent : public EventConsumer {
- public:
-  PlayExtent(RollExtent& extent, std::uint16_t channels) : extent_(extent), channels_(channels) {}
-
-  bool stopped() const { return ended_; }
-  void event(const ScoreEvent& e) {
-    if (ended_) return;
-    now_ += static_cast<std::uint32_t>(e.delay.value);
-    if (e.type() == EventType::EndOfScore) ended_ = true;
-    if (e.type() != EventType::PlayNote || e.dataCutOff() || ((channels_ >> e.channel()) & 1) == 0) return;
-    const int note = playedNote(e.first);
-    extent_.note(
-        RollNote{e.channel(), note, 0, 0, 0, e.channel() == kPercussionChannel ? percussionKey(note) : e.instrument});
-  }
-  void finish() {}
-  std::uint64_t endTick() const { return now_; }
-
- private:
-  RollExtent& extent_;
-  std::uint16_t channels_;
-  bool ended_ = false;
-  std::uint64_t now_ = 0;
 };
 
 }  // namespace scorevue

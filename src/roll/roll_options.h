@@ -2,6 +2,7 @@
 // scale and tick rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -15,6 +16,9 @@ struct RollOptions {
   // Pixels per second. None: a three-minute score is about 2000 pixels
   // wide, and a short one is widened to about 600.
   std::optional<double> pixelsPerSecond;
+  // A score of up to this many stretches (16 KiB each) is drawn in one, on
+  // the caller's thread; tests draw long ones so to compare.
+  std::size_t oneStretchUpTo = 4;
 };
 
 }  // namespace scorevue

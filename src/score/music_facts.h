@@ -42,6 +42,7 @@ inline constexpr int kPitchWheelCentre = 128;
 // the pan, whose value 64 is the centre.
 inline constexpr int kInstrumentController = 0;
 inline constexpr int kBankController = 1;
+inline constexpr int kVolumeController = 3;
 inline constexpr int kPanController = 4;
 inline constexpr int kPanCentre = 64;
 inline constexpr std::array<std::string_view, 10> kControllerWords = {

@@ -2,10 +2,7 @@
 #include "cli/scorecheck/check_run.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "check/report_text.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/scorecheck/check_options.h"
+#include "jobs/ordered_jobs.h"
 #include "subjects/subjects.h"
 
 namespace scorevue {
@@ -64,7 +62,7 @@ Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool h
 class Checking {
  public:
   Checking(const std::vector<Subject>& subjects, const CheckOptions& options, std::FILE* err)
-      : subjects_(subjects), options_(options), err_(err), outcomes_(subjects.size()), done_(subjects.size(), false) {}
+      : subjects_(subjects), options_(options), err_(err) {}
 
   template <class Print>
   void run(unsigned jobs, Print print) {
@@ -72,49 +70,20 @@ class Checking {
     const std::size_t count = jobs > 1 && subjects_.size() > 1 ? std::min<std::size_t>(jobs, subjects_.size()) : 0;
     // A helper thread beside each worker only where each pair has two cores:
     // its two sides wait for each other, which a busy core makes slow.
-    helped_ = jobs >= 2 * std::max<std::size_t>(count, 1);
-    if (count == 0) {
-      ScoreChecker checker;
-      for (const Subject& subject : subjects_) print(checkSubject(subject, options_, helped_, checker, err_));
-      return;
-    }
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
-    for (std::size_t i = 0; i < subjects_.size(); ++i) {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return done_[i]; });
-      Outcome outcome = std::move(outcomes_[i]);
-      lock.unlock();
-      print(outcome);
-    }
-    for (std::thread& worker : workers) worker.join();
+    const bool helped = jobs >= 2 * std::max<std::size_t>(count, 1);
+    std::vector<ScoreChecker> checkers(std::max<std::size_t>(count, 1));  // one for each worker
+    runOrderedJobs<Outcome>(
+        subjects_.size(), static_cast<unsigned>(count),
+        [&](std::size_t i, std::size_t worker) {
+          return checkSubject(subjects_[i], options_, helped, checkers[worker], err_);
+        },
+        [&](const Outcome& outcome) { print(outcome); });
   }
 
  private:
-  void work() {
-    ScoreChecker checker;
-    while (true) {
-      const std::size_t i = next_++;
-      if (i >= subjects_.size()) return;
-      Outcome outcome = checkSubject(subjects_[i], options_, helped_, checker, err_);
-      {
-        const std::lock_guard lock(mutex_);
-        outcomes_[i] = std::move(outcome);
-        done_[i] = true;
-      }
-      ready_.notify_all();
-    }
-  }
-
   const std::vector<Subject>& subjects_;
   const CheckOptions& options_;
   std::FILE* err_;
-  std::vector<Outcome> outcomes_;
-  std::vector<bool> done_;
-  std::atomic<std::size_t> next_{0};
-  bool helped_ = false;
-  std::mutex mutex_;
-  std::condition_variable ready_;
 };
 
 void listChecks(std::FILE* out) {
