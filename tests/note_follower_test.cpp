@@ -35,7 +35,8 @@ auto key(const FollowedNote& n) {
   return std::tuple(n.channel, n.note, n.volume, n.instrument, n.hanging, n.start, n.end);
 }
 
-// Events only (no header): the decoder starts at offset 0.
+// Events only (no header): the decoder starts at offset 0 and, as the roll
+// has it, stops at the first end of score.
 struct Followed {
   std::vector<FollowedNote> notes;
   std::uint64_t endTick = 0;
@@ -47,7 +48,7 @@ Followed followWhole(const Bytes& events, std::uint16_t channels, std::uint64_t 
   auto file = fileOf(events);
   EXPECT_NE(file, nullptr);
   if (!file) return {};
-  EventDecoder decoder(*file, 0);
+  EventDecoder decoder(*file, 0, DecodeUntil::EndOfScore);
   NoteFollower<Notes> follower(sink, channels);
   if (points != nullptr) follower.markEvery(markBytes, *points, most);
   decoder.decode(follower);
@@ -117,7 +118,7 @@ TEST(NoteFollower, StretchesFollowedAloneGiveTheWholeScoresNotes) {
           Notes sink;
           auto file = fileOf(stretch);
           ASSERT_NE(file, nullptr);
-          EventDecoder decoder(*file, 0);
+          EventDecoder decoder(*file, 0, DecodeUntil::EndOfScore);
           NoteFollower<Notes> follower(sink, channels, points[i]);
           decoder.decode(follower);
           if (last) {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "score/music_facts.h"
 #include "score/event_coding.h"
+#include "score/music_facts.h"
 #include "score/score_event.h"
 
 namespace scorevue {

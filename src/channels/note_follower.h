@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "channels/channel_state.h"
-#include "score/music_facts.h"
 #include "score/event_coding.h"
 #include "score/event_consumer.h"
+#include "score/music_facts.h"
 #include "score/score_event.h"
 
 namespace scorevue {
@@ -68,10 +68,8 @@ class NoteFollower : public EventConsumer {
     nextMark_ = 0;
   }
 
-  bool stopped() const { return ended_; }
-
+  // Decoded up to the first end of score: the decoder stops there.
   void event(const ScoreEvent& e) {
-    if (ended_) return;  // the decoder may go on to the end of its block
     if (e.offset >= nextMark_) [[unlikely]]
       mark(e.offset);
     const int channel = e.channel();
@@ -85,10 +83,7 @@ class NoteFollower : public EventConsumer {
         default: break;
       }
     }
-    if (e.type() == EventType::EndOfScore) {
-      ended_ = true;
-      stopOffset_ = e.offset + 1 + e.delay.length;  // no data byte
-    }
+    if (e.type() == EventType::EndOfScore) stopOffset_ = e.offset + 1 + e.delay.length;  // no data byte
     now_ += static_cast<std::uint32_t>(e.delay.value);
   }
 
@@ -155,7 +150,6 @@ class NoteFollower : public EventConsumer {
 
   Sink& sink_;
   std::uint16_t channels_;
-  bool ended_ = false;
   std::uint64_t now_ = 0;
   ChannelStates states_;
   std::array<Sounding, 16 * 128> sounding_{};

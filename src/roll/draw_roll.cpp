@@ -59,7 +59,7 @@ bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions&
     if (!file) return false;
     const std::optional<ScoreHeader> header = readScoreHeader(*file);
     if (!header) return false;
-    EventDecoder decoder(*file, header->scoreStart);
+    EventDecoder decoder(*file, header->scoreStart, DecodeUntil::EndOfScore);
     const auto follower = std::make_unique<NoteFollower<RollExtent>>(extent, options.channels);
     follower->markEvery(kStretchBytes, points, kMostPoints);
     decoder.decode(*follower);

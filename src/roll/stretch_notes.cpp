@@ -1,12 +1,7 @@
 // A stretch decoded and followed from its point: from the score's file, or
-// from its bytes put in a file of their own in memory.
+// from its bytes in memory.
 #include "roll/stretch_notes.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "score/event_decoder.h"
@@ -15,29 +10,6 @@
 
 namespace scorevue {
 namespace {
-
-// Most stretches in one read, and small enough to come from the heap.
-constexpr std::size_t kReadBlock = 64 * 1024;
-
-// A descriptor that reads the bytes from its start, or -1.
-int descriptorOf(const std::vector<std::uint8_t>& bytes) {
-  int fd = ::memfd_create("scoreroll-stretch", MFD_CLOEXEC);
-  if (fd < 0) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) return -1;
-    fd = ::dup(::fileno(file));
-    std::fclose(file);
-    if (fd < 0) return -1;
-  }
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ::close(fd), -1;
-    written += static_cast<std::size_t>(n);
-  }
-  if (::lseek(fd, 0, SEEK_SET) != 0) return ::close(fd), -1;
-  return fd;
-}
 
 // Writes each note shown.
 struct NoteWriter {
@@ -53,7 +25,7 @@ struct NoteWriter {
 
 void stretchNotes(ScoreFile& file, std::uint64_t offset, const FollowPoint& from, bool last, std::uint16_t channels,
                   const RollExtent& extent, const NoteRects& rects, OutputBuffer& out) {
-  EventDecoder decoder(file, offset);
+  EventDecoder decoder(file, offset, DecodeUntil::EndOfScore);
   NoteWriter writer{out, extent, rects};
   const auto follower = std::make_unique<NoteFollower<NoteWriter>>(writer, channels, from);
   decoder.decode(*follower);
@@ -62,9 +34,7 @@ void stretchNotes(ScoreFile& file, std::uint64_t offset, const FollowPoint& from
 
 void stretchNotes(const std::vector<std::uint8_t>& bytes, const FollowPoint& from, bool last, std::uint16_t channels,
                   const RollExtent& extent, const NoteRects& rects, std::string& text) {
-  const int fd = descriptorOf(bytes);
-  if (fd < 0) return;
-  ScoreFile file(fd, kReadBlock);
+  ScoreFile file(std::make_shared<const std::vector<std::uint8_t>>(bytes));
   OutputBuffer out(text);
   stretchNotes(file, 0, from, last, channels, extent, rects, out);
 }
