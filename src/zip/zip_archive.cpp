@@ -145,6 +145,18 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
+// The archive that `source` reads, its directory read; the error is let go.
+ZipOpened ZipArchive::openSource(std::unique_ptr<Handle> handle, zip_source_t* source, zip_error_t* error) {
+  handle->archive = libzip().zip_open_from_source(source, kOpenFlags, error);
+  if (handle->archive == nullptr) {
+    libzip().zip_source_free(source);
+    return {std::nullopt, archiveError(error)};
+  }
+  libzip().zip_error_fini(error);
+  std::vector<ZipMember> members = listMembers(handle->archive);
+  return {ZipArchive(std::move(handle), std::move(members)), {}};
+}
+
 ZipOpened ZipArchive::open(int fd, std::uint64_t start, std::optional<std::uint64_t> size) {
   if (loadLibzip() == nullptr) return {std::nullopt, libzipMissing()};
   struct stat info {};
@@ -158,15 +170,7 @@ ZipOpened ZipArchive::open(int fd, std::uint64_t start, std::optional<std::uint6
   libzip().zip_error_init(&error);
   zip_source_t* source = fileRangeSource(own, start, length, &error);
   if (source == nullptr) return {std::nullopt, archiveError(&error)};
-  auto handle = std::make_unique<Handle>();
-  handle->archive = libzip().zip_open_from_source(source, kOpenFlags, &error);
-  if (handle->archive == nullptr) {
-    libzip().zip_source_free(source);
-    return {std::nullopt, archiveError(&error)};
-  }
-  libzip().zip_error_fini(&error);
-  std::vector<ZipMember> members = listMembers(handle->archive);
-  return {ZipArchive(std::move(handle), std::move(members)), {}};
+  return openSource(std::make_unique<Handle>(), source, &error);
 }
 
 ZipOpened ZipArchive::openBytes(Bytes bytes, std::uint64_t start, std::optional<std::uint64_t> size) {
@@ -179,14 +183,7 @@ ZipOpened ZipArchive::openBytes(Bytes bytes, std::uint64_t start, std::optional<
   libzip().zip_error_init(&error);
   zip_source_t* source = libzip().zip_source_buffer_create(handle->bytes->data() + start, length, 0, &error);
   if (source == nullptr) return {std::nullopt, archiveError(&error)};
-  handle->archive = libzip().zip_open_from_source(source, kOpenFlags, &error);
-  if (handle->archive == nullptr) {
-    libzip().zip_source_free(source);
-    return {std::nullopt, archiveError(&error)};
-  }
-  libzip().zip_error_fini(&error);
-  std::vector<ZipMember> members = listMembers(handle->archive);
-  return {ZipArchive(std::move(handle), std::move(members)), {}};
+  return openSource(std::move(handle), source, &error);
 }
 
 ZipRead ZipArchive::read(const ZipMember& member, std::size_t limit) const {

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+// libzip's own types, for the reader's private parts.
+struct zip_source;
+struct zip_error;
+
 namespace scorevue {
 
 // The most a member may inflate to unless the caller asks for another limit.
@@ -69,6 +73,7 @@ class ZipArchive {
  private:
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, std::vector<ZipMember> members);
+  static ZipOpened openSource(std::unique_ptr<Handle> handle, ::zip_source* source, ::zip_error* error);
 
   std::unique_ptr<Handle> handle_;
   std::vector<ZipMember> members_;
