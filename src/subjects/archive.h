@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 namespace scorevue {
 
 struct ArchiveMember {
+  std::size_t id = 0;    // what bytes() and firstBytes() take: its place in the archive's directory
   std::string path;      // as stored: a lump's name, a ZIP member's path
   std::string lumpName;  // the name it goes by as a lump: a ZIP member's file name without folder or extension
 };
@@ -29,7 +31,7 @@ struct MemberBytes {
 
 // The member that a name fits, or why none does.
 struct MemberLookup {
-  std::optional<std::size_t> member;
+  std::optional<ArchiveMember> member;
   std::string error;
 };
 
@@ -38,10 +40,18 @@ class Archive {
   virtual ~Archive() = default;
 
   // The members a run over the whole archive visits, in the archive's
-  // order: each name once, as a game loading the archive sees it.
-  const std::vector<ArchiveMember>& members() const { return members_; }
-  // What reading the directory found wrong; what could be read is still there.
-  const std::vector<std::string>& damage() const { return damage_; }
+  // order: each name once, as a game loading the archive sees it. Listed
+  // when first asked for: naming one member needs no list.
+  const std::vector<ArchiveMember>& members() const {
+    std::call_once(listed_, [this] { list(); });
+    return members_;
+  }
+  // What reading the directory found wrong; what could be read is still
+  // there. The faults of single members are known once they are listed.
+  const std::vector<std::string>& damage() const {
+    members();
+    return damage_;
+  }
 
   // The member `name` names (`archiveName` is for the message when none does).
   virtual MemberLookup find(std::string_view name, std::string_view archiveName) const = 0;
@@ -56,8 +66,14 @@ class Archive {
   virtual FirstBytes firstBytes(std::size_t member, std::size_t count) const = 0;
 
  protected:
-  std::vector<ArchiveMember> members_;
-  std::vector<std::string> damage_;
+  // Fills members_, and damage_ with the faults of single members.
+  virtual void list() const = 0;
+
+  mutable std::vector<ArchiveMember> members_;
+  mutable std::vector<std::string> damage_;
+
+ private:
+  mutable std::once_flag listed_;
 };
 
 // The archive, or why it cannot be read at all.

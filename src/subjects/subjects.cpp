@@ -32,14 +32,14 @@ Subject subjectOf(std::string name, ByteSource bytes, std::string lumpName) {
   return subject;
 }
 
-Subject memberSubject(std::string name, const std::shared_ptr<const Archive>& archive, std::size_t member,
+Subject memberSubject(std::string name, const std::shared_ptr<const Archive>& archive, const ArchiveMember& member,
                       FileKind kind) {
   Subject subject;
   subject.name = std::move(name);
   subject.kind = kind;
-  subject.lumpName = archive->members()[member].lumpName;
-  subject.load = [archive, member] {
-    MemberBytes bytes = archive->bytes(member);
+  subject.lumpName = member.lumpName;
+  subject.load = [archive, id = member.id] {
+    MemberBytes bytes = archive->bytes(id);
     return LoadedBytes{std::move(bytes.bytes), std::move(bytes.error)};
   };
   return subject;
@@ -68,7 +68,7 @@ std::optional<NamedSubject> openMember(const std::string& argument, const FileOp
   if (!opened.archive) return NamedSubject{std::nullopt, opened.error};
   const MemberLookup lookup = opened.archive->find(std::string_view(argument).substr(colon + 1), container);
   if (!lookup.member) return NamedSubject{std::nullopt, lookup.error};
-  const Archive::FirstBytes first = opened.archive->firstBytes(*lookup.member, kKindBytes);
+  const Archive::FirstBytes first = opened.archive->firstBytes(lookup.member->id, kKindBytes);
   return NamedSubject{memberSubject(argument, opened.archive, *lookup.member, fileKindOf(first.bytes)), {}};
 }
 
@@ -88,23 +88,23 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
   }
   const Archive& archive = *opened.archive;
   for (const std::string& damage : archive.damage()) found.messages.push_back({archiveSubject.name, damage});
-  for (std::size_t i = 0; i < archive.members().size(); ++i) {
-    std::string name = archiveSubject.name + ":" + archive.members()[i].path;
-    const Archive::FirstBytes first = archive.firstBytes(i, kKindBytes);
+  for (const ArchiveMember& member : archive.members()) {
+    std::string name = archiveSubject.name + ":" + member.path;
+    const Archive::FirstBytes first = archive.firstBytes(member.id, kKindBytes);
     if (!first.error.empty()) {
       found.messages.push_back({std::move(name), first.error});
       continue;
     }
     const FileKind kind = fileKindOf(first.bytes);
     if (kind == FileKind::Score) {
-      found.subjects.push_back(memberSubject(std::move(name), opened.archive, i, kind));
+      found.subjects.push_back(memberSubject(std::move(name), opened.archive, member, kind));
       ++tally.scores;
     } else if (kind == FileKind::Midi) {
       ++tally.midi;
     } else if (kind == FileKind::Wad && archiveSubject.kind == FileKind::Zip && !nested) {
       // Add-ons put WAD archives inside their PK3 files; one level deep
       // only, so that a lump that is its own archive is not read forever.
-      addArchive(memberSubject(std::move(name), opened.archive, i, kind), found, tally, true);
+      addArchive(memberSubject(std::move(name), opened.archive, member, kind), found, tally, true);
     }
   }
   return true;

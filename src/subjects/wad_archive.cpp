@@ -9,42 +9,45 @@ namespace {
 
 class WadArchive final : public Archive {
  public:
-  WadArchive(ByteSource bytes, WadDirectory directory) : bytes_(std::move(bytes)), directory_(std::move(directory)) {
-    if (directory_.damaged)
-      damage_.push_back("damaged archive: the directory lies partly or wholly outside the file (" +
-                        std::to_string(directory_.lumps.size()) + " entries could be read)");
-    for (const WadLump* lump : effectiveLumps(directory_)) {
-      lumps_.push_back(lump);
-      members_.push_back({std::string(lump->name()), std::string(lump->name())});
-      if (!lumpRange(directory_, *lump))
-        damage_.push_back("damaged archive: lump " + members_.back().path + " starts outside the file");
-    }
-  }
+  WadArchive(ByteSource bytes, WadDirectory directory) : bytes_(std::move(bytes)), directory_(std::move(directory)) {}
 
   MemberLookup find(std::string_view name, std::string_view archiveName) const override {
     const WadLump* lump = findLump(directory_, name);
     if (lump == nullptr) return {std::nullopt, "no such lump in " + std::string(archiveName)};
-    for (std::size_t i = 0; i < lumps_.size(); ++i)
-      if (lumps_[i] == lump) return {i, {}};
-    return {std::nullopt, "no such lump in " + std::string(archiveName)};  // not reached: the last of a name is kept
+    return {memberOf(*lump), {}};
   }
 
   MemberBytes bytes(std::size_t member) const override {
-    const std::optional<LumpRange> range = lumpRange(directory_, *lumps_[member]);
+    const std::optional<LumpRange> range = lumpRange(directory_, directory_.lumps[member]);
     if (!range) return {std::nullopt, "the lump starts outside the file"};
     return {bytes_.range(range->start, range->size), {}};
   }
 
   FirstBytes firstBytes(std::size_t member, std::size_t count) const override {
-    const std::optional<LumpRange> range = lumpRange(directory_, *lumps_[member]);
+    const std::optional<LumpRange> range = lumpRange(directory_, directory_.lumps[member]);
     if (!range) return {};
     return {bytes_.range(range->start, range->size).firstBytes(count), {}};
   }
 
  private:
+  ArchiveMember memberOf(const WadLump& lump) const {
+    const std::string name(lump.name());
+    return {static_cast<std::size_t>(&lump - directory_.lumps.data()), name, name};
+  }
+
+  void list() const override {
+    if (directory_.damaged)
+      damage_.push_back("damaged archive: the directory lies partly or wholly outside the file (" +
+                        std::to_string(directory_.lumps.size()) + " entries could be read)");
+    for (const WadLump* lump : effectiveLumps(directory_)) {
+      members_.push_back(memberOf(*lump));
+      if (!lumpRange(directory_, *lump))
+        damage_.push_back("damaged archive: lump " + members_.back().path + " starts outside the file");
+    }
+  }
+
   ByteSource bytes_;
   WadDirectory directory_;
-  std::vector<const WadLump*> lumps_;  // of members_, in the same order
 };
 
 }  // namespace

@@ -10,15 +10,12 @@ namespace {
 
 class ZipMembers final : public Archive {
  public:
-  explicit ZipMembers(ZipArchive archive) : archive_(std::move(archive)) {
-    for (const ZipMember& member : archive_.members())
-      members_.push_back({member.path, std::string(zipLumpName(member.path))});
-  }
+  explicit ZipMembers(ZipArchive archive) : archive_(std::move(archive)) {}
 
   MemberLookup find(std::string_view name, std::string_view archiveName) const override {
     const ZipMember* member = findZipMember(archive_, name);
     if (member == nullptr) return {std::nullopt, "no such member in " + std::string(archiveName)};
-    return {static_cast<std::size_t>(member - archive_.members().data()), {}};
+    return {memberOf(*member), {}};
   }
 
   MemberBytes bytes(std::size_t member) const override {
@@ -33,6 +30,15 @@ class ZipMembers final : public Archive {
   }
 
  private:
+  ArchiveMember memberOf(const ZipMember& member) const {
+    return {static_cast<std::size_t>(&member - archive_.members().data()), member.path,
+            std::string(zipLumpName(member.path))};
+  }
+
+  void list() const override {
+    for (const ZipMember& member : archive_.members()) members_.push_back(memberOf(member));
+  }
+
   ZipArchive archive_;
 };
 

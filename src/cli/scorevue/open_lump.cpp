@@ -49,16 +49,16 @@ std::optional<std::string> archiveHint(const Subject& subject, std::string_view 
   const OpenedArchive opened = openArchive(*loaded.bytes, subject.kind);
   if (!opened.archive) return std::nullopt;
   std::size_t scores = 0;
-  std::optional<std::size_t> first;
-  for (std::size_t i = 0; i < opened.archive->members().size(); ++i) {
-    if (fileKindOf(opened.archive->firstBytes(i, kKindBytes).bytes) != FileKind::Score) continue;
-    if (!first) first = i;
+  const ArchiveMember* first = nullptr;
+  for (const ArchiveMember& member : opened.archive->members()) {
+    if (fileKindOf(opened.archive->firstBytes(member.id, kKindBytes).bytes) != FileKind::Score) continue;
+    if (first == nullptr) first = &member;
     ++scores;
   }
   std::string hint = std::string(shownName) + " is a " + std::string(fileKindName(subject.kind)) + " archive with ";
-  if (!first) return hint + "no MUS scores\n";
+  if (first == nullptr) return hint + "no MUS scores\n";
   hint += std::to_string(scores) + (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
-  return hint + std::string(shownName) + ":" + shownMemberName(opened.archive->members()[*first].path) + "\n";
+  return hint + std::string(shownName) + ":" + shownMemberName(first->path) + "\n";
 }
 
 }  // namespace scorevue
