@@ -83,6 +83,8 @@ Pass writeFile(ScoreFile& file, const ScoreHeader& header, const MidiSettings& s
     EventDecoder decoder(file, layout.scoreStart, DecodeUntil::EndOfFile);
     decoder.decode(converter);
   }
+  // Reading on from past the end would not find where the end is.
+  if (layout.startPastEnd) file.seek(0);
   layout.fileSize = sizeByReadingToTheEnd(file);
   writer.meta(kEndOfTrack);
   pass.trackBytes = writer.trackBytes();
