@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/midi_timing.h"
 #include "midi/mus_to_midi.h"
 #include "support/case_file.h"
 #include "support/midi_sinks.h"
@@ -324,6 +325,25 @@ TEST_P(MusToMidi, ReadsBackInMidicsv) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, MusToMidi, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// The division and tempo of a rate: 500 000 where it works, else the exact
+// pair with the tempo nearest it, else the nearest pair.
+TEST(MidiTiming, DivisionAndTempo) {
+  const struct {
+    std::uint32_t rate, division, tempo;
+    bool exact;
+  } timings[] = {
+      {140, 70, 500000, true},       {65534, 32767, 500000, true},  {1, 1, 1000000, true},
+      {7, 7, 1000000, true},         {35, 14, 400000, true},        {65535, 26214, 400000, true},
+      {32771, 20224, 617131, false}, {65521, 30837, 470643, false},
+  };
+  for (const auto& t : timings) {
+    const midi::MidiTiming timing = midi::chooseTiming(t.rate);
+    EXPECT_EQ(timing.division, t.division) << t.rate;
+    EXPECT_EQ(timing.tempo, t.tempo) << t.rate;
+    EXPECT_EQ(timing.exact, t.exact) << t.rate;
+  }
+}
 
 // A file that is not a score fails, saying why; nothing is written.
 TEST(MusToMidiFailure, NotAScore) {

@@ -1,7 +1,9 @@
 // The search for the division and tempo of a tick rate.
 #include "midi/midi_timing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "midi/midi_numbers.h"
 
@@ -12,33 +14,42 @@ constexpr std::uint64_t kMicroseconds = 1000000;
 
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
 
+// Where no pair gives the rate exactly: for each division the tempo that
+// comes nearest, and of those the nearest pair.
+MidiTiming nearestTiming(std::uint64_t rate) {
+  MidiTiming best;
+  best.exact = false;
+  double bestError = 0;
+  for (std::uint64_t division = 1; division <= kLargestDivision; ++division) {
+    const std::uint64_t scaled = division * kMicroseconds;
+    const std::uint64_t tempo = std::max<std::uint64_t>(1, (scaled + rate / 2) / rate);
+    if (tempo > kLargestTempo) break;  // it only grows with the division
+    const double given = static_cast<double>(scaled) / static_cast<double>(tempo);
+    const double error = std::fabs(given - static_cast<double>(rate));
+    if (best.division == 0 || error < bestError ||
+        (error == bestError && distance(tempo, kPreferredTempo) < distance(best.tempo, kPreferredTempo))) {
+      best = {static_cast<std::uint32_t>(division), static_cast<std::uint32_t>(tempo), false, given};
+      bestError = error;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 MidiTiming chooseTiming(std::uint32_t ticksPerSecond) {
   const std::uint64_t rate = ticksPerSecond;
+  // ticks a second = division x 1e6 / tempo, so tempo = division x 1e6 / rate,
+  // a whole number where the division is a multiple of rate / gcd(rate, 1e6).
+  const std::uint64_t step = rate / std::gcd(rate, kMicroseconds);
   MidiTiming best;
-  bool found = false;
-  double bestError = 0;
-  // ticks a second = division x 1e6 / tempo, so tempo = division x 1e6 / rate.
-  for (std::uint64_t division = 1; division <= kLargestDivision; ++division) {
-    const std::uint64_t scaled = division * kMicroseconds;
-    std::uint64_t tempo = (scaled + rate / 2) / rate;
-    if (tempo < 1) tempo = 1;
+  for (std::uint64_t division = step; division <= kLargestDivision; division += step) {
+    const std::uint64_t tempo = division * kMicroseconds / rate;
     if (tempo > kLargestTempo) break;  // it only grows with the division
-    const bool exact = tempo * rate == scaled;
-    const double given = static_cast<double>(scaled) / static_cast<double>(tempo);
-    const double error = std::fabs(given - static_cast<double>(rate));
-    const bool better = !found || (exact && !best.exact) ||
-                        (exact == best.exact && (exact ? false : error < bestError)) ||
-                        (exact == best.exact && (exact || error == bestError) &&
-                         distance(tempo, kPreferredTempo) < distance(best.tempo, kPreferredTempo));
-    if (better) {
-      best = {static_cast<std::uint32_t>(division), static_cast<std::uint32_t>(tempo), exact, given};
-      bestError = error;
-      found = true;
-    }
+    if (best.division == 0 || distance(tempo, kPreferredTempo) < distance(best.tempo, kPreferredTempo))
+      best = {static_cast<std::uint32_t>(division), static_cast<std::uint32_t>(tempo), true, static_cast<double>(rate)};
   }
-  return best;
+  return best.division != 0 ? best : nearestTiming(rate);
 }
 
 }  // namespace scorevue::midi
