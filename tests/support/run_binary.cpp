@@ -20,6 +20,7 @@ namespace scorevue::testing {
 std::filesystem::path scorevueBinary() { return SCOREVUE_BINARY; }
 std::filesystem::path scorecheckBinary() { return SCORECHECK_BINARY; }
 std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
+std::filesystem::path scoreconvBinary() { return SCORECONV_BINARY; }
 
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup) {
   return runBinary(scorevueBinary(), arguments, setup);

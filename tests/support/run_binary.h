@@ -34,6 +34,7 @@ struct RunSetup {
 std::filesystem::path scorevueBinary();
 std::filesystem::path scorecheckBinary();
 std::filesystem::path scorerollBinary();
+std::filesystem::path scoreconvBinary();
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                     const RunSetup& setup = {});

@@ -121,6 +121,10 @@ ConvPlan planConversion(const ConvOptions& options) {
       item.error = "MIDI to MUS is not supported yet";
       continue;
     }
+    if (subject.kind != FileKind::Score) {
+      item.error = "not a MUS score";
+      continue;
+    }
     if (plan.format == OutputFormat::Mus) {
       item.error = "writing MUS is not supported yet";
       continue;
