@@ -314,6 +314,28 @@ TEST(ScoreconvOutput, AFailedWriteLeavesNothing) {
   EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "MUSIC.WAD", "plain"}));
 }
 
+TEST(ScoreconvOutput, AWriteThatFailsPartWayLeavesNothing) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  dir.write("MUSIC.WAD", makeWad({{"D_INTRO", score()}, {"D_E1M1", score()}}));
+  const Bytes kept = {'k', 'e', 'e', 'p'};
+  dir.write("D_INTRO.mid", kept);
+  // Files of at most 16 bytes: every output fails after its first bytes.
+  RunSetup limited;
+  limited.fileSizeLimit = 16;
+  const RunResult one = conv(dir.path(), {"SONG.MUS"}, limited);
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(one.err, "SONG.MUS: error: cannot write SONG.mid: File too large\n");
+  // An output that exists is kept whole, even with --force.
+  const RunResult each = conv(dir.path(), {"-f", "MUSIC.WAD"}, limited);
+  EXPECT_EQ(each.status, 2);
+  EXPECT_EQ(each.err,
+            "MUSIC.WAD:D_INTRO: error: cannot write D_INTRO.mid: File too large\n"
+            "MUSIC.WAD:D_E1M1: error: cannot write D_E1M1.mid: File too large\n");
+  EXPECT_EQ(readFile(dir.path() / "D_INTRO.mid"), kept);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "MUSIC.WAD", "D_INTRO.mid"}));
+}
+
 TEST(ScoreconvOutput, AFolderWithoutWritePermission) {
   if (::geteuid() == 0) GTEST_SKIP() << "run as root, whom permissions do not stop; the other failures are tested";
   TempDir dir;
