@@ -29,6 +29,17 @@ bool isDevice(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
 }
 
+// The umask, read once: reading it means setting it, which no two threads
+// may do at once.
+mode_t processMask() {
+  static const mode_t mask = [] {
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+  }();
+  return mask;
+}
+
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, bytes, size);
@@ -78,9 +89,7 @@ AtomicFile::AtomicFile(std::string path, Replace replace) : path_(std::move(path
   }
   temporary_ = std::move(pattern);
   // As an ordinary new file would be: 0666 less the umask, not mkstemp's 0600.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd_, 0666 & ~mask) != 0) fail(errno);
+  if (::fchmod(fd_, 0666 & ~processMask()) != 0) fail(errno);
 }
 
 AtomicFile::~AtomicFile() { abandon(); }
