@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace scorevue::testing {
 std::filesystem::path scorevueBinary() { return SCOREVUE_BINARY; }
 std::filesystem::path scorecheckBinary() { return SCORECHECK_BINARY; }
 std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
+std::filesystem::path scoreconvBinary() { return SCORECONV_BINARY; }
 
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup) {
   return runBinary(scorevueBinary(), arguments, setup);
@@ -48,6 +50,11 @@ RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::st
       ::close(inPipe[1]);
     }
     if (::chdir(setup.workingDirectory.c_str()) != 0) ::_exit(127);
+    if (setup.fileSizeLimit) {
+      const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+      ::signal(SIGXFSZ, SIG_IGN);
+    }
     if (setup.closeStdout) {
       ::close(STDOUT_FILENO);
     } else if (setup.stdoutPath) {

@@ -1,6 +1,7 @@
 // Runs the built tool as a child process and collects what it did.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,11 +30,15 @@ struct RunSetup {
   // are: a pipe that is fed these pieces in turn, each only once the tool
   // has read all before it, so that its reads come in pieces.
   std::vector<std::vector<unsigned char>> stdinPieces;
+  // The largest file the tool may write, when given: a write past it fails
+  // with EFBIG (SIGXFSZ is ignored), as on a full disk.
+  std::optional<std::uint64_t> fileSizeLimit;
 };
 
 std::filesystem::path scorevueBinary();
 std::filesystem::path scorecheckBinary();
 std::filesystem::path scorerollBinary();
+std::filesystem::path scoreconvBinary();
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                     const RunSetup& setup = {});

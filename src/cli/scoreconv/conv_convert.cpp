@@ -1,0 +1,111 @@
+// Converting a subject: its bytes read, the MIDI written through a sink
+// over a file that appears only when whole, or over standard output.
+#include "cli/scoreconv/conv_convert.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "midi/mus_to_midi.h"
+#include "output/atomic_file.h"
+
+namespace scorevue {
+namespace {
+
+// A file: written whole or not at all, patched in place.
+class FileSink final : public MidiSink {
+ public:
+  explicit FileSink(AtomicFile& file) : file_(file) {}
+  void write(std::span<const std::uint8_t> bytes) override { file_.write(bytes); }
+  bool canPatch() const override { return file_.canPatch(); }
+  void patch(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { file_.patch(offset, bytes); }
+
+ private:
+  AtomicFile& file_;
+};
+
+// Standard output: written as it comes, never patched.
+class StreamSink final : public MidiSink {
+ public:
+  explicit StreamSink(std::FILE* out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    if (error_ != 0) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) error_ = errno != 0 ? errno : EIO;
+  }
+  // The first failure's message, or empty when every byte is out.
+  std::string finish() {
+    if (error_ == 0 && std::fflush(out_) != 0) error_ = errno != 0 ? errno : EIO;
+    return error_ != 0 ? std::strerror(error_) : std::string();
+  }
+
+ private:
+  std::FILE* out_;
+  int error_ = 0;
+};
+
+void addLine(std::string& lines, const std::string& name, const char* kind, const std::string& message) {
+  lines += name;
+  lines += ": ";
+  lines += kind;
+  lines += ": ";
+  lines += message;
+  lines += '\n';
+}
+
+ConvOutcome failure(const std::string& name, const std::string& message) {
+  ConvOutcome outcome;
+  outcome.failed = true;
+  addLine(outcome.lines, name, "error", message);
+  return outcome;
+}
+
+std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
+
+}  // namespace
+
+ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std::FILE* out) {
+  if (!item.subject) {
+    ConvOutcome outcome;
+    outcome.failed = !item.error.empty();
+    outcome.noted = !outcome.failed;
+    if (outcome.failed) addLine(outcome.lines, item.name, "error", item.error);
+    if (outcome.noted && !options.quiet) addLine(outcome.lines, item.name, "note", item.note);
+    return outcome;
+  }
+  if (!item.error.empty()) return failure(item.name, item.error);
+  const LoadedBytes loaded = item.subject->load();
+  if (!loaded.bytes) return failure(item.name, loaded.error);
+  // A score on a pipe is kept whole: the converter may read it twice.
+  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
+  if (!bytes) return failure(item.name, "cannot be read");
+  const MidiScoreOpener open = [&bytes] { return bytes->open(); };
+  MidiSettings settings;
+  settings.ticksPerSecond = options.ticksPerSecond;
+  settings.trackName = item.subject->lumpName;
+
+  MidiConversion conversion;
+  std::string writeError;
+  if (item.output == kStandardOutputName) {
+    StreamSink sink(out);
+    conversion = convertToMidi(open, settings, sink);
+    writeError = sink.finish();
+  } else {
+    AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
+    if (file.failed()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
+    FileSink sink(file);
+    conversion = convertToMidi(open, settings, sink);
+    if (!conversion.converted) {
+      file.abandon();
+    } else if (!file.commit()) {
+      writeError = file.error();
+    }
+  }
+  if (!conversion.converted) return failure(item.name, conversion.error);
+  if (!writeError.empty()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writeError);
+  ConvOutcome outcome;
+  outcome.noted = !conversion.notes.empty();
+  if (!options.quiet)
+    for (const std::string& note : conversion.notes) addLine(outcome.lines, item.name, "note", note);
+  return outcome;
+}
+
+}  // namespace scorevue

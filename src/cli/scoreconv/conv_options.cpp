@@ -1,0 +1,147 @@
+// Reading scoreconv's options with getopt_long.
+#include "cli/scoreconv/conv_options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "cli/common/gnu_tool.h"
+
+namespace scorevue {
+namespace {
+
+enum LongOnly : int { kRate = 256, kVersion };
+
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"to", required_argument, nullptr, 't'},
+    {"rate", required_argument, nullptr, kRate},
+    {"force", no_argument, nullptr, 'f'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Extension {
+  std::string_view text;
+  OutputFormat format;
+};
+constexpr Extension kExtensions[] = {
+    {".mid", OutputFormat::Midi},
+    {".midi", OutputFormat::Midi},
+    {".mus", OutputFormat::Mus},
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool fail(std::FILE* err, const std::string& message) {
+  usageError(err, "scoreconv", message);
+  return false;
+}
+
+bool readNumberOption(std::FILE* err, const char* name, const char* text, unsigned low, unsigned high, unsigned& into) {
+  const auto value = readDigits(text, low, high);
+  if (!value)
+    return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + text + "'");
+  into = static_cast<unsigned>(*value);
+  return true;
+}
+
+bool readOption(std::FILE* err, int option, const char* argument, ConvOptions& options) {
+  switch (option) {
+    case 'o':
+      if (*argument == '\0') return fail(err, "--output wants a file or folder name");
+      options.output = argument;
+      return true;
+    case 't':
+      if (std::string_view(argument) == "mid") {
+        options.to = OutputFormat::Midi;
+      } else if (std::string_view(argument) == "mus") {
+        options.to = OutputFormat::Mus;
+      } else {
+        return fail(err, "unknown output format '" + std::string(argument) + "' (mid or mus)");
+      }
+      return true;
+    case kRate: {
+      unsigned rate = 0;
+      if (!readNumberOption(err, "rate", argument, 1, 65535, rate)) return false;
+      options.ticksPerSecond = rate;
+      return true;
+    }
+    case 'f': options.force = true; return true;
+    case 'q': options.quiet = true; return true;
+    case 'j': return readNumberOption(err, "jobs", argument, 1, 1024, options.jobs);
+    case 'h': options.help = true; return true;
+    case kVersion: options.version = true; return true;
+    default: return false;  // getopt_long has said what is wrong
+  }
+}
+
+}  // namespace
+
+std::optional<OutputFormat> formatOfExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  std::string extension = path.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(), lower);
+  for (const Extension& known : kExtensions)
+    if (extension == known.text) return known.format;
+  return std::nullopt;
+}
+
+std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err) {
+  ConvOptions options;
+  ::opterr = 1;
+  ::optind = 1;
+  int option;
+  while ((option = ::getopt_long(argc, argv, "o:t:fqj:h", kLongOptions, nullptr)) != -1) {
+    if (option == '?' || option == ':') {
+      pointToHelp(err, "scoreconv");
+      return std::nullopt;
+    }
+    if (!readOption(err, option, ::optarg, options)) return std::nullopt;
+  }
+  for (int i = ::optind; i < argc; ++i) options.files.emplace_back(argv[i]);
+  if (options.help || options.version) return options;
+  if (options.files.empty()) {
+    fail(err, "no FILE given");
+    return std::nullopt;
+  }
+  // Standard input can be read once.
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    fail(err, "- (standard input) given more than once");
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string convUsage() {
+  return "Usage: scoreconv [OPTION]... FILE...\n"
+         "Convert MUS scores to Standard MIDI Files: each FILE a MUS file, a WAD or\n"
+         "PK3 archive (every MUS lump in it), ARCHIVE:LUMP, or - for standard input.\n"
+         "Each output is named after its input: SONG.MUS gives SONG.mid, a lump\n"
+         "D_INTRO gives D_INTRO.mid.\n"
+         "\n"
+         "  -o, --output=PATH   with one score, the file to write (- for standard\n"
+         "                      output); with several, or an archive, the folder to\n"
+         "                      write into (made if missing); default: the current\n"
+         "                      folder\n"
+         "  -t, --to=FORMAT     mid (the default) or mus; without it, from the\n"
+         "                      extension of --output\n"
+         "      --rate=N        ticks per second of the scores (1-65535, default 140)\n"
+         "  -f, --force         overwrite outputs that exist\n"
+         "  -q, --quiet         no notes on what was dropped or changed\n"
+         "  -j, --jobs=N        convert N scores at a time (default: one per core)\n"
+         "  -h, --help          show this help and stop\n"
+         "      --version       show the version and stop\n"
+         "\n"
+         "Exit status: 0 every score converted as it is, 1 converted with notes,\n"
+         "2 a FILE could not be read, converted or written, 3 bad usage.\n";
+}
+
+}  // namespace scorevue

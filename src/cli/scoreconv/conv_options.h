@@ -1,0 +1,36 @@
+// scoreconv's command line, GNU style, read into ConvOptions.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scorevue {
+
+// What is written: a Standard MIDI File or a MUS score.
+enum class OutputFormat { Midi, Mus };
+
+struct ConvOptions {
+  std::optional<std::string> output;  // -o: a file, a folder or -
+  std::optional<OutputFormat> to;     // -t; none: from -o's extension, else MIDI
+  std::uint32_t ticksPerSecond = 140;
+  bool force = false;
+  bool quiet = false;
+  unsigned jobs = 0;  // 0: one per core
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> files;
+};
+
+// The options, or none after a usage error, which has been written to `err`.
+std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err);
+
+// The format an output path's extension names (.mid, .midi, .mus, any case).
+std::optional<OutputFormat> formatOfExtension(const std::string& path);
+
+// The text of --help.
+std::string convUsage();
+
+}  // namespace scorevue

@@ -1,0 +1,165 @@
+// Naming the outputs, making their folder, and refusing what must not be
+// written: a second output of one name, an output that exists (without
+// --force), the input itself.
+#include "cli/scoreconv/conv_plan.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace scorevue {
+namespace {
+
+// A file as the system knows it, whatever its names.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file an argument reads: standard input, the file it names, or for
+// ARCHIVE:MEMBER the outermost archive (the longest name before a ':' that
+// is a file, as the subjects layer opens them).
+std::optional<FileIdentity> inputIdentity(const std::string& argument) {
+  if (argument == "-") {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+  }
+  std::string name = argument;
+  while (true) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return FileIdentity{info.st_dev, info.st_ino};
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    name.resize(colon);
+  }
+}
+
+std::string extensionOf(OutputFormat format) { return format == OutputFormat::Midi ? ".mid" : ".mus"; }
+
+// A lump name that cannot be a file's name in the folder.
+bool unfitForFile(const std::string& name) {
+  return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct Subjects {
+  std::vector<PlannedItem> items;
+  std::vector<std::optional<FileIdentity>> inputs;  // for each item
+  bool oneNamedScore = false;                       // one FILE, naming one score itself, not an archive
+};
+
+Subjects findEach(const std::vector<std::string>& files) {
+  Subjects found;
+  for (const std::string& file : files) {
+    FoundSubjects each = findSubjects({file});
+    const std::optional<FileIdentity> input = inputIdentity(file);
+    for (SubjectMessage& message : each.messages) {
+      PlannedItem item;
+      item.name = std::move(message.name);
+      (message.unreadable ? item.error : item.note) = std::move(message.message);
+      found.items.push_back(std::move(item));
+      found.inputs.push_back(std::nullopt);
+    }
+    found.oneNamedScore = files.size() == 1 && each.subjects.size() == 1 &&
+                          (each.subjects[0].name == file || each.subjects[0].name == kStandardInputName);
+    for (Subject& subject : each.subjects) {
+      PlannedItem item;
+      item.name = subject.name;
+      item.subject = std::move(subject);
+      found.items.push_back(std::move(item));
+      found.inputs.push_back(input);
+    }
+  }
+  return found;
+}
+
+// What keeps an output from being written: it is the input, or it exists.
+std::string refusal(const std::string& output, const std::optional<FileIdentity>& input, bool force) {
+  struct stat info {};
+  if (::stat(output.c_str(), &info) != 0) return {};
+  if (input && *input == FileIdentity{info.st_dev, info.st_ino}) return output + " is the input";
+  // A device is written in place, as the user asks.
+  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return {};
+  if (!force && !S_ISDIR(info.st_mode)) return output + " exists (use --force to overwrite it)";
+  return {};
+}
+
+}  // namespace
+
+ConvPlan planConversion(const ConvOptions& options) {
+  Subjects found = findEach(options.files);
+  ConvPlan plan;
+  // -o names the file when there is one score named as such, unless it is
+  // a folder; else the folder.
+  const std::string& output = options.output.value_or(std::string());
+  const bool toFile = options.output && found.oneNamedScore &&
+                      (output == kStandardOutputName || (output.back() != '/' && !isFolder(output)));
+  plan.format =
+      options.to.value_or(toFile ? formatOfExtension(output).value_or(OutputFormat::Midi) : OutputFormat::Midi);
+  const std::string folder = toFile ? std::string() : output;
+
+  std::map<std::string, std::string> writers;  // output path, and the subject that writes it
+  bool anyToWrite = false;
+  for (PlannedItem& item : found.items) {
+    if (!item.subject || !item.error.empty()) continue;
+    const Subject& subject = *item.subject;
+    if (subject.kind == FileKind::Midi) {
+      item.error = "MIDI to MUS is not supported yet";
+      continue;
+    }
+    if (subject.kind != FileKind::Score) {
+      item.error = "not a MUS score";
+      continue;
+    }
+    if (plan.format == OutputFormat::Mus) {
+      item.error = "writing MUS is not supported yet";
+      continue;
+    }
+    if (toFile) {
+      item.output = output;
+    } else if (output == kStandardOutputName) {
+      item.error = "standard output takes one score, not several";
+      continue;
+    } else if (unfitForFile(subject.lumpName)) {
+      item.error = "its name '" + subject.lumpName + "' cannot name an output file";
+      continue;
+    } else {
+      item.output = joined(folder, subject.lumpName + extensionOf(plan.format));
+    }
+    const auto [writer, first] = writers.emplace(item.output, item.name);
+    if (!first) {
+      item.error = item.output + " is also the output of " + writer->second;
+      continue;
+    }
+    anyToWrite = true;
+  }
+  // The folder is made when something is to go in it; where it cannot be,
+  // each output says why it cannot be written.
+  if (anyToWrite && !folder.empty() && !isFolder(folder)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+  for (std::size_t i = 0; i < found.items.size(); ++i) {
+    PlannedItem& item = found.items[i];
+    if (!item.subject || !item.error.empty() || item.output == kStandardOutputName) continue;
+    item.error = refusal(item.output, found.inputs[i], options.force);
+  }
+  plan.items = std::move(found.items);
+  return plan;
+}
+
+}  // namespace scorevue

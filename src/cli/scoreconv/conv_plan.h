@@ -1,0 +1,36 @@
+// What a scoreconv run does with each FILE: the subjects in argument and
+// archive order, each with the output it is written to, or the error that
+// keeps it from being converted; and the messages of what held no score.
+// Planned before any conversion, so that what is written, and what is
+// refused, is the same whatever the number of jobs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/scoreconv/conv_options.h"
+#include "subjects/subjects.h"
+
+namespace scorevue {
+
+// The file an output goes to: a path, or standard output.
+inline constexpr const char* kStandardOutputName = "-";
+
+struct PlannedItem {
+  // A subject to convert, or, when none, a message alone (`text` printed).
+  std::optional<Subject> subject;
+  std::string name;    // the subject's or the message's
+  std::string output;  // the path written, or kStandardOutputName
+  std::string error;   // not empty: the subject is not converted, for this
+  std::string note;    // a message that is not an error (an archive held no score)
+};
+
+struct ConvPlan {
+  std::vector<PlannedItem> items;  // in argument order, an archive's in its order
+  OutputFormat format = OutputFormat::Midi;
+};
+
+ConvPlan planConversion(const ConvOptions& options);
+
+}  // namespace scorevue

@@ -1,0 +1,190 @@
+// Writing an output through a temporary file and a rename.
+#include "output/atomic_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace scorevue {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// ".NAME.XXXXXX" in the output's folder, for mkstemp.
+std::string temporaryPattern(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".XXXXXX";
+}
+
+// Whether the path is something that exists and is written in place.
+bool isDevice(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
+// The umask, read once: reading it means setting it, which no two threads
+// may do at once.
+mode_t processMask() {
+  static const mode_t mask = [] {
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+  }();
+  return mask;
+}
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, bytes, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool patchAll(int fd, std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (done == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path, Replace replace) : path_(std::move(path)), replace_(replace) {
+  buffer_.reserve(kBufferSize);
+  if (isDevice(path_)) {
+    direct_ = true;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) fail(errno);
+    return;
+  }
+  std::string pattern = temporaryPattern(path_);
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    fail(errno);
+    return;
+  }
+  temporary_ = std::move(pattern);
+  // As an ordinary new file would be: 0666 less the umask, not mkstemp's 0600.
+  if (::fchmod(fd_, 0666 & ~processMask()) != 0) fail(errno);
+}
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+void AtomicFile::fail(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+}
+
+bool AtomicFile::flush() {
+  if (error_ != 0) return false;
+  if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size())) {
+    fail(errno);
+    return false;
+  }
+  written_ += buffer_.size();
+  buffer_.clear();
+  return true;
+}
+
+void AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  if (error_ != 0) return;
+  if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return;
+  if (bytes.size() >= kBufferSize) {
+    if (!writeAll(fd_, bytes.data(), bytes.size())) return fail(errno);
+    written_ += bytes.size();
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void AtomicFile::patch(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (error_ != 0) return;
+  if (direct_) return fail(ESPIPE);
+  // Within the buffer, the bytes are changed there; else in the file.
+  if (offset >= written_) {
+    const std::uint64_t at = offset - written_;
+    if (at + bytes.size() <= buffer_.size()) {
+      std::memcpy(buffer_.data() + at, bytes.data(), bytes.size());
+      return;
+    }
+  }
+  if (!flush()) return;
+  if (!patchAll(fd_, offset, bytes.data(), bytes.size())) fail(errno);
+}
+
+bool AtomicFile::commit() {
+  if (fd_ < 0) {
+    abandon();
+    return false;
+  }
+  flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(errno);
+  if (error_ != 0 || direct_) {
+    abandon();
+    return error_ == 0;
+  }
+  bool placed;
+  if (replace_ == Replace::Allowed) {
+    placed = ::rename(temporary_.c_str(), path_.c_str()) == 0;
+  } else {
+    // Never over a file that appeared while this one was written.
+    placed = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0;
+    if (!placed && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system that cannot refuse: a link fails where a file is.
+      placed = ::link(temporary_.c_str(), path_.c_str()) == 0;
+      if (placed) ::unlink(temporary_.c_str());
+    }
+    if (!placed && errno == EEXIST) replaceRefused_ = true;
+  }
+  if (!placed) {
+    if (!replaceRefused_) fail(errno);
+    abandon();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void AtomicFile::abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  buffer_.clear();
+}
+
+std::string AtomicFile::error() const {
+  if (replaceRefused_) return std::strerror(EEXIST);
+  return error_ != 0 ? std::strerror(error_) : std::string();
+}
+
+}  // namespace scorevue

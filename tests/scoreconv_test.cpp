@@ -1,0 +1,392 @@
+// scoreconv as a user runs it: the usage errors and statuses, where each
+// output goes and what it is named, the refusals that keep existing files
+// and the input safe, and failed writes that leave nothing behind. Every
+// MIDI file written is read back with midicsv.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "support/case_file.h"
+#include "support/run_binary.h"
+#include "support/wad_writer.h"
+#if defined(SCOREVUE_HAVE_LIBZIP)
+#include "support/zip_writer.h"
+#endif
+
+namespace scorevue::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+RunResult conv(const fs::path& directory, const std::vector<std::string>& arguments, RunSetup setup = {}) {
+  setup.workingDirectory = directory;
+  return runBinary(scoreconvBinary(), arguments, setup);
+}
+
+// A header with one instrument (0) and the events after it, the score's
+// length stated as it is.
+Bytes score(std::string_view events = "60") {
+  Bytes bytes = parseHexBytes("\"MUS\" 1A  00 00  12 00  01 00  00 00  01 00  00 00  00 00\n" + std::string(events));
+  const std::size_t length = bytes.size() - 18;
+  bytes[4] = static_cast<std::uint8_t>(length & 0xFF);
+  bytes[5] = static_cast<std::uint8_t>(length >> 8);
+  return bytes;
+}
+
+const Bytes kMidiFile = parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\" 00 00 00 04 00 FF 2F 00");
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The files of a folder, hidden ones (temporary files) included.
+std::set<std::string> listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// What midicsv makes of a MIDI file: it parses, and is of format 0 with one
+// track at 70 ticks a quarter note.
+void expectMidi(const fs::path& file) {
+  SCOPED_TRACE(file.string());
+  const RunResult csv = runBinary("/usr/bin/midicsv", {file.string()});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "0, 0, Header, 0, 1, 70");
+  EXPECT_NE(csv.out.find("End_of_file"), std::string::npos);
+}
+
+TEST(ScoreconvUsage, HelpAndVersion) {
+  TempDir dir;
+  const RunResult help = conv(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: scoreconv [OPTION]... FILE...\n")) << help.out;
+  const RunResult version = conv(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "scoreconv 1.63\n");
+}
+
+TEST(ScoreconvUsage, StatusesAndMessages) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  dir.write("TUNE.MID", kMidiFile);
+  dir.write("JUNK.MUS", {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'o', 'r', 'e'});
+  dir.write("MUSIC.WAD", makeWad({{"D_MIDI", kMidiFile}}));
+  const std::string help = "Try 'scoreconv --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // the whole of standard error, when not empty
+  } cases[] = {
+      {{}, 3, "scoreconv: no FILE given\n" + help},
+      {{"-", "-"}, 3, "scoreconv: - (standard input) given more than once\n" + help},
+      {{"--rate=0", "SONG.MUS"}, 3, "scoreconv: --rate wants a number from 1 to 65535, not '0'\n" + help},
+      {{"--rate=65536", "SONG.MUS"}, 3, "scoreconv: --rate wants a number from 1 to 65535, not '65536'\n" + help},
+      {{"-j", "0", "SONG.MUS"}, 3, "scoreconv: --jobs wants a number from 1 to 1024, not '0'\n" + help},
+      {{"--to=wav", "SONG.MUS"}, 3, "scoreconv: unknown output format 'wav' (mid or mus)\n" + help},
+      {{"--bogus", "SONG.MUS"}, 3, ""},
+      {{"MISSING.MUS"}, 2, "MISSING.MUS: error: No such file or directory\n"},
+      {{"JUNK.MUS"}, 2, "JUNK.MUS: error: not a MUS score\n"},
+      {{"TUNE.MID"}, 2, "TUNE.MID: error: MIDI to MUS is not supported yet\n"},
+      {{"MUSIC.WAD:D_MIDI"}, 2, "MUSIC.WAD:D_MIDI: error: MIDI to MUS is not supported yet\n"},
+      {{"--to=mus", "SONG.MUS", "-o", "out"}, 2, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"SONG.MUS", "-o", "COPY.MUS"}, 2, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
+      {{"-q", "MUSIC.WAD"}, 1, ""},
+      {{"SONG.MUS", "-o", "-", "MUSIC.WAD"},
+       2,
+       "SONG.MUS: error: standard output takes one score, not several\n"
+       "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == 3) {
+      EXPECT_TRUE(result.err.ends_with(help)) << result.err;
+    }
+    if (!c.err.empty() || c.status != 3) {
+      EXPECT_EQ(result.err, c.err);
+    }
+  }
+  // None of them wrote anything.
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "TUNE.MID", "JUNK.MUS", "MUSIC.WAD"}));
+}
+
+TEST(ScoreconvNaming, FilesGoWhereTheOptionsSay) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "in");
+  dir.write("in/SONG.MUS", score());
+  dir.write("in/tune.lmp", score());
+  fs::create_directories(dir.path() / "there");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> written;
+  } cases[] = {
+      {{"in/SONG.MUS"}, {"SONG.mid"}},  // the base name, in the current folder
+      {{"in/SONG.MUS", "-o", "out.mid"}, {"out.mid"}},
+      {{"in/SONG.MUS", "-o", "there"}, {"there/SONG.mid"}},  // a folder that exists
+      {{"in/SONG.MUS", "-o", "made/"}, {"made/SONG.mid"}},   // one that is made
+      {{"in/SONG.MUS", "in/tune.lmp", "-o", "deep/er"}, {"deep/er/SONG.mid", "deep/er/tune.mid"}},
+      {{"in/SONG.MUS", "in/tune.lmp"}, {"SONG.mid", "tune.mid"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const std::string& written : c.written) {
+      expectMidi(dir.path() / written);
+      fs::remove(dir.path() / written);
+    }
+  }
+}
+
+// Every MUS lump of an archive, named by its lump name; what is not MUS
+// passed over without a word.
+void expectLumpsConverted(const fs::path& dir, const std::string& archive) {
+  SCOPED_TRACE(archive);
+  const RunResult result = conv(dir, {archive, "-o", "music"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(listing(dir / "music"), (std::set<std::string>{"D_INTRO.mid", "D_E1M1.mid"}));
+  for (const std::string& name : listing(dir / "music")) expectMidi(dir / "music" / name);
+  fs::remove_all(dir / "music");
+}
+
+TEST(ScoreconvNaming, EveryScoreOfAWad) {
+  TempDir dir;
+  dir.write("MUSIC.WAD", makeWad({{"D_INTRO", score()},
+                                  {"D_MIDI", kMidiFile},
+                                  {"DEMO1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+                                  {"D_E1M1", score("10 3C 00 3C 60")}}));
+  expectLumpsConverted(dir.path(), "MUSIC.WAD");
+  // A lump named by itself: its lump name.
+  const RunResult one = conv(dir.path(), {"MUSIC.WAD:D_E1M1"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  expectMidi(dir.path() / "D_E1M1.mid");
+}
+
+#if defined(SCOREVUE_HAVE_LIBZIP)
+TEST(ScoreconvNaming, EveryScoreOfAPk3) {
+  TempDir dir;
+  Bytes pk3 = makeZip({{"music/D_INTRO.mus", score(), true},
+                       {"music/D_MIDI.mid", kMidiFile},
+                       {"readme.txt", {'h', 'i', '\n'}},
+                       {"music/D_E1M1.lmp", score("10 3C 00 3C 60")}});
+  dir.write("MOD.PK3", pk3);
+  expectLumpsConverted(dir.path(), "MOD.PK3");
+  const RunResult one = conv(dir.path(), {"MOD.PK3:music/D_INTRO.mus"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  expectMidi(dir.path() / "D_INTRO.mid");
+}
+#endif
+
+TEST(ScoreconvNaming, ASecondOutputOfOneNameIsRefused) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "a");
+  fs::create_directories(dir.path() / "b");
+  dir.write("a/SONG.MUS", score());
+  dir.write("b/SONG.MUS", score());
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result = conv(dir.path(), {"-j", jobs, "a/SONG.MUS", "b/SONG.MUS", "-o", "out"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "b/SONG.MUS: error: out/SONG.mid is also the output of a/SONG.MUS\n");
+    expectMidi(dir.path() / "out/SONG.mid");
+    // With --force too: the second is no reason to write the name again.
+    const Bytes first = readFile(dir.path() / "out/SONG.mid");
+    const RunResult forced = conv(dir.path(), {"-f", "-j", jobs, "b/SONG.MUS", "a/SONG.MUS", "-o", "out"});
+    EXPECT_EQ(forced.status, 2);
+    EXPECT_EQ(forced.err, "a/SONG.MUS: error: out/SONG.mid is also the output of b/SONG.MUS\n");
+    EXPECT_EQ(readFile(dir.path() / "out/SONG.mid"), first);
+    fs::remove_all(dir.path() / "out");
+  }
+  // The name is taken by the first even when the first fails as it is
+  // converted (a score cut short in its header).
+  dir.write("a/CUT.MUS", {'M', 'U', 'S', 0x1A, 0, 0});
+  dir.write("b/CUT.MUS", score());
+  const RunResult result = conv(dir.path(), {"a/CUT.MUS", "b/CUT.MUS", "-o", "out"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.err.starts_with("a/CUT.MUS: error: ")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("\nb/CUT.MUS: error: out/CUT.mid is also the output of a/CUT.MUS\n")) << result.err;
+  EXPECT_EQ(listing(dir.path() / "out"), std::set<std::string>{});
+}
+
+TEST(ScoreconvOutput, StandardOutput) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  const RunResult result = conv(dir.path(), {"SONG.MUS", "-o", "-"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  ASSERT_TRUE(result.out.starts_with("MThd")) << result.out;
+  dir.write("piped.mid", Bytes(result.out.begin(), result.out.end()));
+  expectMidi(dir.path() / "piped.mid");
+  // From standard input, on a pipe, to standard output.
+  RunSetup piped;
+  piped.stdinPieces = {score()};
+  const RunResult through = conv(dir.path(), {"-", "-o", "-"}, piped);
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_TRUE(through.out.starts_with("MThd"));
+  // Standard output that cannot be written.
+  RunSetup full;
+  full.stdoutPath = "/dev/full";
+  const RunResult failed = conv(dir.path(), {"SONG.MUS", "-o", "-"}, full);
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.err, "SONG.MUS: error: cannot write standard output: No space left on device\n");
+}
+
+TEST(ScoreconvOutput, AnExistingFileIsKeptWithoutForce) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  const Bytes kept = {'k', 'e', 'e', 'p'};
+  dir.write("SONG.mid", kept);
+  const RunResult refused = conv(dir.path(), {"SONG.MUS"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "SONG.MUS: error: SONG.mid exists (use --force to overwrite it)\n");
+  EXPECT_EQ(readFile(dir.path() / "SONG.mid"), kept);
+  const RunResult forced = conv(dir.path(), {"--force", "SONG.MUS"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  expectMidi(dir.path() / "SONG.mid");
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "SONG.mid"}));
+}
+
+TEST(ScoreconvOutput, TheInputIsNeverOverwritten) {
+  TempDir dir;
+  const Bytes song = score("10 3C 00 3C 60");
+  dir.write("SONG.MUS", song);
+  dir.write("SONG.mid", song);  // a MUS score named as MIDI
+  const Bytes wad = makeWad({{"D_INTRO", song}});
+  dir.write("MUSIC.WAD", wad);
+  fs::create_symlink("SONG.MUS", dir.path() / "link.mid");
+  fs::create_hard_link(dir.path() / "SONG.MUS", dir.path() / "hard.mid");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"-f", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"-f", "--to=mid", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: SONG.MUS is the input\n"},
+      {{"-f", "SONG.MUS", "-o", "link.mid"}, "SONG.MUS: error: link.mid is the input\n"},
+      {{"-f", "SONG.MUS", "-o", "hard.mid"}, "SONG.MUS: error: hard.mid is the input\n"},
+      {{"-f", "SONG.mid"}, "SONG.mid: error: SONG.mid is the input\n"},
+      {{"-f", "--to=mid", "MUSIC.WAD:D_INTRO", "-o", "MUSIC.WAD"},
+       "MUSIC.WAD:D_INTRO: error: MUSIC.WAD is the input\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(readFile(dir.path() / "SONG.MUS"), song);
+    EXPECT_EQ(readFile(dir.path() / "SONG.mid"), song);
+    EXPECT_EQ(readFile(dir.path() / "MUSIC.WAD"), wad);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.mid"));
+  }
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "SONG.mid", "MUSIC.WAD", "link.mid", "hard.mid"}));
+}
+
+TEST(ScoreconvOutput, AFailedWriteLeavesNothing) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  dir.write("MUSIC.WAD", makeWad({{"D_INTRO", score()}, {"D_E1M1", score()}}));
+  dir.write("plain", {'x'});
+  // A device that exists is written in place; it fails as it is written.
+  const RunResult full = conv(dir.path(), {"SONG.MUS", "-o", "/dev/full"});
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "SONG.MUS: error: cannot write /dev/full: No space left on device\n");
+  // A folder that cannot be made, as its parent is a file: each output says so.
+  const RunResult notFolder = conv(dir.path(), {"MUSIC.WAD", "-o", "plain/music"});
+  EXPECT_EQ(notFolder.status, 2);
+  EXPECT_EQ(notFolder.err,
+            "MUSIC.WAD:D_INTRO: error: cannot write plain/music/D_INTRO.mid: Not a directory\n"
+            "MUSIC.WAD:D_E1M1: error: cannot write plain/music/D_E1M1.mid: Not a directory\n");
+  const RunResult notFile = conv(dir.path(), {"SONG.MUS", "-o", "plain/SONG.mid"});
+  EXPECT_EQ(notFile.status, 2);
+  EXPECT_EQ(notFile.err, "SONG.MUS: error: cannot write plain/SONG.mid: Not a directory\n");
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "MUSIC.WAD", "plain"}));
+}
+
+TEST(ScoreconvOutput, AWriteThatFailsPartWayLeavesNothing) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  dir.write("MUSIC.WAD", makeWad({{"D_INTRO", score()}, {"D_E1M1", score()}}));
+  const Bytes kept = {'k', 'e', 'e', 'p'};
+  dir.write("D_INTRO.mid", kept);
+  // Files of at most 16 bytes: every output fails after its first bytes.
+  RunSetup limited;
+  limited.fileSizeLimit = 16;
+  const RunResult one = conv(dir.path(), {"SONG.MUS"}, limited);
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(one.err, "SONG.MUS: error: cannot write SONG.mid: File too large\n");
+  // An output that exists is kept whole, even with --force.
+  const RunResult each = conv(dir.path(), {"-f", "MUSIC.WAD"}, limited);
+  EXPECT_EQ(each.status, 2);
+  EXPECT_EQ(each.err,
+            "MUSIC.WAD:D_INTRO: error: cannot write D_INTRO.mid: File too large\n"
+            "MUSIC.WAD:D_E1M1: error: cannot write D_E1M1.mid: File too large\n");
+  EXPECT_EQ(readFile(dir.path() / "D_INTRO.mid"), kept);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "MUSIC.WAD", "D_INTRO.mid"}));
+}
+
+TEST(ScoreconvOutput, AFolderWithoutWritePermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "run as root, whom permissions do not stop; the other failures are tested";
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  fs::create_directories(dir.path() / "locked");
+  ::chmod((dir.path() / "locked").c_str(), 0555);
+  const RunResult result = conv(dir.path(), {"SONG.MUS", "-o", "locked/SONG.mid"});
+  ::chmod((dir.path() / "locked").c_str(), 0755);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "SONG.MUS: error: cannot write locked/SONG.mid: Permission denied\n");
+  EXPECT_EQ(listing(dir.path() / "locked"), std::set<std::string>{});
+}
+
+// What only the real converter writes: notes, and bytes that depend on the score.
+TEST(ScoreconvConverted, NotesOnWhatWasDropped) {
+  TempDir dir;
+  dir.write("SONG.MUS", score("40 0C 05 60"));  // controller 12, which MUS does not define
+  const RunResult noted = conv(dir.path(), {"SONG.MUS"});
+  EXPECT_EQ(noted.status, 1);
+  EXPECT_TRUE(noted.err.starts_with("SONG.MUS: note: ")) << noted.err;
+  EXPECT_EQ(std::count(noted.err.begin(), noted.err.end(), '\n'), 1) << noted.err;
+  expectMidi(dir.path() / "SONG.mid");
+  const RunResult quiet = conv(dir.path(), {"-q", "-f", "SONG.MUS"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(ScoreconvConverted, TheSameBytesForAnyNumberOfJobs) {
+  TempDir dir;
+  std::vector<LumpBytes> lumps;
+  for (int i = 0; i < 40; ++i) {
+    std::string events;
+    for (int n = 0; n <= i % 7; ++n)
+      events += "90 " + std::to_string(30 + n) + " 05 00 " + std::to_string(30 + n) + " ";
+    lumps.push_back({"D_S" + std::to_string(i), score(events + "60")});
+  }
+  lumps.push_back({"D_BAD", score("40 0C 05 60")});
+  dir.write("MANY.WAD", makeWad(lumps));
+  const RunResult one = conv(dir.path(), {"-j", "1", "MANY.WAD", "-o", "one"});
+  const RunResult eight = conv(dir.path(), {"-j", "8", "MANY.WAD", "-o", "eight"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(eight.status, 1);
+  EXPECT_EQ(one.err, eight.err);
+  ASSERT_EQ(listing(dir.path() / "one"), listing(dir.path() / "eight"));
+  EXPECT_EQ(listing(dir.path() / "one").size(), lumps.size());
+  for (const std::string& name : listing(dir.path() / "one")) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readFile(dir.path() / "one" / name), readFile(dir.path() / "eight" / name));
+    expectMidi(dir.path() / "one" / name);
+  }
+}
+
+}  // namespace
+}  // namespace scorevue::testing
