@@ -1,6 +1,7 @@
 // The shared pieces of the GNU-style command lines.
 #include "cli/common/gnu_tool.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cli/common/version.h"
@@ -15,6 +16,18 @@ void usageError(std::FILE* err, std::string_view tool, std::string_view message)
 
 void pointToHelp(std::FILE* err, std::string_view tool) {
   std::fprintf(err, "Try '%.*s --help' for more information.\n", static_cast<int>(tool.size()), tool.data());
+}
+
+bool checkFileArguments(std::FILE* err, std::string_view tool, const std::vector<std::string>& files) {
+  if (files.empty()) {
+    usageError(err, tool, "no FILE given");
+    return false;
+  }
+  if (std::count(files.begin(), files.end(), "-") > 1) {
+    usageError(err, tool, "- (standard input) given more than once");
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t low, std::uint64_t high) {

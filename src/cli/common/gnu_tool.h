@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace scorevue {
 
@@ -27,6 +29,11 @@ enum ToolStatus : int {
 void usageError(std::FILE* err, std::string_view tool, std::string_view message);
 // The line that points to --help alone, after getopt_long's own message.
 void pointToHelp(std::FILE* err, std::string_view tool);
+
+// The FILE arguments of a tool that takes several: at least one, and
+// standard input ("-") once at most, since it can be read once. False
+// after a usage error, which has been written to `err`.
+bool checkFileArguments(std::FILE* err, std::string_view tool, const std::vector<std::string>& files);
 
 // Decimal digits only, from `low` to `high`; none for anything else.
 std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t low, std::uint64_t high);

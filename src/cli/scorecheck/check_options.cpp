@@ -105,15 +105,7 @@ std::optional<CheckOptions> parseCheckOptions(int argc, char** argv, std::FILE* 
   }
   for (int i = ::optind; i < argc; ++i) options.files.emplace_back(argv[i]);
   if (options.help || options.version || options.listChecks) return options;
-  if (options.files.empty()) {
-    fail(err, "no FILE given");
-    return std::nullopt;
-  }
-  // Standard input can be read once.
-  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
-    fail(err, "- (standard input) given more than once");
-    return std::nullopt;
-  }
+  if (!checkFileArguments(err, "scorecheck", options.files)) return std::nullopt;
   return options;
 }
 

@@ -108,15 +108,7 @@ std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* er
   }
   for (int i = ::optind; i < argc; ++i) options.files.emplace_back(argv[i]);
   if (options.help || options.version) return options;
-  if (options.files.empty()) {
-    fail(err, "no FILE given");
-    return std::nullopt;
-  }
-  // Standard input can be read once.
-  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
-    fail(err, "- (standard input) given more than once");
-    return std::nullopt;
-  }
+  if (!checkFileArguments(err, "scoreconv", options.files)) return std::nullopt;
   return options;
 }
 
