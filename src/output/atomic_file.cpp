@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output/leftovers.h"
+
 namespace scorevue {
 namespace {
 
@@ -88,6 +90,7 @@ AtomicFile::AtomicFile(std::string path, Replace replace) : path_(std::move(path
     return;
   }
   temporary_ = std::move(pattern);
+  leftover_ = leftovers::remember(temporary_.c_str());
   // As an ordinary new file would be: 0666 less the umask, not mkstemp's 0600.
   if (::fchmod(fd_, 0666 & ~processMask()) != 0) fail(errno);
 }
@@ -166,6 +169,8 @@ bool AtomicFile::commit() {
     abandon();
     return false;
   }
+  leftovers::forget(leftover_);
+  leftover_ = -1;
   temporary_.clear();
   return true;
 }
@@ -177,6 +182,8 @@ void AtomicFile::abandon() {
   }
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
+    leftovers::forget(leftover_);
+    leftover_ = -1;
     temporary_.clear();
   }
   buffer_.clear();

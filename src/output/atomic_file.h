@@ -1,7 +1,8 @@
 // An output file that appears whole or not at all: the bytes go to a
 // hidden temporary file beside it (".NAME.XXXXXX"), renamed into place
 // once every byte is written and the file closed. On any failure, or when
-// the object is dropped before commit(), the temporary file is removed.
+// the object is dropped before commit(), the temporary file is removed; so
+// it is when an interrupt, hang-up or termination ends the process.
 // A device or FIFO that exists already (/dev/null, /dev/full) is written
 // in place: nothing can be made beside it.
 #pragma once
@@ -48,6 +49,7 @@ class AtomicFile {
 
   std::string path_;
   std::string temporary_;  // empty when the output is written in place
+  int leftover_ = -1;      // its slot among the files a fatal signal removes
   Replace replace_;
   int fd_ = -1;
   bool direct_ = false;

@@ -74,25 +74,32 @@ ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std
   if (!item.error.empty()) return failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return failure(item.name, loaded.error);
-  // A score on a pipe is kept whole: the converter may read it twice.
-  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
-  if (!bytes) return failure(item.name, "cannot be read");
-  const MidiScoreOpener open = [&bytes] { return bytes->open(); };
   MidiSettings settings;
   settings.ticksPerSecond = options.ticksPerSecond;
   settings.trackName = item.subject->lumpName;
+  const auto convert = [&](MidiSink& sink) {
+    // A sink that cannot patch makes the converter read the score twice,
+    // so a score on a pipe is kept whole for it; else it streams through.
+    const std::optional<ByteSource> bytes = sink.canPatch() ? loaded.bytes : loaded.bytes->keptWhole();
+    if (!bytes) {
+      MidiConversion unread;
+      unread.error = "cannot be read";
+      return unread;
+    }
+    return convertToMidi([&bytes] { return bytes->open(); }, settings, sink);
+  };
 
   MidiConversion conversion;
   std::string writeError;
   if (item.output == kStandardOutputName) {
     StreamSink sink(out);
-    conversion = convertToMidi(open, settings, sink);
+    conversion = convert(sink);
     writeError = sink.finish();
   } else {
     AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
     if (file.failed()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
     FileSink sink(file);
-    conversion = convertToMidi(open, settings, sink);
+    conversion = convert(sink);
     if (!conversion.converted) {
       file.abandon();
     } else if (!file.commit()) {
