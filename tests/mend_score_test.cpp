@@ -1,0 +1,214 @@
+// The mended copy of a damaged score: the exact bytes written for each
+// mend, the notes that tell them, scorecheck's verdict on the copy, and
+// sound scores copied byte for byte.
+#include "mend/mend_score.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/case_file.h"
+#include "support/run_binary.h"
+
+namespace scorevue {
+namespace {
+
+using testing::caseFilesUnder;
+using testing::parseHexBytes;
+using testing::readCaseFile;
+using testing::RunResult;
+using testing::scorecheckBinary;
+using testing::TempDir;
+
+std::vector<std::uint8_t> caseScore(const char* name) {
+  return *readCaseFile(std::filesystem::path(CHECK_CASES_DIR) / name).score;
+}
+
+// The checks scorecheck reports at warning level or above, by name.
+std::vector<std::string> warningsOf(const std::vector<std::uint8_t>& score) {
+  TempDir dir;
+  dir.write("score.mus", score);
+  testing::RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult run = testing::runBinary(scorecheckBinary(), {"score.mus"}, setup);
+  std::vector<std::string> checks;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": warning: ") == std::string::npos && line.find(": error: ") == std::string::npos) continue;
+    const std::size_t open = line.rfind('[');
+    checks.push_back(line.substr(open + 1, line.size() - open - 2));
+  }
+  return checks;
+}
+
+struct MendCase {
+  const char* name;
+  std::vector<std::uint8_t> score;
+  const char* mended;  // hex
+  std::vector<std::string> notes;
+};
+
+std::vector<MendCase> mendCases() {
+  return {
+      {"score length",
+       caseScore("score_length.case"),
+       R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60)",
+       {"score length set to 7 (was 9) [score-length]"}},
+      {"score start in the list",
+       caseScore("score_start_in_list.case"),
+       R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60)",
+       {"score start set to 18, right after the instrument list (was 17) [score-start]"}},
+      {"unlisted instrument added after a lower one",
+       caseScore("unlisted_instrument.case"),
+       R"("MUS" 1A  0F 00  14 00  01 00  00 00  02 00  00 00  00 00  18 00
+          40 00 18  90 BC 64 46  80 3C 46  10 3C  00 3C  60)",
+       {"added 1 played instrument to the instrument list: 24 [unlisted-instrument]"}},
+      {"unlisted instrument put in order",
+       parseHexBytes(R"("MUS" 1A  09 00  14 00  01 00  00 00  02 00  00 00  00 00  32 00
+                        40 00 18  90 3C 46  00 3C  60)"),
+       R"("MUS" 1A  09 00  16 00  01 00  00 00  03 00  00 00  00 00  18 00  32 00
+          40 00 18  90 3C 46  00 3C  60)",
+       {"added 1 played instrument to the instrument list: 24 [unlisted-instrument]"}},
+      {"unlisted percussion after a list out of order, banks kept",
+       parseHexBytes(R"("MUS" 1A  0A 00  15 00  01 00  00 00  02 00  00 00  1E 01 05  00 00
+                        10 3C  9F 24 46  00 3C  0F 24  60)"),
+       R"("MUS" 1A  0A 00  17 00  01 00  00 00  03 00  00 00  1E 01 05  00 00  88 00
+          10 3C  9F 24 46  00 3C  0F 24  60)",
+       {"added 1 played instrument to the instrument list: 136 [unlisted-instrument]"}},
+      {"channel count by primary",
+       caseScore("channel_count.case"),
+       R"("MUS" 1A  0E 00  14 00  02 00  00 00  02 00  00 00  00 00  88 00
+          10 3C  11 40  9F 24 46  00 3C  01 40  0F 24  60)",
+       {"channel counts set to 2 primary and 0 secondary, to cover the channels played (were 1 and 0) "
+        "[channel-count]"}},
+      {"channel count by secondary",
+       parseHexBytes(R"("MUS" 1A  0A 00  12 00  01 00  00 00  01 00  00 00  00 00
+                        10 3C  9B 3C 46  00 3C  0B 3C  60)"),
+       R"("MUS" 1A  0A 00  12 00  01 00  02 00  01 00  00 00  00 00  10 3C  9B 3C 46  00 3C  0B 3C  60)",
+       {"channel counts set to 1 primary and 2 secondary, to cover the channels played (were 1 and 0) "
+        "[channel-count]"}},
+      {"after the end",
+       caseScore("after_end.case"),
+       R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  E0 46)",
+       {"dropped 2 bytes after the end of the score [after-end]"}},
+      {"no end",
+       caseScore("no_end.case"),
+       R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60)",
+       {"added the missing end of the score after the last whole event [no-end]",
+        "score length set to 7 (was 6) [score-length]"}},
+      {"cut-off event",
+       caseScore("cut_off_event.case"),
+       R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60)",
+       {"dropped the cut-off last event [cut-off]",
+        "added the missing end of the score after the last whole event [no-end]",
+        "score length set to 7 (was 0) [score-length]"}},
+      {"cut-off delay",
+       caseScore("cut_off_delay.case"),
+       R"("MUS" 1A  06 00  12 00  01 00  00 00  01 00  00 00  00 00  10 BC 64  00 3C  60)",
+       {"dropped the cut-off delay of the last event [cut-off]",
+        "added the missing end of the score after the last whole event [no-end]",
+        "released 1 note still sounding at the end of the score [hanging-note]",
+        "score length set to 6 (was 4) [score-length]"}},
+      {"value range",
+       caseScore("value_range.case"),
+       R"("MUS" 1A  0A 00  12 00  01 00  00 00  01 00  00 00  00 00  40 03 7F  90 BC 7F 46  00 3C  60)",
+       {"clamped 2 values above 127 to 127 [value-range]"}},
+      {"unassigned events without delays",
+       caseScore("unassigned_event.case"),
+       R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60)",
+       {"dropped 2 events of type 5 or 7 [unassigned-event]", "score length set to 7 (was 11) [score-length]"}},
+      {"dropped events' delays carried",
+       parseHexBytes(R"("MUS" 1A  16 00  12 00  01 00  00 00  01 00  00 00  00 00
+                        D3 05 46  10 3C  C0 0A 05 81 00  30 05  B0 0F 80 82 00  80 3C 80 05  60)"),
+       R"("MUS" 1A  0C 00  12 00  01 00  00 00  01 00  00 00  00 00  A3 80 46  90 3C 83 00  80 3C 80 05  60)",
+       {"dropped 1 event with a controller number of 10 or more [unknown-controller]",
+        "dropped 2 system events outside 10 to 14 [unknown-system-event]",
+        "dropped 1 event of type 5 or 7 [unassigned-event]", "score length set to 12 (was 22) [score-length]"}},
+      {"hanging note",
+       caseScore("hanging_note.case"),
+       R"("MUS" 1A  11 00  12 00  01 00  00 00  01 00  00 00  00 00
+          10 BC 64  90 40 46  80 40 46  90 40 46  00 40  00 3C  60)",
+       {"released 1 note still sounding at the end of the score [hanging-note]",
+        "score length set to 17 (was 15) [score-length]"}},
+  };
+}
+
+TEST(MendScore, WritesTheMendedBytesAndTellsEachMend) {
+  for (const MendCase& c : mendCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> out;
+    const MendResult result = mendScore(c.score, out);
+    EXPECT_TRUE(result.mended);
+    EXPECT_EQ(out, parseHexBytes(c.mended));
+    EXPECT_EQ(result.notes, c.notes);
+    EXPECT_EQ(warningsOf(out), std::vector<std::string>{});
+  }
+}
+
+TEST(MendScore, LeavesWhatItCannotMendAndSaysSo) {
+  const struct {
+    const char* file;
+    std::vector<std::string> notes;
+    std::vector<std::string> warningsLeft;
+  } cases[] = {
+      {"empty.case", {"not mended: the score plays no note [empty]"}, {"empty"}},
+      {"too_long.case",
+       {"not mended: the score is 65537 bytes, more than its 16-bit length holds [too-long]",
+        "not mended: the score plays no note [empty]"},
+       {"too-long", "empty", "score-length"}},
+      {"score_start_past_end.case",
+       {"not mended: the score start lies at or past the end of the file [score-start]"},
+       {"score-start"}},
+      {"cut_off_list.case",
+       {"not mended: the end of the file cuts the instrument list [cut-off]",
+        "not mended: the score start lies at or past the end of the file [score-start]"},
+       {"cut-off", "score-start"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::uint8_t> score = caseScore(c.file);
+    std::vector<std::uint8_t> out;
+    const MendResult result = mendScore(score, out);
+    EXPECT_TRUE(result.mended);
+    EXPECT_EQ(result.notes, c.notes);
+    EXPECT_EQ(out, score);
+    std::vector<std::string> left = warningsOf(out), expected = c.warningsLeft;
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+  }
+}
+
+TEST(MendScore, RefusesWhatIsNotAScore) {
+  for (const char* file : {"not_mus_magic.case", "not_mus_short.case"}) {
+    SCOPED_TRACE(file);
+    std::vector<std::uint8_t> out = {1, 2};
+    const MendResult result = mendScore(caseScore(file), out);
+    EXPECT_FALSE(result.mended);
+    EXPECT_NE(result.error.find("[not-mus]"), std::string::npos);
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+// Every score the cases hold that scorecheck finds nothing wrong with (at
+// warning level or above) comes out byte for byte, with no note.
+TEST(MendScore, CopiesSoundScoresByteForByte) {
+  std::size_t sound = 0;
+  for (const char* folder : {CHECK_CASES_DIR, CASES_DIR}) {
+    for (const std::filesystem::path& path : caseFilesUnder(folder)) {
+      const testing::CaseFile c = readCaseFile(path);
+      if (!c.score || !warningsOf(*c.score).empty()) continue;
+      SCOPED_TRACE(path.string());
+      ++sound;
+      std::vector<std::uint8_t> out;
+      const MendResult result = mendScore(*c.score, out);
+      EXPECT_TRUE(result.mended);
+      EXPECT_EQ(result.notes, std::vector<std::string>{});
+      EXPECT_EQ(out, *c.score);
+    }
+  }
+  EXPECT_GE(sound, 5u);
+}
+
+}  // namespace
+}  // namespace scorevue
