@@ -87,6 +87,16 @@ std::vector<MendCase> mendCases() {
        R"("MUS" 1A  0A 00  12 00  01 00  02 00  01 00  00 00  00 00  10 3C  9B 3C 46  00 3C  0B 3C  60)",
        {"channel counts set to 1 primary and 2 secondary, to cover the channels played (were 1 and 0) "
         "[channel-count]"}},
+      // 13 channels, 0 to 12, on 12 primary: one more primary covers channel 12, where secondary would need 3.
+      {"channel count by primary past 10",
+       parseHexBytes(R"("MUS" 1A  35 00  12 00  0C 00  00 00  01 00  00 00  00 00
+                        10 3C 11 3C 12 3C 13 3C 14 3C 15 3C 16 3C 17 3C 18 3C 19 3C 1A 3C 1B 3C 1C 3C
+                        00 3C 01 3C 02 3C 03 3C 04 3C 05 3C 06 3C 07 3C 08 3C 09 3C 0A 3C 0B 3C 0C 3C  60)"),
+       R"("MUS" 1A  35 00  12 00  0D 00  00 00  01 00  00 00  00 00
+          10 3C 11 3C 12 3C 13 3C 14 3C 15 3C 16 3C 17 3C 18 3C 19 3C 1A 3C 1B 3C 1C 3C
+          00 3C 01 3C 02 3C 03 3C 04 3C 05 3C 06 3C 07 3C 08 3C 09 3C 0A 3C 0B 3C 0C 3C  60)",
+       {"channel counts set to 13 primary and 0 secondary, to cover the channels played (were 12 and 0) "
+        "[channel-count]"}},
       {"after the end",
        caseScore("after_end.case"),
        R"("MUS" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  E0 46)",
