@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/case_file.h"
@@ -198,6 +199,28 @@ TEST(MendScore, RefusesWhatIsNotAScore) {
     EXPECT_NE(result.error.find("[not-mus]"), std::string::npos);
     EXPECT_TRUE(out.empty());
   }
+}
+
+// Every score the cases hold, mended where it can be, leaves scorecheck
+// nothing to warn of but a score that plays no note.
+TEST(MendScore, LeavesNoWarningInAnyCaseMended) {
+  std::size_t mended = 0;
+  for (const char* folder : {CHECK_CASES_DIR, CASES_DIR}) {
+    for (const std::filesystem::path& path : caseFilesUnder(folder)) {
+      const testing::CaseFile c = readCaseFile(path);
+      if (!c.score) continue;
+      SCOPED_TRACE(path.string());
+      std::vector<std::uint8_t> out;
+      const MendResult result = mendScore(*c.score, out);
+      const bool allMended = std::none_of(result.notes.begin(), result.notes.end(), [](const std::string& note) {
+        return note.starts_with("not mended:") && !note.ends_with("[empty]");
+      });
+      if (!result.mended || !allMended) continue;
+      if (!result.notes.empty()) ++mended;
+      for (const std::string& check : warningsOf(out)) EXPECT_EQ(check, "empty");
+    }
+  }
+  EXPECT_GE(mended, 15u);
 }
 
 // Every score the cases hold that scorecheck finds nothing wrong with (at
