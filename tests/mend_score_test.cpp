@@ -223,6 +223,25 @@ TEST(MendScore, LeavesNoWarningInAnyCaseMended) {
   EXPECT_GE(mended, 15u);
 }
 
+// A mended copy, and the copy of each of the check cases' scores cut short
+// at every length, needs no second mend: mending it again changes nothing.
+TEST(MendScore, MendsOnceForGood) {
+  for (const std::filesystem::path& path : caseFilesUnder(CHECK_CASES_DIR)) {
+    const testing::CaseFile c = readCaseFile(path);
+    if (!c.score || c.score->size() > 256) continue;
+    SCOPED_TRACE(path.string());
+    for (std::size_t length = 0; length <= c.score->size(); ++length) {
+      SCOPED_TRACE(length);
+      const std::vector<std::uint8_t> cut(c.score->begin(), c.score->begin() + static_cast<std::ptrdiff_t>(length));
+      std::vector<std::uint8_t> once, twice;
+      if (!mendScore(cut, once).mended) continue;
+      const MendResult again = mendScore(once, twice);
+      EXPECT_EQ(twice, once);
+      for (const std::string& note : again.notes) EXPECT_TRUE(note.starts_with("not mended:")) << note;
+    }
+  }
+}
+
 // Every score the cases hold that scorecheck finds nothing wrong with (at
 // warning level or above) comes out byte for byte, with no note.
 TEST(MendScore, CopiesSoundScoresByteForByte) {
