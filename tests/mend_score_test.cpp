@@ -190,6 +190,21 @@ TEST(MendScore, LeavesWhatItCannotMendAndSaysSo) {
   }
 }
 
+TEST(MendScore, LeavesAListThatWouldPushTheStartPast16Bits) {
+  // No instrument listed, events at 65534 after a gap: listing instrument 0
+  // would move them to 65536, which the 16-bit score start cannot hold.
+  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 5, 0, 0xFE, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
+  score.resize(65534, 0);
+  score.insert(score.end(), {0x90, 0x3C, 0x46, 0x00, 0x3C, 0x60});  // play 60; delay 70; release; end
+  std::vector<std::uint8_t> out;
+  const MendResult result = mendScore(score, out);
+  EXPECT_TRUE(result.mended);
+  EXPECT_EQ(result.notes,
+            std::vector<std::string>{
+                "not mended: the score start would be 65536, more than its 16-bit field holds [score-start]"});
+  EXPECT_EQ(out, score);
+}
+
 TEST(MendScore, RefusesWhatIsNotAScore) {
   for (const char* file : {"not_mus_magic.case", "not_mus_short.case"}) {
     SCOPED_TRACE(file);

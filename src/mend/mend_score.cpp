@@ -177,6 +177,13 @@ MendResult mendScore(std::span<const std::uint8_t> bytes, std::vector<std::uint8
 
   const std::size_t gap = startInside ? 0 : start - listEnd;
   const std::size_t newStart = kHeaderSize + listBytes.size() + gap;
+  if (newStart > kLargestField) {
+    // The 16-bit score start cannot reach past a list grown this long.
+    result.notes = {"not mended: the score start would be " + std::to_string(newStart) +
+                    ", more than its 16-bit field holds [score-start]"};
+    out.assign(bytes.begin(), bytes.end());
+    return result;
+  }
   if (startInside)
     notes.push_back("score start set to " + std::to_string(newStart) + ", right after the instrument list (was " +
                     std::to_string(start) + ") [score-start]");
