@@ -411,5 +411,40 @@ TEST(ScorecheckJson, WholeScoreFindingsHaveNoOffset) {
   EXPECT_TRUE(object["diagnostics"][0]["offset"].is_null());
 }
 
+// One finding per channel the header does not name, at its first play,
+// counting its plays, in the order of the first plays.
+TEST(ScorecheckJson, ChannelsOutsideTheHeaderEachAtTheirFirstPlay) {
+  TempDir dir;
+  dir.write("channels.mus", parseHexBytes(R"(
+    "MUS" 1A  12 00  12 00  01 00  01 00  01 00  00 00
+    00 00          # 000010 instrument 0
+    1C 3C          # 000012 play note 60 on channel 12
+    1A 3E          # 000014 play note 62 on channel 10, secondary
+    13 40          # 000016 play note 64 on channel 3
+    9C 43  46      # 000018 play note 67 on channel 12; delay 70
+    0C 3C  0A 3E   # 00001B
+    03 40  0C 43   # 00001F
+    60             # 000023 end of score
+  )"));
+  const RunResult run = check(dir, {"--format=json", "channels.mus"});
+  EXPECT_EQ(run.status, 1);
+  const nlohmann::json object = nlohmann::json::parse(run.out);
+  const nlohmann::json& found = object["diagnostics"];
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]["check"], "channel-count");
+  EXPECT_EQ(found[0]["severity"], "warning");
+  EXPECT_EQ(found[0]["offset"], 0x12);
+  EXPECT_EQ(found[0]["message"],
+            "channel 12 lies outside the header's 1 primary and 1 secondary channels: the original driver plays it as "
+            "percussion");
+  EXPECT_EQ(found[0]["count"], 2);
+  EXPECT_EQ(found[1]["check"], "channel-count");
+  EXPECT_EQ(found[1]["offset"], 0x16);
+  EXPECT_EQ(found[1]["message"],
+            "channel 3 lies outside the header's 1 primary and 1 secondary channels: the original driver plays it as "
+            "percussion");
+  EXPECT_EQ(found[1]["count"], 1);
+}
+
 }  // namespace
 }  // namespace scorevue::testing

@@ -79,9 +79,12 @@ std::string findingMessage(const Finding& f) {
     case Check::HangingNote:
       return noteOnChannel(v[0], v[1]) + " still sounds at the end of the " + (v[2] == kEndOfScore ? "score" : "file");
     case Check::UnlistedInstrument: return instrument(v[0]) + " is played but not in the instrument list";
-    case Check::ChannelCount:
-      return number(v[0]) + " melodic channels play notes, more than the header's " + number(v[1]) + " primary and " +
-             number(v[2]) + " secondary";
+    case Check::ChannelCount: {
+      const std::string primary = number(v[1]) + " primary";
+      const std::string counts = v[2] == 0 ? primary : primary + " and " + number(v[2]) + " secondary";
+      return "channel " + number(v[0]) + " lies outside the header's " + counts +
+             (v[1] + v[2] == 1 ? " channel" : " channels") + ": the original driver plays it as percussion";
+    }
     case Check::ValueRange:
       return (v[0] == kVolume ? std::string("play volume") : controller(v[0]) + " value") + " " + number(v[1]) +
              " is above 127";

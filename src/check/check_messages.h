@@ -18,6 +18,7 @@ inline constexpr std::uint64_t kInHeader = 0, kInList = 1, kInCutList = 2, kPast
 inline constexpr std::uint64_t kCutList = 0, kCutEvent = 1, kCutDelay = 2;
 // hanging-note: values {channel, note, kEndOfScore or kEndOfTheFile}.
 inline constexpr std::uint64_t kEndOfScore = 0, kEndOfTheFile = 1;
+// channel-count: values {channel, primary count, secondary count}.
 // value-range: values {kVolume or the controller number, the first value}.
 inline constexpr std::uint64_t kVolume = 256;
 }  // namespace finding

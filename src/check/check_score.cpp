@@ -7,6 +7,7 @@
 #include "check/check_messages.h"
 #include "check/event_checker.h"
 #include "score/event_decoder.h"
+#include "score/music_facts.h"
 #include "score/score_header.h"
 
 namespace scorevue {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::uint64_t kScoreLengthField = 4;
 constexpr std::uint64_t kScoreStartField = 6;
-constexpr std::uint64_t kChannelFields = 8;
 constexpr std::uint64_t kLargestScore = 65535;
 
 using Values = std::array<std::uint64_t, 3>;
@@ -90,6 +90,19 @@ void checkInstruments(const InstrumentList& list, const ListLayout& layout, cons
       findings.push_back({Check::UnlistedInstrument, true, events.firstPlay(key), events.plays(key), {key}});
 }
 
+// Each channel that plays notes but that the header does not name, at its
+// first play.
+void checkChannels(const ScoreHeader& header, const EventChecker& events, std::vector<Finding>& findings) {
+  for (unsigned channel = 0; channel < 16; ++channel)
+    if (events.channelPlays(channel) != 0 &&
+        driverPlaysAsPercussion(channel, header.primaryChannels, header.secondaryChannels))
+      findings.push_back({Check::ChannelCount,
+                          true,
+                          events.firstChannelPlay(channel),
+                          events.channelPlays(channel),
+                          {channel, header.primaryChannels, header.secondaryChannels}});
+}
+
 }  // namespace
 
 ScoreChecker::ScoreChecker() : events_(std::make_unique<EventChecker>()) {}
@@ -133,10 +146,7 @@ ScoreReport ScoreChecker::check(ScoreFile& file, const CheckSettings& settings) 
   }
   if (scoreBytes > kLargestScore) addWhole(findings, Check::TooLong, {scoreBytes});
 
-  const unsigned channels = events.melodicChannelsPlaying();
-  if (channels > unsigned{header->primaryChannels} + unsigned{header->secondaryChannels})
-    addAt(findings, Check::ChannelCount, kChannelFields,
-          {channels, header->primaryChannels, header->secondaryChannels});
+  checkChannels(*header, events, findings);
   if (report.notes == 0) addWhole(findings, Check::Empty);
   checkInstruments(list, layout, events, findings);
   sortFindings(findings);

@@ -60,7 +60,8 @@ inline constexpr std::array<CheckInfo, kCheckCount> kChecks = {{
     {Check::UnlistedInstrument, "unlisted-instrument", Severity::Warning,
      "an instrument is played that the instrument list does not hold"},
     {Check::ChannelCount, "channel-count", Severity::Warning,
-     "more melodic channels play notes than the header's channel counts say"},
+     "a channel outside the header's primary and secondary channels plays notes, which the original driver plays as "
+     "percussion"},
     {Check::ValueRange, "value-range", Severity::Warning, "a play volume or a controller value above 127"},
     {Check::UnknownController, "unknown-controller", Severity::Warning, "a controller number of 10 or more"},
     {Check::UnknownSystemEvent, "unknown-system-event", Severity::Warning, "a system event outside 10 to 14"},

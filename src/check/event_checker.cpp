@@ -10,7 +10,10 @@ using namespace event_shapes;
 namespace {
 
 // What a rare entry says of its event, beside the event's place in the batch.
+// A play is never a silent release, so for a play that flag's bit says that
+// it is the first play on its channel.
 constexpr unsigned kFirstReplay = 1, kFirstSilentRelease = 2, kFirstPlay = 4, kCheckFurther = 8, kRareMask = 15;
+constexpr unsigned kFirstChannelPlay = kFirstSilentRelease;
 static_assert(sizeof(CheckedEvent) > kRareMask);
 
 // `a` where `condition` is 1, else `b`: by masks, where a compiler would
@@ -127,13 +130,14 @@ void EventChecker::followEvents(const Compact* events, std::size_t count) {
     const std::size_t key = instrumentKey(slotShape, e.instrument, note);
     const std::uint64_t keyPlays = instrumentPlays_[key];
     instrumentPlays_[key] = keyPlays + isPlay;
-    channelPlays_[channel] += isPlay;
+    const std::uint64_t channelPlays = channelPlays_[channel];
+    channelPlays_[channel] = channelPlays + isPlay;
     // Only a second data byte (a controller value, a play volume) may be over 127.
     const unsigned further = unsigned{(kOddFirsts[first] & shape) != 0} | (unsigned{e.second} >> 7);
     // The event's rare things, kept for after the loop.
-    static_assert(kFirstSilentRelease == kFirstReplay << 1);
-    const unsigned flags =
-        (odd & unsigned{oddBefore == 0}) << isRelease | (isPlay & unsigned{keyPlays == 0}) << 2 | further << 3;
+    static_assert(kFirstSilentRelease == kFirstReplay << 1 && kFirstChannelPlay == 2 && kFirstPlay == 4);
+    const unsigned flags = (odd & unsigned{oddBefore == 0}) << isRelease | (isPlay & unsigned{channelPlays == 0}) << 1 |
+                           (isPlay & unsigned{keyPlays == 0}) << 2 | further << 3;
     *rare = static_cast<std::uint32_t>(at | flags);
     rare += flags != 0 ? 1 : 0;
     // Time passes: the notes sounding now sound a while.
@@ -166,7 +170,12 @@ void EventChecker::checkRare(const Compact& e, unsigned flags) {
   const unsigned note = e.first & shape.noteMask;
   const std::size_t slot = shape.base + note;  // a note slot: only plays and releases have firsts
   if ((flags & kFirstReplay) != 0) firstReplay_[slot] = e.offset;
-  if ((flags & kFirstSilentRelease) != 0) firstSilentRelease_[slot] = e.offset;
+  if ((flags & kFirstSilentRelease) != 0) {
+    if ((kShapes[e.byte] & kPlay) != 0)
+      firstChannelPlay_[e.byte & 15u] = e.offset;  // kFirstChannelPlay
+    else
+      firstSilentRelease_[slot] = e.offset;
+  }
   if ((flags & kFirstPlay) != 0) firstPlay_[instrumentKey(shape, e.instrument, note)] = e.offset;
   if ((flags & kCheckFurther) != 0) checkFurther(e);
 }

@@ -69,11 +69,9 @@ class EventChecker : public EventConsumer {
   // plus 100), and where first.
   std::uint64_t plays(std::size_t key) const { return instrumentPlays_[key]; }
   std::uint64_t firstPlay(std::size_t key) const { return firstPlay_[key]; }
-  // The melodic channels (0 to 14) that play notes.
-  unsigned melodicChannelsPlaying() const {
-    return static_cast<unsigned>(
-        std::count_if(channelPlays_.begin(), channelPlays_.end() - 1, [](std::uint64_t plays) { return plays != 0; }));
-  }
+  // How many notes each channel plays, and where first.
+  std::uint64_t channelPlays(std::size_t channel) const { return channelPlays_[channel]; }
+  std::uint64_t firstChannelPlay(std::size_t channel) const { return firstChannelPlay_[channel]; }
 
  private:
   using Compact = CheckedEvent;
@@ -89,8 +87,8 @@ class EventChecker : public EventConsumer {
   void checkEvents(const Compact* events, std::size_t count);
   template <bool kVoiceLimit>
   void followEvents(const Compact* events, std::size_t count);
-  // An event's rare things: the first replay, silent release or play of an
-  // instrument, a value to check further.
+  // An event's rare things: the first replay, silent release, play on a
+  // channel or play of an instrument, a value to check further.
   void checkRare(const Compact& e, unsigned flags);
   // Checks one event that a cut-off or the end of score sets apart.
   struct AloneEvent {
@@ -146,6 +144,7 @@ class EventChecker : public EventConsumer {
   std::uint64_t lastPlay_ = 0;
   StreamEnd end_;
   std::array<std::uint64_t, 16> channelPlays_{};
+  std::array<std::uint64_t, 16> firstChannelPlay_{};  // where its plays count is not 0
 
   std::array<NoteSlot, kNoteSlots + 256> slots_{};
   std::array<std::uint64_t, kNoteSlots> firstReplay_{};         // where its replays count is not 0

@@ -35,6 +35,15 @@ constexpr unsigned usageKey(int channel, int dataByte, std::uint8_t currentInstr
   return channel == kPercussionChannel ? static_cast<unsigned>(percussionKey(playedNote(dataByte))) : currentInstrument;
 }
 
+// The channels a score's header names: the primary ones 0 to primary - 1 and
+// the secondary ones 10 to 10 + secondary - 1. The original driver plays an
+// event on any other channel but the percussion channel as percussion.
+inline constexpr unsigned kFirstSecondaryChannel = 10;
+constexpr bool driverPlaysAsPercussion(unsigned channel, unsigned primary, unsigned secondary) {
+  return channel != kPercussionChannel && channel >= primary &&
+         (channel < kFirstSecondaryChannel || channel - kFirstSecondaryChannel >= secondary);
+}
+
 // A pitch wheel's value, 0 to 255, bends by its distance from the centre.
 inline constexpr int kPitchWheelCentre = 128;
 
