@@ -104,8 +104,12 @@ std::vector<std::uint8_t> mendedList(std::span<const std::uint8_t> listBytes, co
 // and each of 10..14 by secondary, or by primary where that raises less.
 void mendChannelCounts(std::vector<std::uint8_t>& header, const ScoreHeader& fields, const Played& played,
                        std::vector<std::string>& notes) {
-  const unsigned playing = static_cast<unsigned>(std::count(played.channels.begin(), played.channels.end(), true));
-  if (playing <= unsigned{fields.primaryChannels} + unsigned{fields.secondaryChannels}) return;
+  // Only where the original driver would play a channel that plays notes as percussion.
+  bool outside = false;
+  for (unsigned c = 0; c < kMelodicChannels; ++c)
+    outside =
+        outside || (played.channels[c] && driverPlaysAsPercussion(c, fields.primaryChannels, fields.secondaryChannels));
+  if (!outside) return;
   unsigned primary = fields.primaryChannels, secondary = fields.secondaryChannels;
   int highestLow = -1, highestHigh = -1;
   for (int c = 0; c < kMelodicChannels; ++c) {
