@@ -94,10 +94,12 @@ TEST(ScoreconvUsage, StatusesAndMessages) {
       {{"--bogus", "SONG.MUS"}, 3, ""},
       {{"MISSING.MUS"}, 2, "MISSING.MUS: error: No such file or directory\n"},
       {{"JUNK.MUS"}, 2, "JUNK.MUS: error: not a MUS score\n"},
-      {{"TUNE.MID"}, 2, "TUNE.MID: error: MIDI to MUS is not supported yet\n"},
-      {{"MUSIC.WAD:D_MIDI"}, 2, "MUSIC.WAD:D_MIDI: error: MIDI to MUS is not supported yet\n"},
-      {{"--to=mus", "SONG.MUS", "-o", "out"}, 2, "SONG.MUS: error: writing MUS is not supported yet\n"},
-      {{"SONG.MUS", "-o", "COPY.MUS"}, 2, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"TUNE.MID", "-o", "-"}, 0, ""},
+      {{"MUSIC.WAD:D_MIDI", "-o", "-"}, 0, ""},
+      {{"--to=mid", "TUNE.MID", "-o", "out"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
+      {{"TUNE.MID", "-o", "TUNE2.mid"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
+      {{"--to=mus", "SONG.MUS", "-o", "out"}, 2, "SONG.MUS: error: mending a MUS score is not supported yet\n"},
+      {{"SONG.MUS", "-o", "COPY.MUS"}, 2, "SONG.MUS: error: mending a MUS score is not supported yet\n"},
       {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
       {{"-q", "MUSIC.WAD"}, 1, ""},
       {{"SONG.MUS", "-o", "-", "MUSIC.WAD"},
@@ -272,7 +274,7 @@ TEST(ScoreconvOutput, TheInputIsNeverOverwritten) {
     std::vector<std::string> arguments;
     std::string err;
   } cases[] = {
-      {{"-f", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"-f", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: mending a MUS score is not supported yet\n"},
       {{"-f", "--to=mid", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: SONG.MUS is the input\n"},
       {{"-f", "SONG.MUS", "-o", "link.mid"}, "SONG.MUS: error: link.mid is the input\n"},
       {{"-f", "SONG.MUS", "-o", "hard.mid"}, "SONG.MUS: error: hard.mid is the input\n"},

@@ -2,10 +2,13 @@
 // over a file that appears only when whole, or over standard output.
 #include "cli/scoreconv/conv_convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
+#include "midi/smf_reader.h"
 #include "output/atomic_file.h"
 
 namespace scorevue {
@@ -60,6 +63,46 @@ ConvOutcome failure(const std::string& name, const std::string& message) {
 
 std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
 
+// A MIDI file's bytes in memory, or why they cannot be.
+std::string readWhole(const ByteSource& source, std::vector<std::uint8_t>& into) {
+  const std::optional<ByteSource> whole = source.keptWhole();
+  if (!whole) return "cannot be read";
+  // Past the largest a MIDI file is read to, the converter says so.
+  into.resize(std::min<std::uint64_t>(whole->size(), midi::kLargestMidiFile + 1));
+  if (!whole->readAt(0, into)) return "cannot be read";
+  return {};
+}
+
+ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
+                            std::FILE* out) {
+  std::vector<std::uint8_t> midi;
+  const std::string readError = readWhole(source, midi);
+  if (!readError.empty()) return failure(item.name, readError);
+  MusSettings settings;
+  settings.ticksPerSecond = options.ticksPerSecond;
+  settings.allowLong = options.allowLong;
+  std::vector<std::uint8_t> mus;
+  const MusConversion conversion = convertToMus(midi, settings, mus);
+  if (!conversion.converted) return failure(item.name, conversion.error);
+  std::string writeError;
+  if (item.output == kStandardOutputName) {
+    StreamSink sink(out);
+    sink.write(mus);
+    writeError = sink.finish();
+  } else {
+    AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
+    if (file.failed()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
+    file.write(mus);
+    if (!file.commit()) writeError = file.error();
+  }
+  if (!writeError.empty()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writeError);
+  ConvOutcome outcome;
+  outcome.noted = !conversion.notes.empty();
+  if (!options.quiet)
+    for (const std::string& note : conversion.notes) addLine(outcome.lines, item.name, "note", note);
+  return outcome;
+}
+
 }  // namespace
 
 ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std::FILE* out) {
@@ -74,6 +117,7 @@ ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std
   if (!item.error.empty()) return failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return failure(item.name, loaded.error);
+  if (item.format == OutputFormat::Mus) return convertMidiItem(item, options, *loaded.bytes, out);
   // A score on a pipe is kept whole: the converter may read it twice.
   const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
   if (!bytes) return failure(item.name, "cannot be read");

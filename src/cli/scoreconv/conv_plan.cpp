@@ -108,8 +108,10 @@ ConvPlan planConversion(const ConvOptions& options) {
   const std::string& output = options.output.value_or(std::string());
   const bool toFile = options.output && found.oneNamedScore &&
                       (output == kStandardOutputName || (output.back() != '/' && !isFolder(output)));
-  plan.format =
-      options.to.value_or(toFile ? formatOfExtension(output).value_or(OutputFormat::Midi) : OutputFormat::Midi);
+  // The format asked for: by -t, or by the extension of the one output.
+  std::optional<OutputFormat> asked = options.to;
+  if (!asked && toFile) asked = formatOfExtension(output);
+  plan.format = asked.value_or(OutputFormat::Midi);
   const std::string folder = toFile ? std::string() : output;
 
   std::map<std::string, std::string> writers;  // output path, and the subject that writes it
@@ -118,15 +120,16 @@ ConvPlan planConversion(const ConvOptions& options) {
     if (!item.subject || !item.error.empty()) continue;
     const Subject& subject = *item.subject;
     if (subject.kind == FileKind::Midi) {
-      item.error = "MIDI to MUS is not supported yet";
-      continue;
-    }
-    if (subject.kind != FileKind::Score) {
+      if (asked.value_or(OutputFormat::Mus) == OutputFormat::Midi) {
+        item.error = "it is a MIDI file already";
+        continue;
+      }
+      item.format = OutputFormat::Mus;
+    } else if (subject.kind != FileKind::Score) {
       item.error = "not a MUS score";
       continue;
-    }
-    if (plan.format == OutputFormat::Mus) {
-      item.error = "writing MUS is not supported yet";
+    } else if (plan.format == OutputFormat::Mus) {
+      item.error = "mending a MUS score is not supported yet";
       continue;
     }
     if (toFile) {
@@ -138,7 +141,7 @@ ConvPlan planConversion(const ConvOptions& options) {
       item.error = "its name '" + subject.lumpName + "' cannot name an output file";
       continue;
     } else {
-      item.output = joined(folder, subject.lumpName + extensionOf(plan.format));
+      item.output = joined(folder, subject.lumpName + extensionOf(item.format));
     }
     const auto [writer, first] = writers.emplace(item.output, item.name);
     if (!first) {
