@@ -365,6 +365,33 @@ TEST(ScoreconvConverted, NotesOnWhatWasDropped) {
   EXPECT_EQ(quiet.err, "");
 }
 
+TEST(ScoreconvConverted, MidiFilesAndLumpsBecomeScores) {
+  TempDir dir;
+  // A note of 70 ticks at 70 a quarter (0.5 s) after a text event.
+  dir.write("TUNE.MID", parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\" 00 00 00 11"
+                                      " 00 FF 01 01 41  00 90 3C 64  46 80 3C 40  00 FF 2F 00"));
+  dir.write("BAD.MID", parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\" 00 00 00 04 00 F4 2F 00"));
+  dir.write("MUSIC.WAD", makeWad({{"D_INTRO", score()}, {"D_MIDI", kMidiFile}}));
+  const RunResult tune = conv(dir.path(), {"TUNE.MID"});
+  EXPECT_EQ(tune.status, 1);
+  EXPECT_EQ(tune.err, "TUNE.MID: note: 1 meta event was dropped\n");
+  EXPECT_EQ(readFile(dir.path() / "TUNE.mus"),
+            parseHexBytes("\"MUS\" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60"));
+  const RunResult bad = conv(dir.path(), {"BAD.MID"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "BAD.MID: error: at offset 0x17: the status byte 0xF4, which a MIDI file does not define\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "BAD.mus"));
+  // In a whole archive, MIDI lumps are converted with -t mus only.
+  EXPECT_EQ(conv(dir.path(), {"MUSIC.WAD", "-o", "mid"}).status, 0);
+  EXPECT_EQ(listing(dir.path() / "mid"), (std::set<std::string>{"D_INTRO.mid"}));
+  const RunResult lumps = conv(dir.path(), {"-t", "mus", "MUSIC.WAD", "-o", "mus"});
+  EXPECT_EQ(lumps.status, 2);
+  EXPECT_EQ(lumps.err, "MUSIC.WAD:D_INTRO: error: mending a MUS score is not supported yet\n");
+  EXPECT_EQ(listing(dir.path() / "mus"), (std::set<std::string>{"D_MIDI.mus"}));
+  EXPECT_EQ(readFile(dir.path() / "mus" / "D_MIDI.mus"),
+            parseHexBytes("\"MUS\" 1A  01 00  10 00  00 00  00 00  00 00  00 00  60"));
+}
+
 TEST(ScoreconvConverted, TheSameBytesForAnyNumberOfJobs) {
   TempDir dir;
   std::vector<LumpBytes> lumps;

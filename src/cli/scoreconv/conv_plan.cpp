@@ -62,10 +62,11 @@ struct Subjects {
   bool oneNamedScore = false;                       // one FILE, naming one score itself, not an archive
 };
 
-Subjects findEach(const std::vector<std::string>& files) {
+// With -t mus, an archive's MIDI lumps are converted too.
+Subjects findEach(const std::vector<std::string>& files, bool withMidi) {
   Subjects found;
   for (const std::string& file : files) {
-    FoundSubjects each = findSubjects({file});
+    FoundSubjects each = findSubjects({file}, withMidi);
     const std::optional<FileIdentity> input = inputIdentity(file);
     for (SubjectMessage& message : each.messages) {
       PlannedItem item;
@@ -101,7 +102,7 @@ std::string refusal(const std::string& output, const std::optional<FileIdentity>
 }  // namespace
 
 ConvPlan planConversion(const ConvOptions& options) {
-  Subjects found = findEach(options.files);
+  Subjects found = findEach(options.files, options.to == OutputFormat::Mus);
   ConvPlan plan;
   // -o names the file when there is one score named as such, unless it is
   // a folder; else the folder.
