@@ -199,47 +199,64 @@ std::size_t keyOf(const SmfEvent& e) { return static_cast<std::size_t>((e.status
 
 // Events of one time, in track order: a release goes before a play of the
 // same channel and note from another track, so a re-struck note sounds.
-void releasesFirst(std::vector<SmfEvent>& group) {
-  struct Play {
-    std::size_t pos;
-    std::uint32_t track;
-  };
-  std::vector<std::optional<Play>> first(16 * 128), other(16 * 128);
-  std::vector<std::pair<std::size_t, std::size_t>> ranks(group.size());
-  bool moved = false;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    ranks[i] = {2 * i + 1, i};
-    const SmfEvent& e = group[i];
-    if (isPlay(e)) {
-      auto& f = first[keyOf(e)];
-      if (!f)
-        f = Play{i, e.track};
-      else if (!other[keyOf(e)] && f->track != e.track)
-        other[keyOf(e)] = Play{i, e.track};
-    } else if (isRelease(e)) {
-      const auto& f = first[keyOf(e)];
-      const auto& o = other[keyOf(e)];
-      if (f && f->track != e.track) {
-        ranks[i].first = 2 * f->pos;
-        moved = true;
-      } else if (o) {
-        ranks[i].first = 2 * o->pos;
-        moved = true;
+// The first play of each note, and the first from another track than that,
+// are kept across times, cleared where a time used them.
+class ReleasesFirst {
+ public:
+  void order(std::vector<SmfEvent>& group) {
+    ranks_.resize(group.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      ranks_[i] = {2 * i + 1, i};
+      const SmfEvent& e = group[i];
+      const std::size_t key = keyOf(e);
+      if (isPlay(e)) {
+        Play& f = first_[key];
+        if (f.pos == kNone) {
+          f = Play{i, e.track};
+          touched_.push_back(key);
+        } else if (other_[key].pos == kNone && f.track != e.track) {
+          other_[key] = Play{i, e.track};
+        }
+      } else if (isRelease(e)) {
+        const Play& f = first_[key];
+        const Play& o = other_[key];
+        if (f.pos != kNone && f.track != e.track) {
+          ranks_[i].first = 2 * f.pos;
+          moved = true;
+        } else if (o.pos != kNone) {
+          ranks_[i].first = 2 * o.pos;
+          moved = true;
+        }
       }
     }
+    for (std::size_t key : touched_) first_[key] = other_[key] = Play{};
+    touched_.clear();
+    if (!moved) return;
+    std::stable_sort(ranks_.begin(), ranks_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted_.clear();
+    for (const auto& r : ranks_) sorted_.push_back(group[r.second]);
+    group.swap(sorted_);
   }
-  if (!moved) return;
-  std::stable_sort(ranks.begin(), ranks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<SmfEvent> sorted;
-  sorted.reserve(group.size());
-  for (const auto& r : ranks) sorted.push_back(group[r.second]);
-  group = std::move(sorted);
-}
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  struct Play {
+    std::size_t pos = kNone;
+    std::uint32_t track = 0;
+  };
+  std::array<Play, 16 * 128> first_{};
+  std::array<Play, 16 * 128> other_{};
+  std::vector<std::size_t> touched_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranks_;
+  std::vector<SmfEvent> sorted_;
+};
 
 void merge(std::vector<SmfEvent>& events) {
   std::stable_sort(events.begin(), events.end(), [](const SmfEvent& a, const SmfEvent& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
   });
+  ReleasesFirst releasesFirst;
   std::vector<SmfEvent> group;
   for (std::size_t i = 0; i < events.size();) {
     std::size_t j = i;
@@ -250,7 +267,7 @@ void merge(std::vector<SmfEvent>& events) {
     }
     if (several) {
       group.assign(events.begin() + static_cast<std::ptrdiff_t>(i), events.begin() + static_cast<std::ptrdiff_t>(j));
-      releasesFirst(group);
+      releasesFirst.order(group);
       std::copy(group.begin(), group.end(), events.begin() + static_cast<std::ptrdiff_t>(i));
     }
     i = j;
