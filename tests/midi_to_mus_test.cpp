@@ -104,6 +104,17 @@ std::vector<Case> cases() {
        smf("00 00 00 01 E7 28", {"00 FF 51 03 0F 42 40  00 90 3C 64  87 68 80 3C 40" + kEnd}),
        mus(1, {0}, "90 BC 64 81 0C  00 3C  60"),
        {}},
+      // 29.97 frames of 100 ticks: 2997 ticks are a second.
+      {"SMPTE 29.97 x 100",
+       smf("00 00 00 01 E3 64", {"00 90 3C 64  97 35 80 3C 40" + kEnd}),
+       mus(1, {0}, "90 BC 64 81 0C  00 3C  60"),
+       {}},
+      // Sixteenths of 24 ticks at 96 a quarter are 17.5 MUS ticks each: the
+      // times 0, 17.5, 35, 52.5, 70 round to 0, 18, 35, 53, 70, no drift.
+      {"times rounded once from the exact total",
+       smf("00 00 00 01 00 60", {"00 90 3C 64  18 80 3C 40  18 90 3C 64  18 80 3C 40  18 FF 2F 00"}),
+       mus(1, {0}, "90 BC 64 12  80 3C 11  90 3C 12  80 3C 11  60"),
+       {}},
       {"a first note after time zero",
        smf(kOne, {"46 90 3C 64  46 80 3C 40" + kEnd}),
        mus(1, {0}, "A0 80 46  90 BC 64 46  00 3C  60"),
