@@ -4,12 +4,18 @@
 // the score read twice); the two must give the same bytes and notes. The
 // MIDI file is read back: it must be a valid file of format 0 whose note-ons
 // and note-offs are as many as the score's plays and releases that convert.
+// The same bytes are read as a MIDI file too: either they give a MUS score
+// whose plays and releases the decoder reads back, as many as the file's
+// note-ons and note-offs, ending at its end of score, or a clean error that
+// wrote nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
+#include "midi/smf_reader.h"
 #include "score/event_decoder.h"
 #include "score/score_header.h"
 #include "support/midi_sinks.h"
@@ -34,11 +40,65 @@ struct NoteCounter : scorevue::EventConsumer {
   }
 };
 
+// The plays and releases of a score, and where its end of score is.
+struct ScoreCounter : scorevue::EventConsumer {
+  std::size_t plays = 0;
+  std::size_t releases = 0;
+  bool cut = false;
+  std::uint64_t endOffset = 0;
+  bool ended = false;
+  void event(const scorevue::ScoreEvent& e) {
+    cut = cut || e.dataCutOff() || e.delay.cutOff;
+    if (e.type() == scorevue::EventType::PlayNote) ++plays;
+    if (e.type() == scorevue::EventType::ReleaseNote) ++releases;
+    if (e.type() == scorevue::EventType::EndOfScore) {
+      ended = true;
+      endOffset = e.offset;
+    }
+  }
+};
+
+void checkMidiToMus(const std::vector<std::uint8_t>& input) {
+  using namespace scorevue;
+  std::vector<std::uint8_t> mus;
+  MusSettings settings;
+  settings.allowLong = input.size() % 2 == 1;
+  settings.ticksPerSecond = input.empty() ? 140u : 1u + input.front() * 200u;
+  const MusConversion conversion = convertToMus(input, settings, mus);
+  if (!conversion.converted) {
+    if (conversion.error.empty() || !mus.empty()) fail("a MIDI file was refused without a reason, or wrote bytes");
+    return;
+  }
+  const midi::SmfScore smf = midi::readSmf(input);
+  if (!smf.error.empty()) fail("a MIDI file was converted that does not read");
+  std::size_t noteOns = 0, noteOffs = 0;
+  for (const midi::SmfEvent& e : smf.events) {
+    if (e.kind != midi::SmfKind::Channel) continue;
+    const int kind = e.status & 0xF0;
+    noteOns += kind == 0x90 && e.second != 0 ? 1 : 0;
+    noteOffs += kind == 0x80 || (kind == 0x90 && e.second == 0) ? 1 : 0;
+  }
+  ScoreFile file(std::make_shared<const std::vector<std::uint8_t>>(mus));
+  const std::optional<ScoreHeader> header = readScoreHeader(file);
+  if (!header) fail("the MUS score has no header");
+  ScoreCounter counter;
+  file.seek(0);
+  EventDecoder decoder(file, header->scoreStart, DecodeUntil::EndOfFile);
+  decoder.decode(counter);
+  if (counter.cut || !counter.ended || counter.endOffset + 1 != mus.size())
+    fail("the MUS score does not read to its end of score");
+  if (mus.size() - header->scoreStart <= 65535 && header->scoreLength != mus.size() - header->scoreStart)
+    fail("the MUS header's length is not the score's");
+  if (counter.plays != noteOns || counter.releases != noteOffs)
+    fail("the score's plays and releases are not the file's notes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace scorevue;
   const std::vector<std::uint8_t> score(data, data + size);
+  checkMidiToMus(score);
   MidiSettings settings;
   settings.trackName = "fuzz";
   settings.ticksPerSecond = size > 0 ? 1u + data[size - 1] * 200u : 140u;

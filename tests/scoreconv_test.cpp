@@ -94,10 +94,10 @@ TEST(ScoreconvUsage, StatusesAndMessages) {
       {{"--bogus", "SONG.MUS"}, 3, ""},
       {{"MISSING.MUS"}, 2, "MISSING.MUS: error: No such file or directory\n"},
       {{"JUNK.MUS"}, 2, "JUNK.MUS: error: not a MUS score\n"},
-      {{"TUNE.MID"}, 2, "TUNE.MID: error: MIDI to MUS is not supported yet\n"},
-      {{"MUSIC.WAD:D_MIDI"}, 2, "MUSIC.WAD:D_MIDI: error: MIDI to MUS is not supported yet\n"},
-      {{"--to=mus", "SONG.MUS", "-o", "out"}, 2, "SONG.MUS: error: writing MUS is not supported yet\n"},
-      {{"SONG.MUS", "-o", "COPY.MUS"}, 2, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"TUNE.MID", "-o", "-"}, 0, ""},
+      {{"MUSIC.WAD:D_MIDI", "-o", "-"}, 0, ""},
+      {{"--to=mid", "TUNE.MID", "-o", "out"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
+      {{"TUNE.MID", "-o", "TUNE2.mid"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
       {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
       {{"-q", "MUSIC.WAD"}, 1, ""},
       {{"SONG.MUS", "-o", "-", "MUSIC.WAD"},
@@ -272,7 +272,7 @@ TEST(ScoreconvOutput, TheInputIsNeverOverwritten) {
     std::vector<std::string> arguments;
     std::string err;
   } cases[] = {
-      {{"-f", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: writing MUS is not supported yet\n"},
+      {{"-f", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: SONG.MUS is the input\n"},
       {{"-f", "--to=mid", "SONG.MUS", "-o", "SONG.MUS"}, "SONG.MUS: error: SONG.MUS is the input\n"},
       {{"-f", "SONG.MUS", "-o", "link.mid"}, "SONG.MUS: error: link.mid is the input\n"},
       {{"-f", "SONG.MUS", "-o", "hard.mid"}, "SONG.MUS: error: hard.mid is the input\n"},
@@ -361,6 +361,64 @@ TEST(ScoreconvConverted, NotesOnWhatWasDropped) {
   const RunResult quiet = conv(dir.path(), {"-q", "-f", "SONG.MUS"});
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.err, "");
+}
+
+TEST(ScoreconvConverted, MidiFilesAndLumpsBecomeScores) {
+  TempDir dir;
+  // A note of 70 ticks at 70 a quarter (0.5 s) after a text event.
+  dir.write("TUNE.MID", parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\" 00 00 00 11"
+                                      " 00 FF 01 01 41  00 90 3C 64  46 80 3C 40  00 FF 2F 00"));
+  dir.write("BAD.MID", parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\" 00 00 00 04 00 F4 2F 00"));
+  dir.write("MUSIC.WAD", makeWad({{"D_INTRO", score()}, {"D_MIDI", kMidiFile}}));
+  const RunResult tune = conv(dir.path(), {"TUNE.MID"});
+  EXPECT_EQ(tune.status, 1);
+  EXPECT_EQ(tune.err, "TUNE.MID: note: 1 meta event was dropped\n");
+  EXPECT_EQ(readFile(dir.path() / "TUNE.mus"),
+            parseHexBytes("\"MUS\" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 64 46  00 3C  60"));
+  const RunResult bad = conv(dir.path(), {"BAD.MID"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "BAD.MID: error: at offset 0x17: the status byte 0xF4, which a MIDI file does not define\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "BAD.mus"));
+  // In a whole archive, MIDI lumps are converted with -t mus only.
+  EXPECT_EQ(conv(dir.path(), {"MUSIC.WAD", "-o", "mid"}).status, 0);
+  EXPECT_EQ(listing(dir.path() / "mid"), (std::set<std::string>{"D_INTRO.mid"}));
+  // With -t mus, the MUS lumps are mended copies too: D_INTRO plays nothing,
+  // which cannot be mended, so it comes out as it is, with the note.
+  const RunResult lumps = conv(dir.path(), {"-t", "mus", "MUSIC.WAD", "-o", "mus"});
+  EXPECT_EQ(lumps.status, 1);
+  EXPECT_EQ(lumps.err, "MUSIC.WAD:D_INTRO: note: not mended: the score plays no note [empty]\n");
+  EXPECT_EQ(listing(dir.path() / "mus"), (std::set<std::string>{"D_INTRO.mus", "D_MIDI.mus"}));
+  EXPECT_EQ(readFile(dir.path() / "mus" / "D_INTRO.mus"), score());
+  EXPECT_EQ(readFile(dir.path() / "mus" / "D_MIDI.mus"),
+            parseHexBytes("\"MUS\" 1A  01 00  10 00  00 00  00 00  00 00  00 00  60"));
+}
+
+// A damaged score rewritten: a volume of 200 and a note never released.
+TEST(ScoreconvConverted, AMendedRewriteOfADamagedScore) {
+  TempDir dir;
+  dir.write("BROKEN.MUS", score("90 BC C8 46  60"));  // play 60 at volume 200; delay 70; end
+  dir.write("CLEAN.MUS", score("90 BC 64 46  00 3C  60"));
+  const RunResult mended = conv(dir.path(), {"-t", "mus", "BROKEN.MUS", "-o", "FIXED.MUS"});
+  EXPECT_EQ(mended.status, 1);
+  EXPECT_NE(mended.err.find("BROKEN.MUS: note: clamped 1 value above 127 to 127 [value-range]\n"), std::string::npos)
+      << mended.err;
+  EXPECT_NE(
+      mended.err.find("BROKEN.MUS: note: released 1 note still sounding at the end of the score [hanging-note]\n"),
+      std::string::npos)
+      << mended.err;
+  // The volume clamped, the release put before the end, the length set.
+  EXPECT_EQ(readFile(dir.path() / "FIXED.MUS"),
+            parseHexBytes("\"MUS\" 1A  07 00  12 00  01 00  00 00  01 00  00 00  00 00  90 BC 7F 46  00 3C  60"));
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult checked = runBinary(scorecheckBinary(), {"-q", "FIXED.MUS"}, setup);
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_EQ(checked.out, "");
+  // A score with nothing to mend comes out byte for byte the same.
+  const RunResult same = conv(dir.path(), {"-t", "mus", "CLEAN.MUS", "-o", "COPY.MUS"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err, "");
+  EXPECT_EQ(readFile(dir.path() / "COPY.MUS"), readFile(dir.path() / "CLEAN.MUS"));
 }
 
 TEST(ScoreconvConverted, TheSameBytesForAnyNumberOfJobs) {

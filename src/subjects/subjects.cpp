@@ -80,7 +80,7 @@ struct Tally {
 
 // False when the archive cannot be read at all. `nested`: it is a member of
 // another archive.
-bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally, bool nested) {
+bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally, bool nested, bool withMidi) {
   const OpenedArchive opened = openSubjectArchive(archiveSubject);
   if (!opened.archive) {
     found.messages.push_back({archiveSubject.name, opened.error});
@@ -96,7 +96,7 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
       continue;
     }
     const FileKind kind = fileKindOf(first.bytes);
-    if (kind == FileKind::Score) {
+    if (kind == FileKind::Score || (kind == FileKind::Midi && withMidi)) {
       found.subjects.push_back(memberSubject(std::move(name), opened.archive, member, kind));
       ++tally.scores;
     } else if (kind == FileKind::Midi) {
@@ -104,7 +104,7 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
     } else if (kind == FileKind::Wad && archiveSubject.kind == FileKind::Zip && !nested) {
       // Add-ons put WAD archives inside their PK3 files; one level deep
       // only, so that a lump that is its own archive is not read forever.
-      addArchive(memberSubject(std::move(name), opened.archive, member, kind), found, tally, true);
+      addArchive(memberSubject(std::move(name), opened.archive, member, kind), found, tally, true, withMidi);
     }
   }
   return true;
@@ -142,7 +142,7 @@ NamedSubject openSubject(const std::string& argument, const FileOpener& openFile
   return {std::nullopt, systemError(error)};
 }
 
-FoundSubjects findSubjects(const std::vector<std::string>& arguments) {
+FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi) {
   FoundSubjects found;
   for (const std::string& argument : arguments) {
     NamedSubject named = openSubject(argument);
@@ -155,7 +155,7 @@ FoundSubjects findSubjects(const std::vector<std::string>& arguments) {
       continue;
     }
     Tally tally;
-    if (addArchive(*named.subject, found, tally, false) && tally.scores == 0)
+    if (addArchive(*named.subject, found, tally, false, withMidi) && tally.scores == 0)
       found.messages.push_back({named.subject->name, emptyArchiveMessage(tally), false});
   }
   for (const SubjectMessage& message : found.messages) found.unreadable = found.unreadable || message.unreadable;

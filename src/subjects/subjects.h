@@ -42,6 +42,7 @@ struct FoundSubjects {
   std::vector<SubjectMessage> messages;  // in argument order
   bool unreadable = false;               // one of the messages is of what could not be read
 };
-FoundSubjects findSubjects(const std::vector<std::string>& arguments);
+// `withMidi`: an archive's MIDI lumps are subjects too.
+FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi = false);
 
 }  // namespace scorevue

@@ -2,10 +2,14 @@
 // over a file that appears only when whole, or over standard output.
 #include "cli/scoreconv/conv_convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "mend/mend_score.h"
+#include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
+#include "midi/smf_reader.h"
 #include "output/atomic_file.h"
 
 namespace scorevue {
@@ -60,6 +64,66 @@ ConvOutcome failure(const std::string& name, const std::string& message) {
 
 std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
 
+// A MIDI file's bytes in memory, or why they cannot be.
+std::string readWhole(const ByteSource& source, std::vector<std::uint8_t>& into) {
+  const std::optional<ByteSource> whole = source.keptWhole();
+  if (!whole) return "cannot be read";
+  // Past the largest a MIDI file is read to, the converter says so.
+  into.resize(std::min<std::uint64_t>(whole->size(), midi::kLargestMidiFile + 1));
+  if (!whole->readAt(0, into)) return "cannot be read";
+  return {};
+}
+
+// Writes bytes made whole in memory to the item's output; the system's
+// message where that fails.
+std::string writeWhole(const PlannedItem& item, const ConvOptions& options, std::span<const std::uint8_t> bytes,
+                       std::FILE* out) {
+  if (item.output == kStandardOutputName) {
+    StreamSink sink(out);
+    sink.write(bytes);
+    return sink.finish();
+  }
+  AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
+  if (file.failed()) return file.error();
+  file.write(bytes);
+  return file.commit() ? std::string() : file.error();
+}
+
+ConvOutcome written(const PlannedItem& item, const ConvOptions& options, const std::vector<std::string>& notes,
+                    const std::string& writeError) {
+  if (!writeError.empty()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writeError);
+  ConvOutcome outcome;
+  outcome.noted = !notes.empty();
+  if (!options.quiet)
+    for (const std::string& note : notes) addLine(outcome.lines, item.name, "note", note);
+  return outcome;
+}
+
+ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
+                            std::FILE* out) {
+  std::vector<std::uint8_t> midi;
+  const std::string readError = readWhole(source, midi);
+  if (!readError.empty()) return failure(item.name, readError);
+  MusSettings settings;
+  settings.ticksPerSecond = options.ticksPerSecond;
+  settings.allowLong = options.allowLong;
+  std::vector<std::uint8_t> mus;
+  const MusConversion conversion = convertToMus(midi, settings, mus);
+  if (!conversion.converted) return failure(item.name, conversion.error);
+  return written(item, options, conversion.notes, writeWhole(item, options, mus, out));
+}
+
+// A MUS score rewritten with what can be mended mended.
+ConvOutcome mendItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source, std::FILE* out) {
+  const std::optional<ByteSource> whole = source.keptWhole();
+  std::vector<std::uint8_t> score(whole ? static_cast<std::size_t>(whole->size()) : 0);
+  if (!whole || !whole->readAt(0, score)) return failure(item.name, "cannot be read");
+  std::vector<std::uint8_t> mended;
+  const MendResult result = mendScore(score, mended);
+  if (!result.mended) return failure(item.name, result.error);
+  return written(item, options, result.notes, writeWhole(item, options, mended, out));
+}
+
 }  // namespace
 
 ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std::FILE* out) {
@@ -74,6 +138,9 @@ ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std
   if (!item.error.empty()) return failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return failure(item.name, loaded.error);
+  if (item.format == OutputFormat::Mus)
+    return item.subject->kind == FileKind::Midi ? convertMidiItem(item, options, *loaded.bytes, out)
+                                                : mendItem(item, options, *loaded.bytes, out);
   MidiSettings settings;
   settings.ticksPerSecond = options.ticksPerSecond;
   settings.trackName = item.subject->lumpName;

@@ -11,18 +11,14 @@
 namespace scorevue {
 namespace {
 
-enum LongOnly : int { kRate = 256, kVersion };
+enum LongOnly : int { kRate = 256, kVersion, kAllowLong };
 
 constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"to", required_argument, nullptr, 't'},
-    {"rate", required_argument, nullptr, kRate},
-    {"force", no_argument, nullptr, 'f'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    {"output", required_argument, nullptr, 'o'}, {"to", required_argument, nullptr, 't'},
+    {"rate", required_argument, nullptr, kRate}, {"allow-long", no_argument, nullptr, kAllowLong},
+    {"force", no_argument, nullptr, 'f'},        {"quiet", no_argument, nullptr, 'q'},
+    {"jobs", required_argument, nullptr, 'j'},   {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
 };
 
 struct Extension {
@@ -72,6 +68,7 @@ bool readOption(std::FILE* err, int option, const char* argument, ConvOptions& o
       options.ticksPerSecond = rate;
       return true;
     }
+    case kAllowLong: options.allowLong = true; return true;
     case 'f': options.force = true; return true;
     case 'q': options.quiet = true; return true;
     case 'j': return readNumberOption(err, "jobs", argument, 1, 1024, options.jobs);
@@ -114,10 +111,11 @@ std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* er
 
 std::string convUsage() {
   return "Usage: scoreconv [OPTION]... FILE...\n"
-         "Convert MUS scores to Standard MIDI Files: each FILE a MUS file, a WAD or\n"
-         "PK3 archive (every MUS lump in it), ARCHIVE:LUMP, or - for standard input.\n"
-         "Each output is named after its input: SONG.MUS gives SONG.mid, a lump\n"
-         "D_INTRO gives D_INTRO.mid.\n"
+         "Convert MUS scores to Standard MIDI Files, and MIDI files to MUS scores:\n"
+         "each FILE a MUS or MIDI file, a WAD or PK3 archive (every MUS lump in it;\n"
+         "with -t mus, every MIDI lump), ARCHIVE:LUMP, or - for standard input.\n"
+         "Each output is named after its input: SONG.MUS gives SONG.mid, SONG.mid\n"
+         "gives SONG.mus, a lump D_INTRO gives D_INTRO.mid.\n"
          "\n"
          "  -o, --output=PATH   with one score, the file to write (- for standard\n"
          "                      output); with several, or an archive, the folder to\n"
@@ -126,6 +124,8 @@ std::string convUsage() {
          "  -t, --to=FORMAT     mid (the default) or mus; without it, from the\n"
          "                      extension of --output\n"
          "      --rate=N        ticks per second of the scores (1-65535, default 140)\n"
+         "      --allow-long    write MUS scores whose events pass the 65535 bytes\n"
+         "                      a MUS header can give\n"
          "  -f, --force         overwrite outputs that exist\n"
          "  -q, --quiet         no notes on what was dropped or changed\n"
          "  -j, --jobs=N        convert N scores at a time (default: one per core)\n"

@@ -16,6 +16,7 @@ struct ConvOptions {
   std::optional<std::string> output;  // -o: a file, a folder or -
   std::optional<OutputFormat> to;     // -t; none: from -o's extension, else MIDI
   std::uint32_t ticksPerSecond = 140;
+  bool allowLong = false;  // MUS event data past 65 535 bytes is written
   bool force = false;
   bool quiet = false;
   unsigned jobs = 0;  // 0: one per core

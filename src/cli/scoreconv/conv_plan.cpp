@@ -62,10 +62,11 @@ struct Subjects {
   bool oneNamedScore = false;                       // one FILE, naming one score itself, not an archive
 };
 
-Subjects findEach(const std::vector<std::string>& files) {
+// With -t mus, an archive's MIDI lumps are converted too.
+Subjects findEach(const std::vector<std::string>& files, bool withMidi) {
   Subjects found;
   for (const std::string& file : files) {
-    FoundSubjects each = findSubjects({file});
+    FoundSubjects each = findSubjects({file}, withMidi);
     const std::optional<FileIdentity> input = inputIdentity(file);
     for (SubjectMessage& message : each.messages) {
       PlannedItem item;
@@ -101,15 +102,17 @@ std::string refusal(const std::string& output, const std::optional<FileIdentity>
 }  // namespace
 
 ConvPlan planConversion(const ConvOptions& options) {
-  Subjects found = findEach(options.files);
+  Subjects found = findEach(options.files, options.to == OutputFormat::Mus);
   ConvPlan plan;
   // -o names the file when there is one score named as such, unless it is
   // a folder; else the folder.
   const std::string& output = options.output.value_or(std::string());
   const bool toFile = options.output && found.oneNamedScore &&
                       (output == kStandardOutputName || (output.back() != '/' && !isFolder(output)));
-  plan.format =
-      options.to.value_or(toFile ? formatOfExtension(output).value_or(OutputFormat::Midi) : OutputFormat::Midi);
+  // The format asked for: by -t, or by the extension of the one output.
+  std::optional<OutputFormat> asked = options.to;
+  if (!asked && toFile) asked = formatOfExtension(output);
+  plan.format = asked.value_or(OutputFormat::Midi);
   const std::string folder = toFile ? std::string() : output;
 
   std::map<std::string, std::string> writers;  // output path, and the subject that writes it
@@ -118,16 +121,16 @@ ConvPlan planConversion(const ConvOptions& options) {
     if (!item.subject || !item.error.empty()) continue;
     const Subject& subject = *item.subject;
     if (subject.kind == FileKind::Midi) {
-      item.error = "MIDI to MUS is not supported yet";
-      continue;
-    }
-    if (subject.kind != FileKind::Score) {
+      if (asked.value_or(OutputFormat::Mus) == OutputFormat::Midi) {
+        item.error = "it is a MIDI file already";
+        continue;
+      }
+      item.format = OutputFormat::Mus;
+    } else if (subject.kind != FileKind::Score) {
       item.error = "not a MUS score";
       continue;
-    }
-    if (plan.format == OutputFormat::Mus) {
-      item.error = "writing MUS is not supported yet";
-      continue;
+    } else if (plan.format == OutputFormat::Mus) {
+      item.format = OutputFormat::Mus;  // a mended rewrite
     }
     if (toFile) {
       item.output = output;
@@ -138,7 +141,7 @@ ConvPlan planConversion(const ConvOptions& options) {
       item.error = "its name '" + subject.lumpName + "' cannot name an output file";
       continue;
     } else {
-      item.output = joined(folder, subject.lumpName + extensionOf(plan.format));
+      item.output = joined(folder, subject.lumpName + extensionOf(item.format));
     }
     const auto [writer, first] = writers.emplace(item.output, item.name);
     if (!first) {

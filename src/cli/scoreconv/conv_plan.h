@@ -20,10 +20,11 @@ inline constexpr const char* kStandardOutputName = "-";
 struct PlannedItem {
   // A subject to convert, or, when none, a message alone (`text` printed).
   std::optional<Subject> subject;
-  std::string name;    // the subject's or the message's
-  std::string output;  // the path written, or kStandardOutputName
-  std::string error;   // not empty: the subject is not converted, for this
-  std::string note;    // a message that is not an error (an archive held no score)
+  std::string name;                          // the subject's or the message's
+  std::string output;                        // the path written, or kStandardOutputName
+  std::string error;                         // not empty: the subject is not converted, for this
+  std::string note;                          // a message that is not an error (an archive held no score)
+  OutputFormat format = OutputFormat::Midi;  // what the subject is written as
 };
 
 struct ConvPlan {

@@ -1,0 +1,295 @@
+// The MIDI file's merged events as MUS events: times from the tempo map,
+// channels, controllers, volumes and the instrument list, then the header.
+#include "midi/midi_to_mus.h"
+
+#include <array>
+#include <bitset>
+
+#include "midi/midi_numbers.h"
+#include "midi/smf_reader.h"
+#include "score/event_coding.h"
+#include "score/music_facts.h"
+#include "score/score_header.h"
+
+namespace scorevue {
+namespace {
+
+using namespace midi;
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint32_t kLargestRate = 65535;
+constexpr std::uint64_t kLargestScoreLength = 65535;
+constexpr std::uint64_t kLargestTime = 0x7FFFFFFF;  // ticks a delay can add up to
+constexpr std::uint64_t kMicroseconds = 1000000;
+constexpr std::uint8_t kChannelPressure = 0xD0;
+constexpr std::uint8_t kKeyPressure = 0xA0;
+constexpr std::size_t kNamedControls = 10;
+constexpr std::array<std::uint8_t, 4> kMusMagic = {'M', 'U', 'S', 0x1A};
+
+// The MUS channel of each MIDI channel: the MUS-to-MIDI map turned round.
+constexpr std::array<std::uint8_t, 16> musChannels() {
+  std::array<std::uint8_t, 16> of{};
+  for (std::size_t mus = 0; mus < kChannelOf.size(); ++mus) of[kChannelOf[mus]] = static_cast<std::uint8_t>(mus);
+  return of;
+}
+constexpr std::array<std::uint8_t, 16> kMusChannelOf = musChannels();
+
+// The MUS controller (1-9) or system event (10-14) of each control
+// change; 0 where MUS has none.
+constexpr std::array<std::uint8_t, 128> musControls() {
+  std::array<std::uint8_t, 128> of{};
+  for (std::size_t c = 1; c < kControlOfController.size(); ++c)
+    of[kControlOfController[c]] = static_cast<std::uint8_t>(c);
+  for (std::size_t s = 0; s < kControlOfSystemEvent.size(); ++s)
+    of[kControlOfSystemEvent[s]] = static_cast<std::uint8_t>(kFirstSystemEvent + static_cast<int>(s));
+  return of;
+}
+constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
+
+// A MIDI tick's exact time in score ticks, rounded once from the exact
+// total: the sum of ticks x tempo over the division and a million.
+class ScoreClock {
+ public:
+  ScoreClock(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
+    if ((division & 0x8000) == 0) {
+      den_ = static_cast<Wide>(division) * kMicroseconds;
+      return;
+    }
+    smpte_ = true;
+    const int fps = 256 - (division >> 8);
+    const unsigned perFrame = division & 0xFFu;
+    // 29 frames a second is 29.97, 30000 / 1001.
+    if (fps == 29) {
+      den_ = static_cast<Wide>(30000) * perFrame;
+      scale_ = 1001;
+    } else {
+      den_ = static_cast<Wide>(fps) * perFrame;
+    }
+  }
+  void setTempo(std::uint64_t tick, std::uint32_t tempo) {
+    advance(tick);
+    tempo_ = tempo;
+  }
+  std::uint64_t at(std::uint64_t tick) {
+    advance(tick);
+    const Wide num = total_ * rate_ * scale_;
+    const Wide rounded = (2 * num + den_) / (2 * den_);
+    return rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+  }
+
+ private:
+  void advance(std::uint64_t tick) {
+    total_ += static_cast<Wide>(tick - last_) * (smpte_ ? 1u : tempo_);
+    last_ = tick;
+  }
+  Wide rate_;
+  Wide den_ = 1;
+  Wide scale_ = 1;
+  bool smpte_ = false;
+  std::uint32_t tempo_ = kPreferredTempo;
+  std::uint64_t last_ = 0;
+  Wide total_ = 0;
+};
+
+struct MusEvent {
+  std::uint64_t tick = 0;
+  std::array<std::uint8_t, 3> bytes{};
+  std::uint8_t size = 0;
+};
+
+struct Dropped {
+  std::uint64_t controls = 0;
+  std::vector<int> controlNumbers;  // in the order first met
+  std::bitset<128> controlSeen;
+  std::uint64_t pressures = 0;
+  std::uint64_t sysex = 0;
+  std::uint64_t metas = 0;
+};
+
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+class Converter {
+ public:
+  void channel(std::uint64_t tick, const SmfEvent& e) {
+    const std::uint8_t ch = kMusChannelOf[e.status & 0x0Fu];
+    const int kind = e.status & 0xF0;
+    if (kind == kNoteOn && e.second != 0) {
+      int& last = velocity_[ch];
+      const bool withVolume = last != e.second;
+      last = e.second;
+      instruments_.set(ch == kPercussionChannel ? static_cast<std::size_t>(percussionKey(e.first)) : program_[ch]);
+      if (withVolume)
+        add(tick, ch, EventType::PlayNote, {static_cast<std::uint8_t>(e.first | 0x80), e.second});
+      else
+        add(tick, ch, EventType::PlayNote, {e.first});
+    } else if (kind == kNoteOn || kind == kNoteOff) {
+      add(tick, ch, EventType::ReleaseNote, {e.first});
+    } else if (kind == kProgramChange) {
+      program_[ch] = e.first;
+      add(tick, ch, EventType::Controller, {static_cast<std::uint8_t>(kInstrumentController), e.first});
+    } else if (kind == kPitchBend) {
+      const int bend = e.first | e.second << 7;
+      add(tick, ch, EventType::PitchWheel, {static_cast<std::uint8_t>(bend / kWheelScale)});
+    } else if (kind == kControlChange) {
+      const std::uint8_t to = kMusControlOf[e.first];
+      if (to == 0) {
+        ++dropped_.controls;
+        if (!dropped_.controlSeen[e.first]) dropped_.controlNumbers.push_back(e.first);
+        dropped_.controlSeen.set(e.first);
+      } else if (isSystemEvent(to)) {
+        add(tick, ch, EventType::SystemEvent, {to});
+      } else {
+        add(tick, ch, EventType::Controller, {to, e.second});
+      }
+    } else if (kind == kKeyPressure || kind == kChannelPressure) {
+      ++dropped_.pressures;
+    }
+  }
+  Dropped& dropped() { return dropped_; }
+  std::vector<MusEvent>& events() { return events_; }
+  const std::bitset<256>& instruments() const { return instruments_; }
+  int primaryChannels() const {
+    int highest = -1;
+    for (const MusEvent& e : events_)
+      if ((e.bytes[0] & 0x0F) != kPercussionChannel) highest = std::max(highest, e.bytes[0] & 0x0F);
+    return highest + 1;
+  }
+
+ private:
+  void add(std::uint64_t tick, std::uint8_t ch, EventType type, std::initializer_list<std::uint8_t> data) {
+    MusEvent e;
+    e.tick = tick;
+    e.bytes[0] = static_cast<std::uint8_t>(static_cast<int>(type) << 4 | ch);
+    e.size = 1;
+    for (std::uint8_t d : data) e.bytes[e.size++] = d;
+    events_.push_back(e);
+  }
+
+  std::array<int, 16> velocity_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<std::uint8_t, 16> program_{};
+  std::bitset<256> instruments_;
+  std::vector<MusEvent> events_;
+  Dropped dropped_;
+};
+
+void delayBytes(std::uint64_t delay, std::vector<std::uint8_t>& out) {
+  std::array<std::uint8_t, 10> groups{};
+  std::size_t n = 0;
+  do {
+    groups[n++] = static_cast<std::uint8_t>(delay & 0x7F);
+    delay >>= 7;
+  } while (delay != 0);
+  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+  out.push_back(groups[0]);
+}
+
+void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
+  if (d.controls != 0) {
+    std::string list = d.controlNumbers.size() == 1 ? "(control " : "(controls ";
+    const std::size_t named = std::min(d.controlNumbers.size(), kNamedControls);
+    for (std::size_t i = 0; i < named; ++i) {
+      if (i > 0) list += (i + 1 == named && named == d.controlNumbers.size()) ? " and " : ", ";
+      list += std::to_string(d.controlNumbers[i]);
+    }
+    if (named < d.controlNumbers.size()) list += " and " + std::to_string(d.controlNumbers.size() - named) + " more";
+    notes.push_back(
+        counted(d.controls, "control change MUS does not have was", "control changes MUS does not have were") +
+        " dropped " + list + ")");
+  }
+  if (d.pressures != 0)
+    notes.push_back(counted(d.pressures, "aftertouch event was", "aftertouch events were") + " dropped");
+  if (d.sysex != 0)
+    notes.push_back(counted(d.sysex, "system-exclusive event was", "system-exclusive events were") + " dropped");
+  if (d.metas != 0) notes.push_back(counted(d.metas, "meta event was", "meta events were") + " dropped");
+}
+
+MusConversion failed(std::string error) {
+  MusConversion conversion;
+  conversion.error = std::move(error);
+  return conversion;
+}
+
+void word(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+}  // namespace
+
+MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
+                           std::vector<std::uint8_t>& mus) {
+  mus.clear();
+  if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate)
+    return failed("the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535");
+  SmfScore smf = readSmf(midi);
+  if (!smf.error.empty()) return failed(std::move(smf.error));
+
+  ScoreClock clock(smf.division, settings.ticksPerSecond);
+  Converter converter;
+  std::uint64_t end = 0;
+  for (const SmfEvent& e : smf.events) {
+    const std::uint64_t tick = clock.at(e.tick);
+    if (tick > kLargestTime) return failed("the score would last longer than 2147483647 ticks");
+    end = std::max(end, tick);
+    switch (e.kind) {
+      case SmfKind::Channel: converter.channel(tick, e); break;
+      case SmfKind::Tempo:
+        if ((smf.division & 0x8000) == 0) clock.setTempo(e.tick, e.tempo);
+        break;
+      case SmfKind::Meta: ++converter.dropped().metas; break;
+      case SmfKind::Sysex: ++converter.dropped().sysex; break;
+      case SmfKind::EndOfTrack: break;
+    }
+  }
+  std::vector<MusEvent>& events = converter.events();
+  // A delay only follows an event: silence at the start follows a centred
+  // pitch wheel on the first channel used.
+  if (events.empty() ? end > 0 : events.front().tick > 0) {
+    MusEvent neutral;
+    neutral.bytes = {static_cast<std::uint8_t>(static_cast<int>(EventType::PitchWheel) << 4 |
+                                               (events.empty() ? 0 : events.front().bytes[0] & 0x0F)),
+                     static_cast<std::uint8_t>(kPitchWheelCentre), 0};
+    neutral.size = 2;
+    events.insert(events.begin(), neutral);
+  }
+
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const MusEvent& e = events[i];
+    const std::uint64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
+    data.push_back(static_cast<std::uint8_t>(e.bytes[0] | (next > e.tick ? 0x80 : 0)));
+    data.insert(data.end(), e.bytes.begin() + 1, e.bytes.begin() + e.size);
+    if (next > e.tick) delayBytes(next - e.tick, data);
+  }
+  data.push_back(static_cast<std::uint8_t>(static_cast<int>(EventType::EndOfScore) << 4));
+
+  MusConversion conversion;
+  conversion.notes = std::move(smf.notes);
+  droppedNotes(converter.dropped(), conversion.notes);
+  if (data.size() > kLargestScoreLength) {
+    const std::string over = "the score's event data is " + std::to_string(data.size()) + " bytes, " +
+                             std::to_string(data.size() - kLargestScoreLength) +
+                             " more than the 65535 a MUS header can give";
+    if (!settings.allowLong) return failed(over);
+    conversion.notes.push_back(over + ": its length is written as 65535");
+  }
+
+  std::vector<int> list;
+  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
+    if (converter.instruments()[k]) list.push_back(static_cast<int>(k));
+  mus.assign(kMusMagic.begin(), kMusMagic.end());
+  word(mus, std::min<std::uint64_t>(data.size(), kLargestScoreLength));
+  word(mus, kHeaderSize + 2 * list.size());
+  word(mus, static_cast<std::uint64_t>(converter.primaryChannels()));
+  word(mus, 0);
+  word(mus, list.size());
+  word(mus, 0);
+  for (int key : list) word(mus, static_cast<std::uint64_t>(key));
+  mus.insert(mus.end(), data.begin(), data.end());
+  conversion.converted = true;
+  return conversion;
+}
+
+}  // namespace scorevue
