@@ -253,9 +253,27 @@ class ReleasesFirst {
 };
 
 void merge(std::vector<SmfEvent>& events) {
-  std::stable_sort(events.begin(), events.end(), [](const SmfEvent& a, const SmfEvent& b) {
+  // The tracks follow one another, each in time order: they are merged two
+  // runs at a time (a file of one track has nothing to merge).
+  const auto earlier = [](const SmfEvent& a, const SmfEvent& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-  });
+  };
+  std::vector<std::size_t> runs = {0};
+  for (std::size_t i = 1; i < events.size(); ++i)
+    if (events[i].track != events[i - 1].track) runs.push_back(i);
+  runs.push_back(events.size());
+  while (runs.size() > 2) {
+    std::vector<std::size_t> merged = {0};
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+      const std::size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
+      if (r + 2 < runs.size()) {
+        const auto at = [&](std::size_t i) { return events.begin() + static_cast<std::ptrdiff_t>(i); };
+        std::inplace_merge(at(runs[r]), at(runs[r + 1]), at(end), earlier);
+      }
+      merged.push_back(end);
+    }
+    runs = std::move(merged);
+  }
   ReleasesFirst releasesFirst;
   std::vector<SmfEvent> group;
   for (std::size_t i = 0; i < events.size();) {
