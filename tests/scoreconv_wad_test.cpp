@@ -90,6 +90,11 @@ TEST(ScoreconvWad, ANewArchiveHoldsALumpPerScore) {
   const RunResult named = conv(dir.path(), {"d_runnin.mid", "-o", "NAMED.WAD:d_title"});
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(lumpsOf(dir.path() / "NAMED.WAD"), (Lumps{{"D_TITLE", musOf(dir.path(), "d_runnin.mid")}}));
+  // A folder is written into, whatever its name.
+  fs::create_directories(dir.path() / "songs.wad");
+  const RunResult folder = conv(dir.path(), {"-q", "d_runnin.mid", "D_Intro2long.MID", "-o", "songs.wad"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(listing(dir.path() / "songs.wad"), (std::set<std::string>{"d_runnin.mus", "D_Intro2long.mus"}));
 }
 
 TEST(ScoreconvWad, AnUpdateReplacesInPlaceAddsAtTheEndAndKeepsTheRest) {

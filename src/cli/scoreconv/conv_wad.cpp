@@ -60,6 +60,8 @@ class OpenFile {
 WadState wadState(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return WadState::Missing;
+  // Only a regular file is opened: a FIFO would wait for a writer.
+  if (!S_ISREG(info.st_mode)) return WadState::Other;
   const OpenFile file(path);
   std::uint64_t size = 0;
   std::uint8_t first[4] = {};
@@ -73,6 +75,9 @@ WadState wadState(const std::string& path) {
 std::optional<WadTarget> wadTarget(const std::string& output) {
   if (output == "-") return std::nullopt;
   const auto isWad = [](const std::string& path) {
+    struct stat info {};
+    // A folder is written into, whatever its name.
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
     const WadState state = wadState(path);
     return hasWadExtension(path) || state == WadState::Pwad || state == WadState::Iwad || state == WadState::Damaged;
   };
