@@ -277,8 +277,7 @@ TEST(ScoreconvOutput, TheInputIsNeverOverwritten) {
       {{"-f", "SONG.MUS", "-o", "link.mid"}, "SONG.MUS: error: link.mid is the input\n"},
       {{"-f", "SONG.MUS", "-o", "hard.mid"}, "SONG.MUS: error: hard.mid is the input\n"},
       {{"-f", "SONG.mid"}, "SONG.mid: error: SONG.mid is the input\n"},
-      {{"-f", "--to=mid", "MUSIC.WAD:D_INTRO", "-o", "MUSIC.WAD"},
-       "MUSIC.WAD:D_INTRO: error: MUSIC.WAD is the input\n"},
+      // A MIDI output over the input archive is a usage error now (scoreconv_wad_test.cpp).
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

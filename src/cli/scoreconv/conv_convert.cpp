@@ -99,6 +99,15 @@ ConvOutcome written(const PlannedItem& item, const ConvOptions& options, const s
   return outcome;
 }
 
+// A MUS score made in memory: written to its output, or kept for the archive.
+ConvOutcome kept(const PlannedItem& item, const ConvOptions& options, const std::vector<std::string>& notes,
+                 std::vector<std::uint8_t> mus, std::FILE* out) {
+  if (item.lump.empty()) return written(item, options, notes, writeWhole(item, options, mus, out));
+  ConvOutcome outcome = written(item, options, notes, {});
+  outcome.lump = std::move(mus);
+  return outcome;
+}
+
 ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
                             std::FILE* out) {
   std::vector<std::uint8_t> midi;
@@ -110,7 +119,7 @@ ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options,
   std::vector<std::uint8_t> mus;
   const MusConversion conversion = convertToMus(midi, settings, mus);
   if (!conversion.converted) return failure(item.name, conversion.error);
-  return written(item, options, conversion.notes, writeWhole(item, options, mus, out));
+  return kept(item, options, conversion.notes, std::move(mus), out);
 }
 
 // A MUS score rewritten with what can be mended mended.
@@ -121,7 +130,7 @@ ConvOutcome mendItem(const PlannedItem& item, const ConvOptions& options, const 
   std::vector<std::uint8_t> mended;
   const MendResult result = mendScore(score, mended);
   if (!result.mended) return failure(item.name, result.error);
-  return written(item, options, result.notes, writeWhole(item, options, mended, out));
+  return kept(item, options, result.notes, std::move(mended), out);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that left nothing written for it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,9 +12,10 @@
 namespace scorevue {
 
 struct ConvOutcome {
-  bool failed = false;  // not converted, or not written: `lines` has the error
-  bool noted = false;   // converted, with notes on what was dropped or changed
-  std::string lines;    // "NAME: note: ..." and "NAME: error: ..." lines, as printed
+  bool failed = false;             // not converted, or not written: `lines` has the error
+  bool noted = false;              // converted, with notes on what was dropped or changed
+  std::string lines;               // "NAME: note: ..." and "NAME: error: ..." lines, as printed
+  std::vector<std::uint8_t> lump;  // for an item with a lump: the MUS score to put in the archive
 };
 
 // `out` is standard output, for an item whose output is kStandardOutputName.

@@ -106,6 +106,11 @@ std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* er
   for (int i = ::optind; i < argc; ++i) options.files.emplace_back(argv[i]);
   if (options.help || options.version) return options;
   if (!checkFileArguments(err, "scoreconv", options.files)) return std::nullopt;
+  if (options.output) options.wad = wadTarget(*options.output);
+  if (options.wad && options.to == OutputFormat::Midi) {
+    usageError(err, "scoreconv", "a WAD archive holds MUS scores: --to=mid cannot go with -o " + *options.output);
+    return std::nullopt;
+  }
   return options;
 }
 

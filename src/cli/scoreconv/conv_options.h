@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/scoreconv/conv_wad.h"
+
 namespace scorevue {
 
 // What is written: a Standard MIDI File or a MUS score.
@@ -15,6 +17,7 @@ enum class OutputFormat { Midi, Mus };
 struct ConvOptions {
   std::optional<std::string> output;  // -o: a file, a folder or -
   std::optional<OutputFormat> to;     // -t; none: from -o's extension, else MIDI
+  std::optional<WadTarget> wad;       // -o names a WAD archive
   std::uint32_t ticksPerSecond = 140;
   bool allowLong = false;  // MUS event data past 65 535 bytes is written
   bool force = false;

@@ -99,10 +99,50 @@ std::string refusal(const std::string& output, const std::optional<FileIdentity>
   return {};
 }
 
+// What keeps every score from going into the archive, if anything.
+std::string wadRefusal(const std::string& path, WadState state, bool force) {
+  if (state == WadState::Iwad) return path + " is an IWAD, which is never written to";
+  if (force || state == WadState::Missing || state == WadState::Pwad) return {};
+  if (state == WadState::Damaged) return path + " is a damaged WAD archive (use --force to replace it)";
+  return path + " exists and is no WAD archive (use --force to replace it)";
+}
+
+// Every score as a MUS lump of one archive.
+ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
+  ConvPlan plan;
+  plan.format = OutputFormat::Mus;
+  plan.wad = target;
+  const WadState state = wadState(target.path);
+  plan.replaceWad = state != WadState::Pwad && state != WadState::Missing;
+  const std::string refused = wadRefusal(target.path, state, force);
+  std::map<std::string, std::string> writers;  // lump name, and the subject that writes it
+  for (PlannedItem& item : found.items) {
+    if (!item.subject || !item.error.empty()) continue;
+    const Subject& subject = *item.subject;
+    if (subject.kind != FileKind::Midi && subject.kind != FileKind::Score) {
+      item.error = "not a MUS score";
+      continue;
+    }
+    item.format = OutputFormat::Mus;
+    item.output = target.path;
+    item.lump = target.lump.empty() ? wadLumpName(subject.lumpName) : target.lump;
+    if (item.lump.empty()) {
+      item.error = "its name '" + subject.lumpName + "' cannot name a lump";
+    } else if (!refused.empty()) {
+      item.error = refused;
+    } else if (const auto [writer, first] = writers.emplace(item.lump, item.name); !first) {
+      item.error = item.lump + " is also the lump of " + writer->second;
+    }
+  }
+  plan.items = std::move(found.items);
+  return plan;
+}
+
 }  // namespace
 
 ConvPlan planConversion(const ConvOptions& options) {
-  Subjects found = findEach(options.files, options.to == OutputFormat::Mus);
+  Subjects found = findEach(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
+  if (options.wad) return planWad(std::move(found), *options.wad, options.force);
   ConvPlan plan;
   // -o names the file when there is one score named as such, unless it is
   // a folder; else the folder.

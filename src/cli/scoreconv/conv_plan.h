@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/scoreconv/conv_options.h"
+#include "cli/scoreconv/conv_wad.h"
 #include "subjects/subjects.h"
 
 namespace scorevue {
@@ -25,11 +26,14 @@ struct PlannedItem {
   std::string error;                         // not empty: the subject is not converted, for this
   std::string note;                          // a message that is not an error (an archive held no score)
   OutputFormat format = OutputFormat::Midi;  // what the subject is written as
+  std::string lump;                          // not empty: the lump it is put in as, in the WAD output
 };
 
 struct ConvPlan {
   std::vector<PlannedItem> items;  // in argument order, an archive's in its order
   OutputFormat format = OutputFormat::Midi;
+  std::optional<WadTarget> wad;  // the archive every score goes into, as lumps
+  bool replaceWad = false;       // the file there is no PWAD, and --force replaces it
 };
 
 ConvPlan planConversion(const ConvOptions& options);

@@ -3,6 +3,7 @@
 #include "cli/scoreconv/conv_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "cli/scoreconv/conv_convert.h"
@@ -22,6 +23,10 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
   const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
   bool failed = false;
   bool noted = false;
+  // The lumps for the archive, in argument order, written once at the end.
+  std::vector<WadLumpIn> lumps;
+  std::vector<std::vector<std::uint8_t>> lumpBytes;
+  std::size_t done = 0;
   // One worker is no worker: the caller converts the items itself. The
   // lines come out in the plan's order, the same for any number of jobs.
   const std::size_t workers = jobs > 1 && plan.items.size() > 1 ? std::min<std::size_t>(jobs, plan.items.size()) : 0;
@@ -32,7 +37,19 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
         std::fwrite(outcome.lines.data(), 1, outcome.lines.size(), streams.err);
         failed = failed || outcome.failed;
         noted = noted || outcome.noted;
+        const PlannedItem& item = plan.items[done++];
+        if (!outcome.failed && !item.lump.empty()) {
+          lumps.push_back({item.lump, outcome.lump.size()});
+          lumpBytes.push_back(outcome.lump);
+        }
       });
+  if (plan.wad && !lumps.empty()) {
+    const std::string error = writeWadArchive(plan.wad->path, plan.replaceWad, lumps, lumpBytes);
+    if (!error.empty()) {
+      std::fprintf(streams.err, "%s: error: cannot be written: %s\n", plan.wad->path.c_str(), error.c_str());
+      failed = true;
+    }
+  }
   std::fflush(streams.err);
   if (failed) return kNotConverted;
   return noted ? kNoted : kConverted;

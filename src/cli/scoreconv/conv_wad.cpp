@@ -1,0 +1,118 @@
+// Naming, checking and writing scoreconv's WAD output.
+#include "cli/scoreconv/conv_wad.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "output/atomic_file.h"
+
+namespace scorevue {
+namespace {
+
+constexpr std::string_view kWadExtension = ".wad";
+
+bool hasWadExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (path.size() < start + kWadExtension.size() + 1) return false;
+  const std::string ending = path.substr(path.size() - kWadExtension.size());
+  for (std::size_t i = 0; i < ending.size(); ++i)
+    if (ending[i] != kWadExtension[i] && ending[i] != kWadExtension[i] - 'a' + 'A') return false;
+  return true;
+}
+
+// An open file, closed when dropped.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  bool regular(std::uint64_t& size) const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+  bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    std::size_t done = 0;
+    while (done < into.size()) {
+      const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+WadState wadState(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return WadState::Missing;
+  // Only a regular file is opened: a FIFO would wait for a writer.
+  if (!S_ISREG(info.st_mode)) return WadState::Other;
+  const OpenFile file(path);
+  std::uint64_t size = 0;
+  std::uint8_t first[4] = {};
+  if (!file.regular(size) || !file.readAt(0, first) || !startsAsWad(first)) return WadState::Other;
+  if (first[0] == 'I') return WadState::Iwad;
+  const std::optional<WadDirectory> directory =
+      readWadDirectory(size, [&](std::uint64_t at, std::span<std::uint8_t> into) { return file.readAt(at, into); });
+  return directory && !directory->damaged ? WadState::Pwad : WadState::Damaged;
+}
+
+std::optional<WadTarget> wadTarget(const std::string& output) {
+  if (output == "-") return std::nullopt;
+  const auto isWad = [](const std::string& path) {
+    struct stat info {};
+    // A folder is written into, whatever its name.
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    const WadState state = wadState(path);
+    return hasWadExtension(path) || state == WadState::Pwad || state == WadState::Iwad || state == WadState::Damaged;
+  };
+  if (isWad(output)) return WadTarget{output, {}};
+  const std::size_t colon = output.rfind(':');
+  if (colon == std::string::npos || colon + 1 == output.size()) return std::nullopt;
+  const std::string lump = output.substr(colon + 1);
+  if (lump.find('/') != std::string::npos || !isWad(output.substr(0, colon))) return std::nullopt;
+  return WadTarget{output.substr(0, colon), wadLumpName(lump)};
+}
+
+std::string writeWadArchive(const std::string& path, bool replaceOther, const std::vector<WadLumpIn>& lumps,
+                            const std::vector<std::vector<std::uint8_t>>& bytes) {
+  // The old archive is read whole before the new one is put in its place.
+  const OpenFile old(path);
+  std::uint64_t size = 0;
+  const bool update = !replaceOther && old.regular(size);
+  const ReadArchiveAt readOld = [&](std::uint64_t at, std::span<std::uint8_t> into) { return old.readAt(at, into); };
+  std::optional<WadDirectory> directory;
+  if (update) {
+    directory = readWadDirectory(size, readOld);
+    if (!directory) return "it is no longer a WAD archive";
+  }
+  const WadUpdate plan = planWadUpdate(directory ? &*directory : nullptr, lumps);
+  if (!plan.error.empty()) return plan.error;
+  AtomicFile file(path, AtomicFile::Replace::Allowed);
+  if (file.failed()) return file.error();
+  const bool read = writeWadUpdate(
+      plan, readOld, [&](std::size_t i) { return std::span<const std::uint8_t>(bytes[i]); },
+      [&](std::span<const std::uint8_t> piece) { file.write(piece); });
+  if (!read) {
+    file.abandon();
+    return "the old archive could not be read";
+  }
+  return file.commit() ? std::string() : file.error();
+}
+
+}  // namespace scorevue
