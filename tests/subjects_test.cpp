@@ -109,6 +109,15 @@ TEST(StandardInput, AnArchiveOnStandardInputIsReadAsAnArchive) {
                          std::string(kScoreSummary) + "<stdin>:D_TWO" + std::string(kScoreSummary));
 }
 
+TEST(StandardInput, MidiOnStandardInputIsCheckedAsTheScoreItConvertsTo) {
+  TempDir dir;
+  dir.write("song.mid", kMidi);
+  const RunResult run = runIn(dir, scorecheckBinary(), {"-"}, "song.mid");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "<stdin> (MIDI)" + std::string(kScoreSummary));
+}
+
 TEST(StandardInput, NamedTwiceIsAUsageError) {
   TempDir dir;
   dir.write("score.mus", kScore);
