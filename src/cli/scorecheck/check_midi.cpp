@@ -6,41 +6,52 @@
 #include <memory>
 #include <vector>
 
-#include "mend/score_events.h"
 #include "midi/midi_to_mus.h"
 #include "midi/smf_reader.h"
+#include "score/event_coding.h"
+#include "score/event_window.h"
 #include "score/score_file.h"
 #include "score/score_header.h"
 
 namespace scorevue {
 namespace {
 
-// The tick at each finding's offset: that of the event starting at or
-// before it.
+// The tick at each finding's offset: that of the event it lies in (the
+// first event's for the header and the instrument list). One walk over the
+// events, keeping nothing of them.
 std::vector<std::uint64_t> findingTicks(const std::shared_ptr<const std::vector<std::uint8_t>>& mus,
                                         const ScoreReport& report) {
+  std::vector<std::uint64_t> result(report.findings.size(), 0);
+  std::vector<std::size_t> placed;  // the findings with offsets, by offset
+  for (std::size_t i = 0; i < report.findings.size(); ++i)
+    if (report.findings[i].hasOffset) placed.push_back(i);
+  std::stable_sort(placed.begin(), placed.end(),
+                   [&](std::size_t a, std::size_t b) { return report.findings[a].offset < report.findings[b].offset; });
   ScoreFile header(mus);
   const std::optional<ScoreHeader> read = readScoreHeader(header);
-  std::vector<std::uint64_t> starts;
-  std::vector<std::uint64_t> ticks;
-  if (read) {
-    const mend::EventStream stream = mend::readEventStream(*mus, read->scoreStart);
-    std::uint64_t at = read->scoreStart;
-    std::uint64_t tick = 0;
-    for (const mend::StreamEvent& event : stream.events) {
-      starts.push_back(at);
-      ticks.push_back(tick);
-      at += 1 + event.data.size() + event.delayBytes.size();
-      tick += event.delay;
+  const std::vector<std::uint8_t>& bytes = *mus;
+  std::size_t next = 0;  // of `placed`
+  std::size_t at = read ? read->scoreStart : bytes.size();
+  std::uint64_t tick = 0;
+  while (at < bytes.size() && next < placed.size()) {
+    const int byte = bytes[at];
+    const unsigned shape = window::kEventShapes[static_cast<std::size_t>(byte)];
+    std::size_t end = at + (shape & window::kLengthBits);
+    if ((shape >> window::kVolumeShift & 1u) != 0 && at + 1 < bytes.size() && playHasVolume(bytes[at + 1])) ++end;
+    std::uint32_t delay = 0;  // wrapping as the players add it
+    if (splitEventByte(byte).last) {
+      bool more = true;
+      while (more && end < bytes.size()) {
+        delay = delay << 7 | (bytes[end] & 0x7Fu);
+        more = delayContinues(bytes[end++]);
+      }
     }
+    for (; next < placed.size() && report.findings[placed[next]].offset < end; ++next) result[placed[next]] = tick;
+    if (splitEventByte(byte).type == EventType::EndOfScore) break;
+    tick += delay;
+    at = end;
   }
-  std::vector<std::uint64_t> result;
-  for (const Finding& finding : report.findings) {
-    const auto after = std::upper_bound(starts.begin(), starts.end(), finding.offset);
-    result.push_back(!finding.hasOffset || after == starts.begin()
-                         ? 0
-                         : ticks[static_cast<std::size_t>(after - starts.begin() - 1)]);
-  }
+  for (; next < placed.size(); ++next) result[placed[next]] = tick;
   return result;
 }
 
