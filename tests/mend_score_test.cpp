@@ -264,7 +264,8 @@ TEST(MendScore, CopiesSoundScoresByteForByte) {
   for (const char* folder : {CHECK_CASES_DIR, CASES_DIR}) {
     for (const std::filesystem::path& path : caseFilesUnder(folder)) {
       const testing::CaseFile c = readCaseFile(path);
-      if (!c.score || !warningsOf(*c.score).empty()) continue;
+      // A MIDI case's bytes are no MUS score.
+      if (!c.score || c.scoreFileName.ends_with(".mid") || !warningsOf(*c.score).empty()) continue;
       SCOPED_TRACE(path.string());
       ++sound;
       std::vector<std::uint8_t> out;

@@ -31,7 +31,9 @@ const Bytes kOther = parseHexBytes(R"(
   00 00                       # 000010 instrument 0
   90 3C  46  60               # 000012 play note 60; delay 70; end of score
 )");
-const Bytes kMidi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+// A MIDI file of one note.
+const Bytes kMidi =
+    parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 0C 00 90 3C 64 60 80 3C 00 00 FF 2F 00");
 
 std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
 
@@ -73,8 +75,11 @@ TEST_P(Pk3Member, ListedCheckedAndDrawnAsTheExtractedFile) {
   const RunResult checkedArchive = runIn(dir, scorecheckBinary(), {"-S", "info", "mod.pk3"});
   EXPECT_EQ(checkedArchive.status, checkedFile.status);
   EXPECT_EQ(checkedArchive.err, "");
-  // Every MUS member, named by its path as stored; the MIDI and text files skipped.
-  EXPECT_EQ(checkedArchive.out, replaced(checkedFile.out, "D_RUNNIN.MUS", "mod.pk3:music/D_RUNNIN.mus"));
+  // Every MUS and MIDI member, named by its path as stored; the text file skipped.
+  EXPECT_EQ(checkedArchive.out,
+            replaced(checkedFile.out, "D_RUNNIN.MUS", "mod.pk3:music/D_RUNNIN.mus") +
+                "mod.pk3:music/D_MIDI.mid (MIDI): 0 errors, 0 warnings, 0 infos; 3 events, 1 note, 1 voice at most, "
+                "0:00.500 at 140 Hz\n");
 
   const RunResult drawnFile = runIn(dir, scorerollBinary(), {"D_RUNNIN.MUS"});
   const RunResult drawnMember = runIn(dir, scorerollBinary(), {"mod.pk3:music/d_runnin.mus"});
@@ -135,7 +140,8 @@ TEST(Pk3Lookup, AWadInsideAPk3) {
   EXPECT_NE(whole.out.find("\"file\": \"mod.pk3:maps/MAPS.WAD:D_INTRO\""), std::string::npos) << whole.out;
   EXPECT_NE(whole.out.find("\"file\": \"mod.pk3:maps/MAPS.WAD:D_E1M1\""), std::string::npos) << whole.out;
   EXPECT_NE(whole.out.find("\"file\": \"mod.pk3:music/D_TITLE.mus\""), std::string::npos) << whole.out;
-  EXPECT_EQ(whole.out.find("D_MIDI"), std::string::npos) << whole.out;
+  EXPECT_NE(whole.out.find("\"file\": \"mod.pk3:maps/MAPS.WAD:D_MIDI\", \"source\": \"midi\""), std::string::npos)
+      << whole.out;
   const RunResult listed = runIn(dir, scorevueBinary(), {"mod.pk3:maps/maps.wad:d_intro", "/N"});
   const RunResult file = runIn(dir, scorevueBinary(), {"score.mus", "/N"});
   EXPECT_EQ(listed.status, 0);

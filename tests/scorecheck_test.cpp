@@ -37,7 +37,9 @@ const Bytes kReplayed = parseHexBytes(R"(
   00 3C          # 000018 release note 60
   60             # 00001A end of score
 )");
-const Bytes kMidi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+// A MIDI file of one note.
+const Bytes kMidi =
+    parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 0C 00 90 3C 64 60 80 3C 00 00 FF 2F 00");
 
 constexpr std::string_view kCleanSummary =
     ": 0 errors, 0 warnings, 0 infos; 3 events, 1 note, 1 voice at most, 0:00.500 at 140 Hz\n";
@@ -132,6 +134,7 @@ TEST(ScorecheckUsage, VersionHelpAndCheckList) {
       {"percussion-range", "info"},
       {"release-not-sounding", "info"},
       {"replayed-note", "info"},
+      {"midi-dropped", "info"},
   };
   run = check(dir, {"--list-checks"});
   EXPECT_EQ(run.status, 0);
@@ -246,9 +249,10 @@ TEST(ScorecheckArchives, EveryMusLumpAGameLoadsInDirectoryOrder) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
   // The first D_ONE is not what a game loads: only the last is checked,
-  // where it stands. The MIDI lump and the markers are no scores.
-  EXPECT_EQ(run.out, lines("music.wad:D_TWO", kHangingLines) + lines("music.wad:D_ONE", kCleanSummary) +
-                         lines("x.mus", kCleanSummary));
+  // where it stands. The MIDI lump is checked as the score it converts to;
+  // the markers are no scores.
+  EXPECT_EQ(run.out, "music.wad:D_MIDI (MIDI)" + std::string(kCleanSummary) + lines("music.wad:D_TWO", kHangingLines) +
+                         lines("music.wad:D_ONE", kCleanSummary) + lines("x.mus", kCleanSummary));
 }
 
 TEST(ScorecheckArchives, NamedLumps) {
@@ -259,10 +263,8 @@ TEST(ScorecheckArchives, NamedLumps) {
   EXPECT_EQ(run.out, lines("music.wad:d_two", kHangingLines));
 
   run = check(dir, {"music.wad:D_MIDI"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out,
-            "music.wad:D_MIDI: 1 error, 0 warnings, 0 infos; 0 events, 0 notes, 0 voices at most, 0:00.000 at 140 Hz\n"
-            "music.wad:D_MIDI: error: not a MUS score: the file is shorter than 16 bytes [not-mus]\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "music.wad:D_MIDI (MIDI)" + std::string(kCleanSummary));
 
   run = check(dir, {"music.wad:D_NOPE", "music.wad:D_ONE"});
   EXPECT_EQ(run.status, 2);
@@ -369,7 +371,7 @@ TEST(ScorecheckJson, EveryLineParsesWhateverTheNames) {
   std::vector<nlohmann::json> objects;
   std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) objects.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(objects.size(), 4u);
+  ASSERT_EQ(objects.size(), 5u);
 
   const nlohmann::json& first = objects[0];
   EXPECT_EQ(first["file"], "odd \"name\" \\ \x01\t\xef\xbf\xbd\xef\xbf\xbd.mus");
@@ -395,9 +397,58 @@ TEST(ScorecheckJson, EveryLineParsesWhateverTheNames) {
   EXPECT_EQ(second["diagnostics"][0]["severity"], "info");
   EXPECT_EQ(second["diagnostics"][0]["offset"], 0x15);
 
-  EXPECT_EQ(objects[2]["file"], "music.wad:D_TWO");
-  EXPECT_EQ(objects[3]["file"], "music.wad:D_ONE");
-  EXPECT_TRUE(objects[3]["diagnostics"].empty());
+  EXPECT_FALSE(second.contains("source"));
+  EXPECT_EQ(objects[2]["file"], "music.wad:D_MIDI");
+  EXPECT_EQ(objects[2]["source"], "midi");
+  EXPECT_EQ(objects[3]["file"], "music.wad:D_TWO");
+  EXPECT_EQ(objects[4]["file"], "music.wad:D_ONE");
+  EXPECT_TRUE(objects[4]["diagnostics"].empty());
+}
+
+// A MIDI subject's findings are placed by time at the rate of --rate, its
+// conversion's notes are whole-score infos; MUS findings keep their offsets.
+TEST(ScorecheckJson, MidiFindingsHaveATimeInPlaceOfAnOffset) {
+  TempDir dir;
+  // Note 64 from 0 to 1.5 s; note 60 from then on, never released; an aftertouch.
+  dir.write("song.mid", parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 15 "
+                                      "00 90 40 64 82 20 80 40 00 00 90 3C 64 00 A0 3C 0A 60 FF 2F 00"));
+  const RunResult run = check(dir, {"-f", "json", "-S", "info", "--rate", "70", "song.mid"});
+  EXPECT_EQ(run.status, 1);
+  const nlohmann::json object = nlohmann::json::parse(run.out);
+  EXPECT_EQ(object["source"], "midi");
+  EXPECT_EQ(object["ticks"], 140);  // converted at 70 ticks a second
+  EXPECT_DOUBLE_EQ(object["seconds"].get<double>(), 2.0);
+  ASSERT_EQ(object["diagnostics"].size(), 2u);
+  const nlohmann::json& dropped = object["diagnostics"][0];
+  EXPECT_EQ(dropped["check"], "midi-dropped");
+  EXPECT_EQ(dropped["severity"], "info");
+  EXPECT_TRUE(dropped["offset"].is_null());
+  EXPECT_TRUE(dropped["time"].is_null());
+  EXPECT_EQ(dropped["message"], "1 aftertouch event was dropped");
+  const nlohmann::json& hang = object["diagnostics"][1];
+  EXPECT_EQ(hang["check"], "hanging-note");
+  EXPECT_TRUE(hang["offset"].is_null());
+  EXPECT_EQ(hang["time"], "0:01.500");
+  EXPECT_EQ(hang["message"], "note 60 (C-5) on channel 0 still sounds at the end of the score");
+}
+
+// A WAD with a MUS and a MIDI lump: each checked, the MIDI one by time.
+TEST(ScorecheckArchives, MusAndMidiLumpsSideBySide) {
+  TempDir dir;
+  const Bytes hangingMidi = parseHexBytes(
+      "\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 08 "
+      "00 90 3C 64 60 FF 2F 00");
+  dir.write("music.wad", makeWad({{"D_RUNNIN", hangingMidi}, {"D_TWO", kHanging}}));
+  const RunResult run = check(dir, {"music.wad"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(
+      run.out,
+      "music.wad:D_RUNNIN (MIDI): 0 errors, 1 warning, 0 infos; 2 events, 1 note, 1 voice at most, 0:00.500 at 140 "
+      "Hz\n"
+      "music.wad:D_RUNNIN:0:00.000: warning: note 60 (C-5) on channel 0 still sounds at the end of the score "
+      "[hanging-note]\n" +
+          lines("music.wad:D_TWO", kHangingLines));
 }
 
 TEST(ScorecheckJson, WholeScoreFindingsHaveNoOffset) {

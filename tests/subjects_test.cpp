@@ -28,7 +28,9 @@ const Bytes kScore = parseHexBytes(R"(
   00 3C          # 000016 release note 60
   60             # 000018 end of score
 )");
-const Bytes kMidi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+// A MIDI file of one note.
+const Bytes kMidi =
+    parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 0C 00 90 3C 64 60 80 3C 00 00 FF 2F 00");
 constexpr std::string_view kScoreSummary =
     ": 0 errors, 0 warnings, 0 infos; 3 events, 1 note, 1 voice at most, 0:00.500 at 140 Hz\n";
 
@@ -103,7 +105,17 @@ TEST(StandardInput, AnArchiveOnStandardInputIsReadAsAnArchive) {
   const RunResult run = runIn(dir, scorecheckBinary(), {"-"}, "music.wad");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "<stdin>:D_ONE" + std::string(kScoreSummary) + "<stdin>:D_TWO" + std::string(kScoreSummary));
+  EXPECT_EQ(run.out, "<stdin>:D_ONE" + std::string(kScoreSummary) + "<stdin>:D_MIDI (MIDI)" +
+                         std::string(kScoreSummary) + "<stdin>:D_TWO" + std::string(kScoreSummary));
+}
+
+TEST(StandardInput, MidiOnStandardInputIsCheckedAsTheScoreItConvertsTo) {
+  TempDir dir;
+  dir.write("song.mid", kMidi);
+  const RunResult run = runIn(dir, scorecheckBinary(), {"-"}, "song.mid");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "<stdin> (MIDI)" + std::string(kScoreSummary));
 }
 
 TEST(StandardInput, NamedTwiceIsAUsageError) {
@@ -149,16 +161,18 @@ TEST(WholeArchives, AnArchiveWithoutScoresSaysWhatItHolds) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"midi.wad"}, 2, "", "scorecheck: midi.wad: no MUS scores; 2 MIDI lumps\n"},
-      {{"one.wad", "none.wad"},
-       2,
-       "",
-       "scorecheck: one.wad: no MUS scores; 1 MIDI lump\nscorecheck: none.wad: no MUS scores\n"},
-      // Another FILE held a score: the status is that of the checks.
-      {{"midi.wad", "score.mus"},
+      // MIDI lumps are checked as the scores they convert to.
+      {{"midi.wad"},
        0,
-       "score.mus" + std::string(kScoreSummary),
-       "scorecheck: midi.wad: no MUS scores; 2 MIDI lumps\n"},
+       "midi.wad:D_A (MIDI)" + std::string(kScoreSummary) + "midi.wad:D_B (MIDI)" + std::string(kScoreSummary),
+       ""},
+      {{"none.wad"}, 2, "", "scorecheck: none.wad: no MUS scores\n"},
+      // Another FILE held a score: the status is that of the checks.
+      {{"one.wad", "none.wad"},
+       0,
+       "one.wad:D_A (MIDI)" + std::string(kScoreSummary),
+       "scorecheck: none.wad: no MUS scores\n"},
+      {{"none.wad", "score.mus"}, 0, "score.mus" + std::string(kScoreSummary), "scorecheck: none.wad: no MUS scores\n"},
   };
   for (const auto& c : cases) {
     const RunResult run = runIn(dir, scorecheckBinary(), c.arguments);

@@ -97,6 +97,7 @@ std::string findingMessage(const Finding& f) {
     case Check::PercussionRange: return "percussion note " + number(v[0]) + " on channel 15 has no percussion sound";
     case Check::ReleaseNotSounding: return "release of " + noteOnChannel(v[0], v[1]) + ", which does not sound";
     case Check::ReplayedNote: return noteOnChannel(v[0], v[1]) + " is played again while it sounds";
+    case Check::MidiDropped: return "the conversion to MUS drops something";  // the report has its text
   }
   return {};
 }

@@ -36,8 +36,9 @@ enum class Check : std::uint8_t {
   PercussionRange,
   ReleaseNotSounding,
   ReplayedNote,
+  MidiDropped,
 };
-inline constexpr std::size_t kCheckCount = 20;
+inline constexpr std::size_t kCheckCount = 21;
 
 struct CheckInfo {
   Check check;
@@ -75,6 +76,7 @@ inline constexpr std::array<CheckInfo, kCheckCount> kChecks = {{
      "channel 15 plays a note outside 35 to 81, which has no percussion sound"},
     {Check::ReleaseNotSounding, "release-not-sounding", Severity::Info, "a release of a note that does not sound"},
     {Check::ReplayedNote, "replayed-note", Severity::Info, "a play of a note that already sounds on that channel"},
+    {Check::MidiDropped, "midi-dropped", Severity::Info, "what the conversion to MUS leaves out"},
 }};
 
 constexpr const CheckInfo& checkInfo(Check check) { return kChecks[static_cast<std::size_t>(check)]; }

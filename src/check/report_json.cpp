@@ -3,6 +3,7 @@
 
 #include "check/check_messages.h"
 #include "text/json_text.h"
+#include "text/tick_time.h"
 
 namespace scorevue {
 namespace {
@@ -16,8 +17,8 @@ void appendField(std::string& out, std::string_view key, std::uint64_t value) {
 
 }  // namespace
 
-void appendJsonReport(std::string& out, std::string_view name, const ScoreReport& report,
-                      const ReportOptions& options) {
+void appendJsonReport(std::string& out, std::string_view name, const ScoreReport& report, const ReportOptions& options,
+                      const MidiSource* midi) {
   out += "{\"file\": ";
   appendJsonString(out, name);
   if (!isValidUtf8(name)) {
@@ -25,6 +26,7 @@ void appendJsonReport(std::string& out, std::string_view name, const ScoreReport
     out += base64(name);
     out += '"';
   }
+  if (midi != nullptr) out += ", \"source\": \"midi\"";
   appendField(out, "events", report.events);
   appendField(out, "notes", report.notes);
   appendField(out, "peak_voices", report.peakVoices);
@@ -34,7 +36,8 @@ void appendJsonReport(std::string& out, std::string_view name, const ScoreReport
   out += ", \"seconds\": " + std::to_string(milliseconds / 1000) + "." + fraction;
   out += ", \"diagnostics\": [";
   bool first = true;
-  for (const Finding& finding : report.findings) {
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
+    const Finding& finding = report.findings[i];
     if (!reported(options, finding)) continue;
     const CheckInfo& info = checkInfo(finding.check);
     out += first ? "{" : ", {";
@@ -44,9 +47,20 @@ void appendJsonReport(std::string& out, std::string_view name, const ScoreReport
     out += "\", \"severity\": \"";
     out += severityName(info.severity);
     out += "\", \"offset\": ";
-    out += finding.hasOffset ? std::to_string(finding.offset) : "null";
+    out += finding.hasOffset && midi == nullptr ? std::to_string(finding.offset) : "null";
+    if (midi != nullptr) {
+      // A MIDI subject's findings are placed by time: its offsets are in a score never written.
+      out += ", \"time\": ";
+      if (finding.hasOffset) {
+        out += '"';
+        appendTickTime(out, i < midi->ticks.size() ? midi->ticks[i] : 0, options.ticksPerSecond);
+        out += '"';
+      } else {
+        out += "null";
+      }
+    }
     out += ", \"message\": ";
-    appendJsonString(out, findingMessage(finding));
+    appendJsonString(out, reportedMessage(finding, midi));
     out += ", \"count\": " + std::to_string(finding.count) + "}";
   }
   out += "]}\n";

@@ -2,6 +2,7 @@
 #include "check/report_text.h"
 
 #include "check/check_messages.h"
+#include "text/tick_time.h"
 
 #include <array>
 #include <cinttypes>
@@ -26,13 +27,14 @@ void appendPlayingTime(std::string& out, std::uint64_t milliseconds) {
 
 }  // namespace
 
-void appendTextReport(std::string& out, std::string_view name, const ScoreReport& report,
-                      const ReportOptions& options) {
+void appendTextReport(std::string& out, std::string_view name, const ScoreReport& report, const ReportOptions& options,
+                      const MidiSource* midi) {
   std::array<std::uint64_t, 3> bySeverity{};
   for (const Finding& finding : report.findings)
     if (reported(options, finding)) ++bySeverity[static_cast<std::size_t>(checkInfo(finding.check).severity)];
   if (!options.quiet) {
     out += name;
+    if (midi != nullptr) out += " (MIDI)";
     out += ": ";
     appendCount(out, bySeverity[2], "error", "errors");
     out += ", ";
@@ -49,12 +51,17 @@ void appendTextReport(std::string& out, std::string_view name, const ScoreReport
     appendPlayingTime(out, playingMilliseconds(report, options));
     out += " at " + std::to_string(options.ticksPerSecond) + " Hz\n";
   }
-  for (const Finding& finding : report.findings) {
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
+    const Finding& finding = report.findings[i];
     if (!reported(options, finding)) continue;
     const CheckInfo& info = checkInfo(finding.check);
     out += name;
     out += ':';
-    if (finding.hasOffset) {
+    if (finding.hasOffset && midi != nullptr) {
+      // A MIDI subject's offsets are in a score never written: its times instead.
+      appendTickTime(out, i < midi->ticks.size() ? midi->ticks[i] : 0, options.ticksPerSecond);
+      out += ':';
+    } else if (finding.hasOffset) {
       std::array<char, 24> offset{};
       std::snprintf(offset.data(), offset.size(), "%06" PRIX64 ":", finding.offset);
       out += offset.data();
@@ -62,7 +69,7 @@ void appendTextReport(std::string& out, std::string_view name, const ScoreReport
     out += ' ';
     out += severityName(info.severity);
     out += ": ";
-    out += findingMessage(finding);
+    out += reportedMessage(finding, midi);
     if (finding.count > 1) out += " (" + std::to_string(finding.count) + " times)";
     out += " [";
     out += info.name;

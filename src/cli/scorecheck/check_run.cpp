@@ -10,6 +10,7 @@
 #include "check/report_json.h"
 #include "check/report_text.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/scorecheck/check_midi.h"
 #include "cli/scorecheck/check_options.h"
 #include "jobs/ordered_jobs.h"
 #include "subjects/subjects.h"
@@ -30,12 +31,40 @@ void complain(std::FILE* err, const std::string& name, const std::string& what) 
   std::fprintf(err, "scorecheck: %s: %s\n", name.c_str(), what.c_str());
 }
 
+void tally(Outcome& outcome, const CheckOptions& options, const ScoreReport& report) {
+  for (const Finding& finding : report.findings) {
+    if (finding.check == Check::NotMus) outcome.notMus = true;
+    if (reported(options.report, finding)) outcome.found = true;
+  }
+}
+
+// A MIDI subject, checked as the score its conversion makes (never long
+// enough in memory to want a helper thread).
+Outcome checkMidiSubject(const Subject& subject, const ByteSource& bytes, const CheckOptions& options,
+                         ScoreChecker& checker, std::FILE* err) {
+  Outcome outcome;
+  const std::optional<MidiChecked> checked = checkMidi(bytes, options.report.ticksPerSecond, options.settings, checker);
+  if (!checked) {
+    complain(err, subject.name, "cannot be read");
+    outcome.failed = true;
+    return outcome;
+  }
+  tally(outcome, options, checked->report);
+  if (options.format == ReportFormat::Json)
+    appendJsonReport(outcome.text, subject.name, checked->report, options.report, &checked->source);
+  else
+    appendTextReport(outcome.text, subject.name, checked->report, options.report, &checked->source);
+  return outcome;
+}
+
 // `helped`: a long score may be checked on two threads, as there are cores
 // for them.
 Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool helped, ScoreChecker& checker,
                      std::FILE* err) {
   Outcome outcome;
   const LoadedBytes loaded = subject.load();
+  if (subject.kind == FileKind::Midi && loaded.bytes)
+    return checkMidiSubject(subject, *loaded.bytes, options, checker, err);
   std::unique_ptr<ScoreFile> file = loaded.bytes ? loaded.bytes->open() : nullptr;
   if (!file) {
     complain(err, subject.name, loaded.bytes ? "cannot be opened" : loaded.error);
@@ -45,10 +74,7 @@ Outcome checkSubject(const Subject& subject, const CheckOptions& options, bool h
   CheckSettings settings = options.settings;
   settings.helper = helped && loaded.bytes->size() >= kHelpedSize;
   const ScoreReport report = checker.check(*file, settings);
-  for (const Finding& finding : report.findings) {
-    if (finding.check == Check::NotMus) outcome.notMus = true;
-    if (reported(options.report, finding)) outcome.found = true;
-  }
+  tally(outcome, options, report);
   if (options.format == ReportFormat::Json)
     appendJsonReport(outcome.text, subject.name, report, options.report);
   else
@@ -107,7 +133,7 @@ int runScorecheck(int argc, char** argv, ToolStreams streams) {
     return std::fflush(out) == 0 ? kNothingFound : kUnreadable;
   }
 
-  const FoundSubjects found = findSubjects(options->files);
+  const FoundSubjects found = findSubjects(options->files, true);
   for (const SubjectMessage& message : found.messages) complain(err, message.name, message.message);
   bool anyFound = false;
   bool unreadable = found.unreadable;
