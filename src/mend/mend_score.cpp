@@ -29,8 +29,8 @@ inline constexpr std::size_t kInstrumentCountAt = 12;
 inline constexpr std::uint64_t kLargestField = 0xFFFF;
 // The melodic channels: the original driver plays channels
 // 0..primary-1 and 10..10+secondary-1 as they are.
-inline constexpr int kMelodicChannels = 15;
-inline constexpr int kFirstSecondaryChannel = 10;
+inline constexpr int kMelodicChannels = kPercussionChannel;
+inline constexpr int kFirstSecondary = static_cast<int>(kFirstSecondaryChannel);
 
 void setField(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) {
   out[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -114,11 +114,11 @@ void mendChannelCounts(std::vector<std::uint8_t>& header, const ScoreHeader& fie
   int highestLow = -1, highestHigh = -1;
   for (int c = 0; c < kMelodicChannels; ++c) {
     if (!played.channels[static_cast<std::size_t>(c)]) continue;
-    (c < kFirstSecondaryChannel ? highestLow : highestHigh) = c;
+    (c < kFirstSecondary ? highestLow : highestHigh) = c;
   }
   primary = std::max(primary, static_cast<unsigned>(highestLow + 1));
   if (highestHigh >= 0) {
-    const unsigned bySecondary = std::max(secondary, static_cast<unsigned>(highestHigh - kFirstSecondaryChannel + 1));
+    const unsigned bySecondary = std::max(secondary, static_cast<unsigned>(highestHigh - kFirstSecondary + 1));
     const unsigned byPrimary = std::max(primary, static_cast<unsigned>(highestHigh + 1));
     if (byPrimary - primary < bySecondary - secondary)
       primary = byPrimary;

@@ -54,23 +54,12 @@ EventStream readEventStream(std::span<const std::uint8_t> bytes, std::size_t sta
   return stream;
 }
 
-std::vector<std::uint8_t> encodeDelay(std::uint32_t value) {
-  std::vector<std::uint8_t> groups;
-  do {
-    groups.insert(groups.begin(), static_cast<std::uint8_t>(value & 0x7Fu));
-    value >>= 7;
-  } while (value != 0);
-  for (std::size_t i = 0; i + 1 < groups.size(); ++i) groups[i] |= 0x80;
-  return groups;
-}
-
 void writeEvent(const StreamEvent& event, std::vector<std::uint8_t>& out) {
   out.push_back(static_cast<std::uint8_t>(event.byte));
   out.insert(out.end(), event.data.begin(), event.data.end());
   if (!event.last()) return;
   if (event.delayChanged) {
-    const std::vector<std::uint8_t> delay = encodeDelay(event.delay);
-    out.insert(out.end(), delay.begin(), delay.end());
+    appendDelay(event.delay, out);
   } else {
     out.insert(out.end(), event.delayBytes.begin(), event.delayBytes.end());
   }

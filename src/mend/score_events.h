@@ -36,9 +36,6 @@ struct EventStream {
 // Reads the events from `start` to the first end of score or the end of the bytes.
 EventStream readEventStream(std::span<const std::uint8_t> bytes, std::size_t start);
 
-// The shortest coding of a delay: seven bits a byte, most significant first.
-std::vector<std::uint8_t> encodeDelay(std::uint32_t value);
-
 // Appends the event's bytes: its byte, its data and its delay.
 void writeEvent(const StreamEvent& event, std::vector<std::uint8_t>& out);
 

@@ -174,17 +174,6 @@ class Converter {
   Dropped dropped_;
 };
 
-void delayBytes(std::uint64_t delay, std::vector<std::uint8_t>& out) {
-  std::array<std::uint8_t, 10> groups{};
-  std::size_t n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(delay & 0x7F);
-    delay >>= 7;
-  } while (delay != 0);
-  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-  out.push_back(groups[0]);
-}
-
 void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
   if (d.controls != 0) {
     std::string list = d.controlNumbers.size() == 1 ? "(control " : "(controls ";
@@ -261,7 +250,7 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
     const std::uint64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
     data.push_back(static_cast<std::uint8_t>(e.bytes[0] | (next > e.tick ? 0x80 : 0)));
     data.insert(data.end(), e.bytes.begin() + 1, e.bytes.begin() + e.size);
-    if (next > e.tick) delayBytes(next - e.tick, data);
+    if (next > e.tick) appendDelay(next - e.tick, data);
   }
   data.push_back(static_cast<std::uint8_t>(static_cast<int>(EventType::EndOfScore) << 4));
 

@@ -2,7 +2,9 @@
 // optional delay after them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace scorevue {
 
@@ -36,6 +38,18 @@ constexpr EventByte splitEventByte(int byte) {
 using DelayValue = std::int32_t;
 
 constexpr bool delayContinues(int byte) { return (byte & 0x80) != 0; }
+
+// Appends a delay of `ticks` in its shortest coding.
+inline void appendDelay(std::uint64_t ticks, std::vector<std::uint8_t>& out) {
+  std::uint8_t groups[10];
+  std::size_t count = 0;
+  do {
+    groups[count++] = static_cast<std::uint8_t>(ticks & 0x7F);
+    ticks >>= 7;
+  } while (ticks != 0);
+  while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
+  out.push_back(groups[0]);
+}
 
 // Whether a play note's data byte says that a volume byte follows.
 constexpr bool playHasVolume(int dataByte) { return (dataByte & 0x80) != 0; }
