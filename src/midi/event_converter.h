@@ -1,5 +1,6 @@
 // The score's events as MIDI messages, by the conversion's rules, into a
-// track writer; what is dropped or changed on the way is counted.
+// track writer or anything else that takes timed channel messages (a
+// synthesizer); what is dropped or changed on the way is counted.
 #pragma once
 
 #include <array>
@@ -33,9 +34,19 @@ struct ConversionCounts {
   std::bitset<16 * 128> sounding;
 };
 
+// What the messages go to: time passing, and channel messages of one or
+// two data bytes.
+template <class Out>
+concept MessageOut = requires(Out& out, std::uint64_t ticks, std::uint8_t byte) {
+  out.wait(ticks);
+  out.message(byte, byte);
+  out.message(byte, byte, byte);
+};
+
+template <MessageOut Out = TrackWriter>
 class EventConverter : public EventConsumer {
  public:
-  explicit EventConverter(TrackWriter& out) : out_(out) { volumes_.fill(kLargestDataByte); }
+  explicit EventConverter(Out& out) : out_(out) { volumes_.fill(kLargestDataByte); }
 
   void event(const ScoreEvent& e) {
     if (counts_.endOfScore) {
@@ -122,7 +133,7 @@ class EventConverter : public EventConsumer {
     return kLargestDataByte;
   }
 
-  TrackWriter& out_;
+  Out& out_;
   ConversionCounts counts_;
   std::array<int, 16> volumes_;
 };

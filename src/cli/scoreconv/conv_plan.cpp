@@ -3,58 +3,16 @@
 // --force), the input itself.
 #include "cli/scoreconv/conv_plan.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <system_error>
 
+#include "cli/common/output_paths.h"
+
 namespace scorevue {
 namespace {
 
-// A file as the system knows it, whatever its names.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The file an argument reads: standard input, the file it names, or for
-// ARCHIVE:MEMBER the outermost archive (the longest name before a ':' that
-// is a file, as the subjects layer opens them).
-std::optional<FileIdentity> inputIdentity(const std::string& argument) {
-  if (argument == "-") {
-    struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
-  }
-  std::string name = argument;
-  while (true) {
-    struct stat info {};
-    if (::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return FileIdentity{info.st_dev, info.st_ino};
-    const std::size_t colon = name.rfind(':');
-    if (colon == std::string::npos) return std::nullopt;
-    name.resize(colon);
-  }
-}
-
 std::string extensionOf(OutputFormat format) { return format == OutputFormat::Midi ? ".mid" : ".mus"; }
-
-// A lump name that cannot be a file's name in the folder.
-bool unfitForFile(const std::string& name) {
-  return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos;
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 struct Subjects {
   std::vector<PlannedItem> items;
@@ -86,17 +44,6 @@ Subjects findEach(const std::vector<std::string>& files, bool withMidi) {
     }
   }
   return found;
-}
-
-// What keeps an output from being written: it is the input, or it exists.
-std::string refusal(const std::string& output, const std::optional<FileIdentity>& input, bool force) {
-  struct stat info {};
-  if (::stat(output.c_str(), &info) != 0) return {};
-  if (input && *input == FileIdentity{info.st_dev, info.st_ino}) return output + " is the input";
-  // A device is written in place, as the user asks.
-  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return {};
-  if (!force && !S_ISDIR(info.st_mode)) return output + " exists (use --force to overwrite it)";
-  return {};
 }
 
 // What keeps every score from going into the archive, if anything.

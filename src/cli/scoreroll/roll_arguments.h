@@ -25,8 +25,6 @@ std::optional<RollArguments> parseRollArguments(int argc, char** argv, std::FILE
 
 // "0-3,15" as a bit for each channel; none when it is no such list.
 std::optional<std::uint16_t> readChannelList(std::string_view text);
-// "12", "12.5", "1:02.300": milliseconds; none when it is no time.
-std::optional<std::uint64_t> readTime(std::string_view text);
 
 std::string rollUsage();
 
