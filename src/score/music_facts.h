@@ -54,6 +54,8 @@ inline constexpr int kBankController = 1;
 inline constexpr int kVolumeController = 3;
 inline constexpr int kPanController = 4;
 inline constexpr int kPanCentre = 64;
+// A channel's volume when the score starts, before a volume controller.
+inline constexpr int kStartVolume = 100;
 inline constexpr std::array<std::string_view, 10> kControllerWords = {
     "instrument", "bank",         "modulation",   "volume",        "pan",
     "expression", "reverb depth", "chorus depth", "sustain pedal", "soft pedal",
@@ -68,6 +70,7 @@ inline constexpr std::array<std::string_view, 5> kSystemEventWords = {
     "all sounds off", "all notes off", "mono", "poly", "reset all controllers",
 };
 inline constexpr int kLastSystemEvent = kFirstSystemEvent + static_cast<int>(kSystemEventWords.size()) - 1;
+inline constexpr int kAllNotesOffEvent = 11;
 constexpr bool isSystemEvent(int number) { return number >= kFirstSystemEvent && number <= kLastSystemEvent; }
 constexpr std::string_view systemEventWords(int number) {
   return kSystemEventWords[static_cast<std::size_t>(number - kFirstSystemEvent)];

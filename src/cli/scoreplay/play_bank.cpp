@@ -1,0 +1,101 @@
+// Finding and reading instrument banks.
+#include "cli/scoreplay/play_bank.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "subjects/subjects.h"
+
+namespace scorevue {
+namespace {
+
+// The lump that holds the FM instrument bank in a game's archives.
+constexpr const char* kBankLump = "GENMIDI";
+// More than a bank holds is never read.
+constexpr std::uint64_t kLargestBank = 64 * 1024;
+// Debian's freedoom package puts its IWADs here; DOOMWADDIR is looked in first.
+constexpr const char* kInstalledFolder = "/usr/share/games/doom";
+constexpr const char* kInstalledWads[] = {"freedoom2.wad", "freedoom1.wad"};
+
+BankChoice failed(std::string error) {
+  BankChoice choice;
+  choice.error = std::move(error);
+  return choice;
+}
+
+BankChoice readSubject(const Subject& subject) {
+  const LoadedBytes loaded = subject.load();
+  if (!loaded.bytes) return failed(subject.name + ": " + loaded.error);
+  const std::optional<ByteSource> whole = loaded.bytes->keptWhole();
+  if (!whole) return failed(subject.name + ": cannot be read");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(whole->size(), kLargestBank)));
+  if (!whole->readAt(0, bytes)) return failed(subject.name + ": cannot be read");
+  opl::BankReading reading = opl::readGenmidiBank(bytes);
+  if (!reading.bank) return failed(subject.name + ": " + reading.error);
+  BankChoice choice;
+  choice.bank = std::make_shared<const opl::GenmidiBank>(std::move(*reading.bank));
+  return choice;
+}
+
+// The GENMIDI lump of an archive, if it has one.
+std::optional<Subject> bankLumpOf(const std::string& archive) {
+  NamedSubject named = openSubject(archive + ":" + kBankLump);
+  return std::move(named.subject);
+}
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+BankChoice installedBank() {
+  std::vector<std::string> folders;
+  if (const char* wads = std::getenv("DOOMWADDIR"); wads != nullptr && *wads != '\0') folders.emplace_back(wads);
+  folders.emplace_back(kInstalledFolder);
+  for (const std::string& folder : folders)
+    for (const char* wad : kInstalledWads) {
+      const std::string path = folder + "/" + wad;
+      if (!isFile(path)) continue;
+      if (const std::optional<Subject> lump = bankLumpOf(path)) {
+        BankChoice choice = readSubject(*lump);
+        if (choice.bank) return choice;
+      }
+    }
+  return failed(kNoBank);
+}
+
+}  // namespace
+
+BankChoice readNamedBank(const std::string& argument) {
+  const NamedSubject named = openSubject(argument);
+  if (!named.subject) return failed(argument + ": " + named.error);
+  if (!isArchive(named.subject->kind)) return readSubject(*named.subject);
+  const std::optional<Subject> lump = bankLumpOf(argument);
+  if (!lump) return failed(argument + ": the archive holds no " + kBankLump + " lump");
+  return readSubject(*lump);
+}
+
+BankChoice BankFinder::forSubject(const std::string& subjectName) {
+  // A member's archive is the name before its last ':', when that is an archive.
+  const std::size_t colon = subjectName.rfind(':');
+  if (colon != std::string::npos) {
+    const std::string archive = subjectName.substr(0, colon);
+    auto found = archives_.find(archive);
+    if (found == archives_.end()) {
+      BankChoice choice;
+      const NamedSubject named = openSubject(archive);
+      if (named.subject && isArchive(named.subject->kind))
+        if (const std::optional<Subject> lump = bankLumpOf(archive)) choice = readSubject(*lump);
+      found = archives_.emplace(archive, std::move(choice)).first;
+    }
+    // A damaged bank in the score's own archive is an error, not passed over.
+    if (found->second.bank || !found->second.error.empty()) return found->second;
+  }
+  if (!installed_) installed_ = installedBank();
+  return *installed_;
+}
+
+}  // namespace scorevue

@@ -1,0 +1,117 @@
+// Rendering a subject: its synthesizer made, its frames written through a
+// sound file that appears only when whole, or copied to standard output.
+#include "cli/scoreplay/play_render.h"
+
+#include "audio/sound_file.h"
+#include "audio/soundfont_synth.h"
+#include "output/atomic_file.h"
+#include "play/opl_playback.h"
+#include "play/render_score.h"
+#include "play/soundfont_playback.h"
+#include "score/score_header.h"
+
+namespace scorevue {
+namespace {
+
+// Rendered frames into the sound file.
+class SoundFileFrames final : public play::FrameSink {
+ public:
+  explicit SoundFileFrames(audio::SoundFileWriter& writer) : writer_(writer) {}
+  bool write(std::span<const float> stereo) override { return writer_.write(stereo); }
+
+ private:
+  audio::SoundFileWriter& writer_;
+};
+
+PlayOutcome failure(const std::string& name, const std::string& message) {
+  PlayOutcome outcome;
+  outcome.failed = true;
+  addLine(outcome.lines, name, "error", message);
+  return outcome;
+}
+
+std::string displayed(const std::string& output) { return output == kStandardOutput ? "standard output" : output; }
+
+// The synthesizer the options ask for, or why there is none.
+std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
+  const play::RenderOptions& render = options.render;
+  if (render.synth == play::SynthKind::SoundFont) {
+    std::unique_ptr<audio::SoundFontSynth> synth =
+        audio::SoundFontSynth::open(setup.soundfont, render.sampleRate, error);
+    if (!synth) return nullptr;
+    return std::make_unique<play::SoundFontPlayback>(std::move(synth), render.sampleRate);
+  }
+  return std::make_unique<play::OplPlayback>(
+      *setup.bank, render.synth == play::SynthKind::Opl3 ? opl::OplMode::Opl3 : opl::OplMode::Opl2);
+}
+
+}  // namespace
+
+void addLine(std::string& lines, const std::string& name, const char* kind, const std::string& message) {
+  lines += name;
+  lines += ": ";
+  lines += kind;
+  lines += ": ";
+  lines += message;
+  lines += '\n';
+}
+
+PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
+  if (!item.subject) {
+    PlayOutcome outcome;
+    outcome.failed = !item.error.empty();
+    if (outcome.failed) addLine(outcome.lines, item.name, "error", item.error);
+    if (!outcome.failed && !options.quiet) addLine(outcome.lines, item.name, "note", item.note);
+    return outcome;
+  }
+  if (!item.error.empty()) return failure(item.name, item.error);
+  const LoadedBytes loaded = item.subject->load();
+  if (!loaded.bytes) return failure(item.name, loaded.error);
+  // Each loop reads the score from its start, so a stream is kept whole first.
+  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
+  if (!bytes) return failure(item.name, "cannot be read");
+  const play::ScoreOpener open = [&bytes] { return bytes->open(); };
+  {
+    const std::unique_ptr<ScoreFile> file = open();
+    if (!file || !readScoreHeader(*file)) return failure(item.name, "not a MUS score");
+  }
+  std::string error;
+  const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
+  if (!synth) return failure(item.name, error);
+
+  // The bytes go to a file that appears when whole, or, for standard
+  // output, to a temporary file copied out at the end: a sound file's
+  // header is written last.
+  const bool toStream = item.output == kStandardOutput;
+  std::optional<AtomicFile> file;
+  std::unique_ptr<audio::SoundBytes> target;
+  if (toStream) {
+    auto temporary = std::make_unique<audio::TemporaryBytes>();
+    if (!temporary->ok()) return failure(item.name, "cannot make a temporary file: " + temporary->error());
+    target = std::move(temporary);
+  } else {
+    file.emplace(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
+    if (file->failed()) return failure(item.name, "cannot write " + item.output + ": " + file->error());
+    target = std::make_unique<audio::AtomicFileBytes>(*file);
+  }
+  audio::SoundFileWriter writer(*target, item.type, options.render.sampleRate);
+  if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
+  SoundFileFrames frames(writer);
+  const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
+  const bool closed = writer.close();
+  if (!rendering.rendered && !rendering.sinkFailed) return failure(item.name, rendering.error);
+  if (!rendering.rendered || !closed)
+    return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
+  if (toStream) {
+    const std::string copied = static_cast<audio::TemporaryBytes&>(*target).copyTo(out);
+    if (!copied.empty()) return failure(item.name, "cannot write standard output: " + copied);
+  } else if (!file->commit()) {
+    return failure(item.name, "cannot write " + item.output + ": " + file->error());
+  }
+  PlayOutcome outcome;
+  if (!options.quiet)
+    for (const std::string& note : rendering.notes) addLine(outcome.lines, item.name, "note", note);
+  return outcome;
+}
+
+}  // namespace scorevue

@@ -1,0 +1,32 @@
+// One planned subject rendered into its output: the notes, or the error
+// that left nothing written for it.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/scoreplay/play_options.h"
+#include "cli/scoreplay/play_plan.h"
+#include "opl/genmidi_bank.h"
+
+namespace scorevue {
+
+// What every rendering of a run shares: the bank (FM) or the SoundFont's path.
+struct PlaySetup {
+  std::shared_ptr<const opl::GenmidiBank> bank;  // for this item, FM synths
+  std::string soundfont;                         // the SoundFont synth
+};
+
+struct PlayOutcome {
+  bool failed = false;  // not rendered, or not written: `lines` has the error
+  std::string lines;    // "NAME: note: ..." and "NAME: error: ..." lines, as printed
+};
+
+// `out` is standard output, for an item whose output is kStandardOutput.
+PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);
+
+// "NAME: KIND: MESSAGE\n" added to the lines.
+void addLine(std::string& lines, const std::string& name, const char* kind, const std::string& message);
+
+}  // namespace scorevue

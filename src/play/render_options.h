@@ -1,0 +1,27 @@
+// How a score is rendered: which synthesizer, at what rates, which stretch
+// of it, how many times, and how it ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace scorevue::play {
+
+enum class SynthKind { Opl, Opl3, SoundFont };
+
+struct RenderOptions {
+  SynthKind synth = SynthKind::Opl;
+  std::uint32_t sampleRate = 44100;    // of the output, 8000 to 192000
+  std::uint32_t ticksPerSecond = 140;  // of the score, 1 to 65535
+  std::uint64_t fromMilliseconds = 0;  // of the whole rendering, loops included
+  std::optional<std::uint64_t> toMilliseconds;
+  unsigned loops = 1;                  // the score played this many times
+  std::uint64_t fadeMilliseconds = 0;  // the music fades out over its last stretch
+  // Music past this is cut (a damaged score's delays can run for years).
+  std::uint64_t longestMilliseconds = 60ull * 60 * 1000;
+  // After the music, the release tails play until a stretch is silent, or
+  // for this long at most.
+  std::uint64_t longestTailMilliseconds = 3000;
+};
+
+}  // namespace scorevue::play

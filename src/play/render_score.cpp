@@ -1,0 +1,199 @@
+// The render's timeline: a first pass for the score's length, then each
+// loop's events at their samples, the quiet stretch before --from, the cut
+// at --to, the fade, and the tails.
+#include "play/render_score.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "play/output_stage.h"
+#include "play/score_clock.h"
+#include "score/event_decoder.h"
+#include "score/score_header.h"
+#include "text/tick_time.h"
+
+namespace scorevue::play {
+namespace {
+
+using Wide = ScoreClock::Wide;
+
+// A delay cut off by the end of the file is no time the score asks for.
+std::uint64_t delayOf(const ScoreEvent& e) { return e.delay.cutOff ? 0 : static_cast<std::uint32_t>(e.delay.value); }
+
+// The score's length in ticks: every delay up to the end of score, its own included.
+struct LengthCounter : EventConsumer {
+  void event(const ScoreEvent& e) { ticks += delayOf(e); }
+  std::uint64_t ticks = 0;
+};
+
+// The frames of the synthesizer, made in pieces that end where the next
+// event is due.
+class Renderer {
+ public:
+  Renderer(PlaybackSynth& synth, OutputStage& stage) : synth_(synth), stage_(stage) {}
+
+  void renderTo(std::uint64_t sample) {
+    while (made_ < sample && !stage_.failed() && !stage_.full()) {
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece));
+      silent_ = push(count);
+    }
+  }
+  // One more piece; whether all of the output it gave was silent.
+  bool push(std::size_t count) {
+    synth_.render(frames_.data(), count);
+    made_ += count;
+    return stage_.push({frames_.data(), 2 * count});
+  }
+  std::uint64_t made() const { return made_; }
+
+  static constexpr std::size_t kPiece = 1024;
+
+ private:
+  PlaybackSynth& synth_;
+  OutputStage& stage_;
+  std::array<float, 2 * kPiece> frames_{};
+  std::uint64_t made_ = 0;
+  bool silent_ = true;
+};
+
+// One pass over the score's events, from `base` ticks on.
+class LoopPass : public EventConsumer {
+ public:
+  LoopPass(const ScoreClock& clock, Wide end, std::uint64_t base, PlaybackSynth& synth, Renderer& renderer)
+      : clock_(clock), end_(end), tick_(base), synth_(synth), renderer_(renderer) {}
+
+  void event(const ScoreEvent& e) {
+    const Wide at = clock_.ofTick(tick_);
+    if (at >= end_) {
+      ended_ = true;
+      return;
+    }
+    if (!e.dataCutOff()) {
+      if (at < clock_.from()) {
+        synth_.quietEvent(e);
+      } else {
+        renderer_.renderTo(clock_.sample(at, rate()));
+        synth_.event(e);
+      }
+    }
+    tick_ += delayOf(e);
+  }
+  bool stopped() const { return ended_; }
+
+ private:
+  std::uint32_t rate() const { return static_cast<std::uint32_t>(synth_.rate()); }
+
+  const ScoreClock& clock_;
+  Wide end_;
+  std::uint64_t tick_;
+  PlaybackSynth& synth_;
+  Renderer& renderer_;
+  bool ended_ = false;
+};
+
+std::string timeText(std::uint64_t milliseconds) {
+  std::array<char, kMaxTimeText> text{};
+  return {text.data(), writeMillisecondsTime(text.data(), milliseconds)};
+}
+
+}  // namespace
+
+Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
+  Rendering result;
+  std::uint64_t length = 0;
+  std::uint16_t scoreStart = 0;
+  {
+    const std::unique_ptr<ScoreFile> file = open();
+    const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
+    if (!header) {
+      result.error = "not a MUS score";
+      return result;
+    }
+    scoreStart = header->scoreStart;
+    LengthCounter counter;
+    EventDecoder decoder(*file, scoreStart, DecodeUntil::EndOfScore);
+    decoder.decode(counter);
+    length = counter.ticks;
+  }
+
+  const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
+  const auto synthRate = static_cast<std::uint32_t>(synth.rate());
+  // Where the music ends: after the loops, at --to, or at the longest length.
+  const Wide whole = clock.ofTick(length * options.loops);
+  Wide end = whole;
+  if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
+  const Wide longest = clock.from() + clock.ofMilliseconds(options.longestMilliseconds);
+  if (end > longest) {
+    end = longest;
+    result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestMilliseconds) +
+                           ", the longest rendering");
+  }
+  if (end < clock.from()) {
+    end = clock.from();
+    result.notes.push_back("nothing to render: --from is past the end of the music");
+  }
+
+  OutputStage stage(synthRate, options.sampleRate, sink);
+  if (!stage.error().empty()) {
+    result.error = stage.error();
+    return result;
+  }
+  const std::uint64_t musicEnd = clock.sample(end, options.sampleRate);
+  const bool fading = options.fadeMilliseconds > 0;
+  if (fading) {
+    const std::uint64_t fade =
+        clock.sample(clock.from() + clock.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
+    stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
+  }
+
+  Renderer renderer(synth, stage);
+  for (unsigned pass = 0; pass < options.loops && !stage.failed(); ++pass) {
+    const std::uint64_t base = length * pass;
+    const Wide start = clock.ofTick(base);
+    if (pass > 0) {
+      if (start >= end) break;
+      if (start >= clock.from()) renderer.renderTo(clock.sample(start, synthRate));
+      synth.loop();
+    }
+    const std::unique_ptr<ScoreFile> file = open();
+    if (!file) {
+      result.error = "cannot be read again";
+      return result;
+    }
+    LoopPass consumer(clock, end, base, synth, renderer);
+    EventDecoder decoder(*file, scoreStart, DecodeUntil::EndOfScore);
+    decoder.decode(consumer);
+  }
+  renderer.renderTo(clock.sample(end, synthRate));
+
+  if (fading) {
+    // The fade ends the output: on until its last frame is out.
+    while (!stage.full() && !stage.failed()) renderer.push(Renderer::kPiece);
+  } else {
+    synth.stop();
+    // The tails, in pieces of 10 ms, until one is silent or the longest tail is out.
+    const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
+    const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
+    for (std::uint64_t made = 0; made < longestTail && !stage.failed(); made += piece) {
+      bool silent = true;
+      for (std::uint64_t left = piece; left > 0;) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, Renderer::kPiece));
+        silent = renderer.push(count) && silent;
+        left -= count;
+      }
+      if (silent) break;
+    }
+    stage.finish();
+  }
+  if (stage.failed()) {
+    result.sinkFailed = true;
+    result.error = "cannot be written";
+    return result;
+  }
+  result.rendered = true;
+  result.frames = stage.written();
+  return result;
+}
+
+}  // namespace scorevue::play

@@ -1,0 +1,33 @@
+// A score rendered to frames: its events, at their exact samples, through a
+// synthesizer, over the stretch and the loops asked for, then its tails.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "play/frame_sink.h"
+#include "play/playback_synth.h"
+#include "play/render_options.h"
+#include "score/score_file.h"
+
+namespace scorevue::play {
+
+// Opens the score afresh at its start, each time it is called.
+using ScoreOpener = std::function<std::unique_ptr<ScoreFile>()>;
+
+struct Rendering {
+  bool rendered = false;  // false: `error` says why, and what was written is to be dropped
+  std::string error;
+  bool sinkFailed = false;  // the sink refused frames (its own error says why)
+  // What the listener should know, one line each without the name: the
+  // music was cut at the longest length, or --from lies past its end.
+  std::vector<std::string> notes;
+  std::uint64_t frames = 0;  // written, at the output rate
+};
+
+Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink);
+
+}  // namespace scorevue::play

@@ -1,0 +1,225 @@
+// The renderer's timeline, with a synthesizer that records when each call
+// reaches it: events at their exact samples over a long score, the quiet
+// stretch before --from, the cut at --to, loops, the fade and the tails.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "play/render_score.h"
+#include "support/midi_sinks.h"
+#include "support/score_writer.h"
+
+namespace scorevue::testing {
+namespace {
+
+// What reached the synthesizer, and at which of its frames.
+struct Call {
+  std::uint64_t frame;
+  std::string what;  // "event 90" (the event byte, hex), "quiet 90", "loop", "stop"
+  bool operator==(const Call&) const = default;
+};
+
+void PrintTo(const Call& c, std::ostream* os) { *os << c.what << " at " << c.frame; }
+
+// Sounds 0.5 on both sides from a play to its release (any note), else
+// nothing; a stop silences it at once.
+class RecordingSynth final : public play::PlaybackSynth {
+ public:
+  explicit RecordingSynth(std::uint32_t rate) : rate_(rate) {}
+  double rate() const override { return rate_; }
+  void event(const ScoreEvent& e) override {
+    record("event " + hex(e.byte & 0x7F));
+    if (e.type() == EventType::PlayNote) ++sounding_;
+    if (e.type() == EventType::ReleaseNote && sounding_ > 0) --sounding_;
+  }
+  void quietEvent(const ScoreEvent& e) override { record("quiet " + hex(e.byte & 0x7F)); }
+  void loop() override { record("loop"); }
+  void stop() override {
+    record("stop");
+    sounding_ = 0;
+  }
+  void render(float* stereo, std::size_t frames) override {
+    for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = sounding_ > 0 ? 0.5f : 0.0f;
+    made_ += frames;
+  }
+  std::vector<Call> calls;
+
+ private:
+  static std::string hex(int byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 0xF]};
+  }
+  void record(std::string what) { calls.push_back({made_, std::move(what)}); }
+
+  std::uint32_t rate_;
+  std::uint64_t made_ = 0;
+  int sounding_ = 0;
+};
+
+class Frames final : public play::FrameSink {
+ public:
+  bool write(std::span<const float> stereo) override {
+    samples.insert(samples.end(), stereo.begin(), stereo.end());
+    return true;
+  }
+  std::vector<float> samples;
+  std::uint64_t frames() const { return samples.size() / 2; }
+};
+
+struct Run {
+  play::Rendering rendering;
+  std::vector<Call> calls;
+  std::vector<float> samples;
+};
+
+Run render(const std::vector<std::uint8_t>& score, const play::RenderOptions& options) {
+  RecordingSynth synth(options.sampleRate);
+  Frames sink;
+  Run run;
+  run.rendering = play::renderScore(openerOf(score), options, synth, sink);
+  run.calls = synth.calls;
+  run.samples = std::move(sink.samples);
+  return run;
+}
+
+std::uint64_t sampleOf(std::uint64_t tick, std::uint64_t rate, std::uint64_t ticksPerSecond) {
+  return (tick * rate * 2 + ticksPerSecond) / (ticksPerSecond * 2);
+}
+
+TEST(RenderTimeline, EveryEventOfATenMinuteScoreLandsOnItsRoundedSample) {
+  // Odd delays at 140 ticks a second: at 44 100 Hz a tick is 315 frames
+  // exactly, at 48 000 Hz 342.857..., where summing rounded steps drifts.
+  ScoreWriter writer;
+  std::vector<std::uint64_t> ticks;
+  std::uint64_t tick = 0;
+  for (int i = 0; tick < 140 * 600; ++i) {
+    ticks.push_back(tick);
+    writer.play(0, 60, 100).wait(37);
+    ticks.push_back(tick + 37);
+    writer.release(0, 60).wait(64);
+    tick += 101;
+  }
+  const std::vector<std::uint8_t> score = writer.bytes();
+  for (const std::uint32_t rate : {44100u, 48000u}) {
+    play::RenderOptions options;
+    options.sampleRate = rate;
+    const Run run = render(score, options);
+    ASSERT_TRUE(run.rendering.rendered) << run.rendering.error;
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      ASSERT_EQ(run.calls[i].frame, sampleOf(ticks[i], rate, 140)) << "event " << i << " at " << rate;
+      ++checked;
+    }
+    EXPECT_EQ(checked, ticks.size());
+    // The end of score comes at the last delay's end; then the stop.
+    EXPECT_EQ(run.calls[ticks.size()], (Call{sampleOf(tick, rate, 140), "event 60"}));
+    EXPECT_EQ(run.calls[ticks.size() + 1], (Call{sampleOf(tick, rate, 140), "stop"}));
+  }
+}
+
+TEST(RenderTimeline, BeforeFromEventsAreQuietAndTheOutputStartsAtFrom) {
+  // Ticks 0, 70, 140, 210 at 140 ticks a second; --from=1 lands on the third.
+  const std::vector<std::uint8_t> score =
+      ScoreWriter().instrument(0, 5).wait(70).play(0, 60, 90).wait(70).play(0, 62).wait(70).release(0, 62).bytes();
+  play::RenderOptions options;
+  options.fromMilliseconds = 1000;
+  const Run run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  const std::vector<Call> expected = {
+      {0, "quiet 40"}, {0, "quiet 10"}, {0, "event 10"}, {22050, "event 00"}, {22050, "event 60"}, {22050, "stop"},
+  };
+  EXPECT_EQ(run.calls, expected);
+}
+
+TEST(RenderTimeline, ToCutsTheMusicAndTheTailsFollow) {
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(280).release(0, 60).bytes();
+  play::RenderOptions options;
+  options.toMilliseconds = 500;
+  const Run run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  const std::vector<Call> expected = {{0, "event 10"}, {22050, "stop"}};
+  EXPECT_EQ(run.calls, expected);
+  // The note sounds to the cut; then one silent piece of 10 ms ends the tail.
+  EXPECT_EQ(run.rendering.frames, 22050u + 441u);
+  EXPECT_EQ(run.samples[2 * 22049], 0.5f);
+  EXPECT_EQ(run.samples[2 * 22050], 0.0f);
+}
+
+TEST(RenderTimeline, LoopsPlayTheScoreAgainWithoutStoppingItsNotes) {
+  // Each loop starts where the last one ended, as a loop: nothing is stopped.
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).release(0, 61).bytes();
+  play::RenderOptions options;
+  options.loops = 3;
+  const Run run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  const std::vector<Call> expected = {
+      {0, "event 10"},     {44100, "event 00"},  {44100, "event 60"},  {44100, "loop"},
+      {44100, "event 10"}, {88200, "event 00"},  {88200, "event 60"},  {88200, "loop"},
+      {88200, "event 10"}, {132300, "event 00"}, {132300, "event 60"}, {132300, "stop"},
+  };
+  EXPECT_EQ(run.calls, expected);
+  for (const std::uint64_t frame : {0u, 44099u, 44100u, 132299u}) EXPECT_EQ(run.samples[2 * frame], 0.5f) << frame;
+}
+
+TEST(RenderTimeline, AFadeEndsTheOutputAtTheEndOfTheMusic) {
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(280).bytes();
+  play::RenderOptions options;
+  options.fadeMilliseconds = 1000;
+  const Run run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  // Two seconds of music, the second fading: no tail and no stop.
+  ASSERT_EQ(run.rendering.frames, 88200u);
+  EXPECT_EQ(run.samples[2 * 44099], 0.5f);
+  EXPECT_FLOAT_EQ(run.samples[2 * 44100], 0.5f);
+  EXPECT_NEAR(run.samples[2 * 66150], 0.25f, 1e-5);
+  EXPECT_NEAR(run.samples[2 * 88199], 0.5f / 44100, 1e-6);
+  EXPECT_EQ(run.calls.back().what, "event 60");
+}
+
+TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
+  // A synthesizer whose sound never dies away: the tail is cut at 3 s.
+  class Drone final : public play::PlaybackSynth {
+   public:
+    double rate() const override { return 8000; }
+    void event(const ScoreEvent&) override {}
+    void quietEvent(const ScoreEvent&) override {}
+    void loop() override {}
+    void stop() override {}
+    void render(float* stereo, std::size_t frames) override {
+      for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = 0.25f;
+    }
+  } drone;
+  Frames sink;
+  play::RenderOptions options;
+  options.sampleRate = 8000;
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).bytes();
+  const play::Rendering rendering = play::renderScore(openerOf(score), options, drone, sink);
+  ASSERT_TRUE(rendering.rendered);
+  EXPECT_EQ(rendering.frames, 8000u + 3 * 8000u);
+}
+
+TEST(RenderTimeline, HugeDelaysAreCutAtTheLongestRenderingWithANote) {
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(0xFFFFFFF).bytes();
+  play::RenderOptions options;
+  options.sampleRate = 8000;
+  options.longestMilliseconds = 2500;
+  const Run run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  EXPECT_EQ(run.rendering.frames, 20000u + 80u);
+  ASSERT_EQ(run.rendering.notes.size(), 1u);
+  EXPECT_EQ(run.rendering.notes[0], "cut at 0:02.500, the longest rendering");
+}
+
+TEST(RenderTimeline, NoScoreIsAnError) {
+  const std::vector<std::uint8_t> notScore = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  const Run run = render(notScore, {});
+  EXPECT_FALSE(run.rendering.rendered);
+  EXPECT_EQ(run.rendering.error, "not a MUS score");
+  EXPECT_TRUE(run.samples.empty());
+}
+
+}  // namespace
+}  // namespace scorevue::testing
