@@ -22,7 +22,7 @@
 namespace scorevue::testing {
 namespace {
 
-constexpr std::string_view kBanner = "Scorevue  Version 1.63\n";
+constexpr std::string_view kBanner = "Scorevue  Version 1.64\n";
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
   const CaseFile c = readCaseFile(std::filesystem::path(CASES_DIR) / (name + ".case"));

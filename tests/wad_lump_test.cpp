@@ -16,7 +16,7 @@
 namespace scorevue::testing {
 namespace {
 
-constexpr std::string_view kBanner = "Scorevue  Version 1.63\n";
+constexpr std::string_view kBanner = "Scorevue  Version 1.64\n";
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
