@@ -62,6 +62,7 @@ const std::vector<PitchCase> kPitchCases = {
     {"note 95", 0, 95, 128, 0, -1, -1, 0, 0x8B, 0x3E},
     {"note 127 folds down to 91", 0, 127, 128, 0, -1, -1, 0, 0x04, 0x3E},
     {"note 5 - 12 folds up to 5", 0, 5, 128, -12, -1, -1, 0, 0xCC, 0x21},
+    {"note 0 - 32768 folds up to 4", 0, 0, 128, -32768, -1, -1, 0, 0xB2, 0x21},
     {"first voice of a double is not detuned", 0, 60, 128, 0, -1, 130, 0, 0xB1, 0x32},
     {"second voice detuned by 130/2 - 64 = +1 step", 0, 60, 128, 0, -1, 130, 1, 0xB2, 0x32},
     {"second voice detuned by 131/2 - 64 = +1 step", 0, 60, 128, 0, -1, 131, 1, 0xB2, 0x32},

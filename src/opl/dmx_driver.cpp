@@ -33,10 +33,7 @@ int clampedValue(int value) { return std::clamp(value, 0, kHighestVolume); }
 
 DmxDriver::DmxDriver(const GenmidiBank& bank, OplMode mode, RegisterSink& chip)
     : bank_(bank), mode_(mode), chip_(chip), voiceCount_(voiceCount(mode)), lists_(voiceCount_) {
-  for (Channel& channel : channels_) {
-    resetChannel(channel);
-    channel.lastNoteVolume = kInitialNoteVolume;
-  }
+  for (Channel& channel : channels_) resetChannel(channel);
 }
 
 void DmxDriver::setUpChip() {
@@ -97,6 +94,7 @@ void DmxDriver::playNote(int channel, int key, std::optional<int> volume) {
     keyOn(channel, record, 1, note, key, noteVolume);
 }
 
+// A release matches the low seven bits of its byte, the key a play names.
 void DmxDriver::releaseNote(int channel, int key) {
   channel &= kChannels - 1;
   key &= kKeyBits;

@@ -29,12 +29,16 @@ constexpr int wheelBend(int wheel) { return (wheel >> 1) - 64; }
 // byte: 128 is none, each 2 a step.
 constexpr int fineTuneSteps(std::uint8_t fineTune) { return fineTune / 2 - 64; }
 
-// Octaves are added or taken away until the note is in 0-95.
+// Octaves are added or taken away until the note is in 0-95 (as many at
+// once as a step at a time would).
 constexpr int foldedNote(int note) {
-  while (note < 0) note += kSemitonesPerOctave;
-  while (note > kHighestNote) note -= kSemitonesPerOctave;
+  if (note < 0) return note + kSemitonesPerOctave * ((kSemitonesPerOctave - 1 - note) / kSemitonesPerOctave);
+  if (note > kHighestNote)
+    return note - kSemitonesPerOctave * ((note - kHighestNote + kSemitonesPerOctave - 1) / kSemitonesPerOctave);
   return note;
 }
+static_assert(foldedNote(-13) == 11 && foldedNote(-12) == 0 && foldedNote(-1) == 11 && foldedNote(96) == 84 &&
+              foldedNote(107) == 95 && foldedNote(108) == 84 && foldedNote(-32768 - 255) == 1);
 
 // The table index of a note (its base offset already added), clamped at 0.
 constexpr int frequencyIndex(int note, int bend, int detune) {
