@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr int kKeyBits = 0x7F;
-constexpr int kAllNotesOff = 11;
 // The percussion channel plays a record by its key, and a record without a
 // fixed note at this note.
 constexpr int kPercussionNote = 60;
@@ -94,6 +93,10 @@ void DmxDriver::playNote(int channel, int key, std::optional<int> volume) {
     keyOn(channel, record, 1, note, key, noteVolume);
 }
 
+void DmxDriver::noteVolume(int channel, int volume) {
+  channels_[static_cast<std::size_t>(channel & (kChannels - 1))].lastNoteVolume = volume & kKeyBits;
+}
+
 // A release matches the low seven bits of its byte, the key a play names.
 void DmxDriver::releaseNote(int channel, int key) {
   channel &= kChannels - 1;
@@ -130,7 +133,7 @@ void DmxDriver::controller(int channel, int number, int value) {
 }
 
 void DmxDriver::systemEvent(int channel, int number) {
-  if (number == kAllNotesOff) allNotesOff(channel & (kChannels - 1));
+  if (number == kAllNotesOffEvent) allNotesOff(channel & (kChannels - 1));
 }
 
 void DmxDriver::resetChannels() {
@@ -144,7 +147,7 @@ void DmxDriver::releaseAll() {
 void DmxDriver::resetChannel(Channel& channel) {
   // The notes without a volume take the one before them in the score, so
   // from its start again as at first.
-  channel = Channel{0, kInitialChannelVolume, kInitialNoteVolume, kOutputBoth, 0};
+  channel = Channel{0, kStartVolume, kInitialNoteVolume, kOutputBoth, 0};
 }
 
 void DmxDriver::keyOn(int channel, int record, int recordVoice, int note, int key, int volume) {

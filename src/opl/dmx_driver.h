@@ -36,6 +36,9 @@ class DmxDriver {
   // releases the key.
   void playNote(int channel, int key, std::optional<int> volume);
   void releaseNote(int channel, int key);
+  // A play's volume kept as the channel's last, with no note played (the
+  // stretch before the rendering starts).
+  void noteVolume(int channel, int volume);
   void pitchWheel(int channel, int value);  // 0-255, 128 the centre
   // MUS controller numbers: 0 (instrument), 3 (volume) and 4 (pan) act;
   // values above 127 count as 127.
