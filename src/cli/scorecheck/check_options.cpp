@@ -35,12 +35,7 @@ bool fail(std::FILE* err, const std::string& message) {
 }
 
 bool readNumberOption(std::FILE* err, const char* name, const char* text, unsigned low, unsigned high, unsigned& into) {
-  const auto value = readDigits(text, low, high);
-  if (!value)
-    return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-  into = static_cast<unsigned>(*value);
-  return true;
+  return scorevue::readNumberOption(err, "scorecheck", name, text, low, high, into);
 }
 
 bool readExcluded(std::FILE* err, std::string_view list, CheckOptions& options) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/common/gnu_tool.h"
 #include "mend/mend_score.h"
 #include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
@@ -46,19 +47,10 @@ class StreamSink final : public MidiSink {
   int error_ = 0;
 };
 
-void addLine(std::string& lines, const std::string& name, const char* kind, const std::string& message) {
-  lines += name;
-  lines += ": ";
-  lines += kind;
-  lines += ": ";
-  lines += message;
-  lines += '\n';
-}
-
 ConvOutcome failure(const std::string& name, const std::string& message) {
   ConvOutcome outcome;
   outcome.failed = true;
-  addLine(outcome.lines, name, "error", message);
+  addMessageLine(outcome.lines, name, "error", message);
   return outcome;
 }
 
@@ -95,7 +87,7 @@ ConvOutcome written(const PlannedItem& item, const ConvOptions& options, const s
   ConvOutcome outcome;
   outcome.noted = !notes.empty();
   if (!options.quiet)
-    for (const std::string& note : notes) addLine(outcome.lines, item.name, "note", note);
+    for (const std::string& note : notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;
 }
 
@@ -140,8 +132,8 @@ ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std
     ConvOutcome outcome;
     outcome.failed = !item.error.empty();
     outcome.noted = !outcome.failed;
-    if (outcome.failed) addLine(outcome.lines, item.name, "error", item.error);
-    if (outcome.noted && !options.quiet) addLine(outcome.lines, item.name, "note", item.note);
+    if (outcome.failed) addMessageLine(outcome.lines, item.name, "error", item.error);
+    if (outcome.noted && !options.quiet) addMessageLine(outcome.lines, item.name, "note", item.note);
     return outcome;
   }
   if (!item.error.empty()) return failure(item.name, item.error);
@@ -187,7 +179,7 @@ ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std
   ConvOutcome outcome;
   outcome.noted = !conversion.notes.empty();
   if (!options.quiet)
-    for (const std::string& note : conversion.notes) addLine(outcome.lines, item.name, "note", note);
+    for (const std::string& note : conversion.notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;
 }
 

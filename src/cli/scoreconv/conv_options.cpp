@@ -31,20 +31,13 @@ constexpr Extension kExtensions[] = {
     {".mus", OutputFormat::Mus},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool fail(std::FILE* err, const std::string& message) {
   usageError(err, "scoreconv", message);
   return false;
 }
 
 bool readNumberOption(std::FILE* err, const char* name, const char* text, unsigned low, unsigned high, unsigned& into) {
-  const auto value = readDigits(text, low, high);
-  if (!value)
-    return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-  into = static_cast<unsigned>(*value);
-  return true;
+  return scorevue::readNumberOption(err, "scoreconv", name, text, low, high, into);
 }
 
 bool readOption(std::FILE* err, int option, const char* argument, ConvOptions& options) {
@@ -81,11 +74,7 @@ bool readOption(std::FILE* err, int option, const char* argument, ConvOptions& o
 }  // namespace
 
 std::optional<OutputFormat> formatOfExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  std::string extension = path.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(), lower);
+  const std::string extension = lowerExtension(path);
   for (const Extension& known : kExtensions)
     if (extension == known.text) return known.format;
   return std::nullopt;

@@ -53,8 +53,6 @@ constexpr Extension kExtensions[] = {
     {".flac", SoundFileType::Flac},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool fail(std::FILE* err, const std::string& message) {
   usageError(err, "scoreplay", message);
   return false;
@@ -62,12 +60,7 @@ bool fail(std::FILE* err, const std::string& message) {
 
 bool readNumberOption(std::FILE* err, const char* name, const char* text, std::uint32_t low, std::uint32_t high,
                       std::uint32_t& into) {
-  const auto value = readDigits(text, low, high);
-  if (!value)
-    return fail(err, "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-  into = static_cast<std::uint32_t>(*value);
-  return true;
+  return scorevue::readNumberOption(err, "scoreplay", name, text, low, high, into);
 }
 
 bool readTimeOption(std::FILE* err, const char* name, const char* text, std::uint64_t& into) {
@@ -141,11 +134,7 @@ bool readOption(std::FILE* err, int option, const char* argument, PlayOptions& o
 }  // namespace
 
 std::optional<SoundFileType> typeOfExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  std::string extension = path.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(), lower);
+  const std::string extension = lowerExtension(path);
   for (const Extension& known : kExtensions)
     if (extension == known.text) return known.type;
   return std::nullopt;

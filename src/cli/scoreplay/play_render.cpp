@@ -4,6 +4,7 @@
 
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
+#include "cli/common/gnu_tool.h"
 #include "output/atomic_file.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
@@ -26,7 +27,7 @@ class SoundFileFrames final : public play::FrameSink {
 PlayOutcome failure(const std::string& name, const std::string& message) {
   PlayOutcome outcome;
   outcome.failed = true;
-  addLine(outcome.lines, name, "error", message);
+  addMessageLine(outcome.lines, name, "error", message);
   return outcome;
 }
 
@@ -47,21 +48,12 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
 
 }  // namespace
 
-void addLine(std::string& lines, const std::string& name, const char* kind, const std::string& message) {
-  lines += name;
-  lines += ": ";
-  lines += kind;
-  lines += ": ";
-  lines += message;
-  lines += '\n';
-}
-
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
   if (!item.subject) {
     PlayOutcome outcome;
     outcome.failed = !item.error.empty();
-    if (outcome.failed) addLine(outcome.lines, item.name, "error", item.error);
-    if (!outcome.failed && !options.quiet) addLine(outcome.lines, item.name, "note", item.note);
+    if (outcome.failed) addMessageLine(outcome.lines, item.name, "error", item.error);
+    if (!outcome.failed && !options.quiet) addMessageLine(outcome.lines, item.name, "note", item.note);
     return outcome;
   }
   if (!item.error.empty()) return failure(item.name, item.error);
@@ -110,7 +102,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   }
   PlayOutcome outcome;
   if (!options.quiet)
-    for (const std::string& note : rendering.notes) addLine(outcome.lines, item.name, "note", note);
+    for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;
 }
 

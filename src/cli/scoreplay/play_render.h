@@ -26,7 +26,4 @@ struct PlayOutcome {
 // `out` is standard output, for an item whose output is kStandardOutput.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);
 
-// "NAME: KIND: MESSAGE\n" added to the lines.
-void addLine(std::string& lines, const std::string& name, const char* kind, const std::string& message);
-
 }  // namespace scorevue
