@@ -1,6 +1,8 @@
 // Output paths and the refusals that protect inputs and existing files.
 #include "cli/common/output_paths.h"
 
+#include "cli/common/output_plan.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,14 @@ std::string refusal(const std::string& output, const std::optional<FileIdentity>
   if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return {};
   if (!force && !S_ISDIR(info.st_mode)) return output + " exists (use --force to overwrite it)";
   return {};
+}
+
+OutputPlace outputPlace(const std::optional<std::string>& output, bool oneNamedScore) {
+  OutputPlace place;
+  const std::string& path = output.value_or(std::string());
+  place.toFile = output && oneNamedScore && (path == kStandardOutputName || (path.back() != '/' && !isFolder(path)));
+  (place.toFile ? place.file : place.folder) = path;
+  return place;
 }
 
 }  // namespace scorevue

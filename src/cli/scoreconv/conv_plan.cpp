@@ -1,50 +1,15 @@
-// Naming the outputs, making their folder, and refusing what must not be
-// written: a second output of one name, an output that exists (without
-// --force), the input itself.
+// What each subject is converted to: a MIDI file, a mended or converted
+// MUS score, or a lump of the WAD archive that -o names.
 #include "cli/scoreconv/conv_plan.h"
 
-#include <filesystem>
 #include <map>
-#include <system_error>
-
-#include "cli/common/output_paths.h"
 
 namespace scorevue {
 namespace {
 
 std::string extensionOf(OutputFormat format) { return format == OutputFormat::Midi ? ".mid" : ".mus"; }
 
-struct Subjects {
-  std::vector<PlannedItem> items;
-  std::vector<std::optional<FileIdentity>> inputs;  // for each item
-  bool oneNamedScore = false;                       // one FILE, naming one score itself, not an archive
-};
-
-// With -t mus, an archive's MIDI lumps are converted too.
-Subjects findEach(const std::vector<std::string>& files, bool withMidi) {
-  Subjects found;
-  for (const std::string& file : files) {
-    FoundSubjects each = findSubjects({file}, withMidi);
-    const std::optional<FileIdentity> input = inputIdentity(file);
-    for (SubjectMessage& message : each.messages) {
-      PlannedItem item;
-      item.name = std::move(message.name);
-      (message.unreadable ? item.error : item.note) = std::move(message.message);
-      found.items.push_back(std::move(item));
-      found.inputs.push_back(std::nullopt);
-    }
-    found.oneNamedScore = files.size() == 1 && each.subjects.size() == 1 &&
-                          (each.subjects[0].name == file || each.subjects[0].name == kStandardInputName);
-    for (Subject& subject : each.subjects) {
-      PlannedItem item;
-      item.name = subject.name;
-      item.subject = std::move(subject);
-      found.items.push_back(std::move(item));
-      found.inputs.push_back(input);
-    }
-  }
-  return found;
-}
+using Subjects = FoundItems<PlannedItem>;
 
 // What keeps every score from going into the archive, if anything.
 std::string wadRefusal(const std::string& path, WadState state, bool force) {
@@ -88,22 +53,14 @@ ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
 }  // namespace
 
 ConvPlan planConversion(const ConvOptions& options) {
-  Subjects found = findEach(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
+  Subjects found = findItems<PlannedItem>(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
   if (options.wad) return planWad(std::move(found), *options.wad, options.force);
   ConvPlan plan;
-  // -o names the file when there is one score named as such, unless it is
-  // a folder; else the folder.
-  const std::string& output = options.output.value_or(std::string());
-  const bool toFile = options.output && found.oneNamedScore &&
-                      (output == kStandardOutputName || (output.back() != '/' && !isFolder(output)));
+  const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
   // The format asked for: by -t, or by the extension of the one output.
   std::optional<OutputFormat> asked = options.to;
-  if (!asked && toFile) asked = formatOfExtension(output);
+  if (!asked && place.toFile) asked = formatOfExtension(place.file);
   plan.format = asked.value_or(OutputFormat::Midi);
-  const std::string folder = toFile ? std::string() : output;
-
-  std::map<std::string, std::string> writers;  // output path, and the subject that writes it
-  bool anyToWrite = false;
   for (PlannedItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     const Subject& subject = *item.subject;
@@ -119,35 +76,9 @@ ConvPlan planConversion(const ConvOptions& options) {
     } else if (plan.format == OutputFormat::Mus) {
       item.format = OutputFormat::Mus;  // a mended rewrite
     }
-    if (toFile) {
-      item.output = output;
-    } else if (output == kStandardOutputName) {
-      item.error = "standard output takes one score, not several";
-      continue;
-    } else if (unfitForFile(subject.lumpName)) {
-      item.error = "its name '" + subject.lumpName + "' cannot name an output file";
-      continue;
-    } else {
-      item.output = joined(folder, subject.lumpName + extensionOf(item.format));
-    }
-    const auto [writer, first] = writers.emplace(item.output, item.name);
-    if (!first) {
-      item.error = item.output + " is also the output of " + writer->second;
-      continue;
-    }
-    anyToWrite = true;
+    nameOutput(item, place, extensionOf(item.format));
   }
-  // The folder is made when something is to go in it; where it cannot be,
-  // each output says why it cannot be written.
-  if (anyToWrite && !folder.empty() && !isFolder(folder)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-  }
-  for (std::size_t i = 0; i < found.items.size(); ++i) {
-    PlannedItem& item = found.items[i];
-    if (!item.subject || !item.error.empty() || item.output == kStandardOutputName) continue;
-    item.error = refusal(item.output, found.inputs[i], options.force);
-  }
+  settleOutputs(found, place, options.force);
   plan.items = std::move(found.items);
   return plan;
 }

@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/output_plan.h"
 #include "cli/scoreconv/conv_options.h"
 #include "cli/scoreconv/conv_wad.h"
-#include "subjects/subjects.h"
 
 namespace scorevue {
 
-// The file an output goes to: a path, or standard output.
-inline constexpr const char* kStandardOutputName = "-";
-
-struct PlannedItem {
-  // A subject to convert, or, when none, a message alone (`text` printed).
-  std::optional<Subject> subject;
-  std::string name;                          // the subject's or the message's
-  std::string output;                        // the path written, or kStandardOutputName
-  std::string error;                         // not empty: the subject is not converted, for this
-  std::string note;                          // a message that is not an error (an archive held no score)
+struct PlannedItem : OutputItem {
   OutputFormat format = OutputFormat::Midi;  // what the subject is written as
   std::string lump;                          // not empty: the lump it is put in as, in the WAD output
 };

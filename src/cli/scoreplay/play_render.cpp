@@ -31,7 +31,7 @@ PlayOutcome failure(const std::string& name, const std::string& message) {
   return outcome;
 }
 
-std::string displayed(const std::string& output) { return output == kStandardOutput ? "standard output" : output; }
+std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
 
 // The synthesizer the options ask for, or why there is none.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
@@ -74,7 +74,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   // The bytes go to a file that appears when whole, or, for standard
   // output, to a temporary file copied out at the end: a sound file's
   // header is written last.
-  const bool toStream = item.output == kStandardOutput;
+  const bool toStream = item.output == kStandardOutputName;
   std::optional<AtomicFile> file;
   std::unique_ptr<audio::SoundBytes> target;
   if (toStream) {

@@ -23,7 +23,7 @@ struct PlayOutcome {
   std::string lines;    // "NAME: note: ..." and "NAME: error: ..." lines, as printed
 };
 
-// `out` is standard output, for an item whose output is kStandardOutput.
+// `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);
 
 }  // namespace scorevue

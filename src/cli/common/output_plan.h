@@ -1,0 +1,119 @@
+// The plan of a tool that writes one output for each score it is given
+// (scoreconv, scoreplay): the subjects of its FILE arguments in argument
+// and archive order, each output named after its subject in the folder -o
+// names (or the one file -o names), and what keeps one from being written:
+// a second output of one name, an output that exists (without --force),
+// the input itself. An item type has the fields of OutputItem, and more.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/common/output_paths.h"
+#include "subjects/subjects.h"
+
+namespace scorevue {
+
+// The file an output goes to: a path, or standard output.
+inline constexpr const char* kStandardOutputName = "-";
+
+struct OutputItem {
+  // A subject to write, or, when none, a message alone.
+  std::optional<Subject> subject;
+  std::string name;    // the subject's or the message's
+  std::string output;  // the path written, or kStandardOutputName
+  std::string error;   // not empty: nothing is written for it, for this
+  std::string note;    // a message that is not an error (an archive held no score)
+};
+
+template <class Item>
+struct FoundItems {
+  std::vector<Item> items;
+  std::vector<std::optional<FileIdentity>> inputs;  // the file each item reads
+  bool oneNamedScore = false;                       // one FILE, naming one score itself, not an archive
+};
+
+// The FILE arguments' subjects; `withMidi`: an archive's MIDI lumps too.
+template <class Item>
+FoundItems<Item> findItems(const std::vector<std::string>& files, bool withMidi) {
+  FoundItems<Item> found;
+  for (const std::string& file : files) {
+    FoundSubjects each = findSubjects({file}, withMidi);
+    const std::optional<FileIdentity> input = inputIdentity(file);
+    for (SubjectMessage& message : each.messages) {
+      Item item;
+      item.name = std::move(message.name);
+      (message.unreadable ? item.error : item.note) = std::move(message.message);
+      found.items.push_back(std::move(item));
+      found.inputs.push_back(std::nullopt);
+    }
+    found.oneNamedScore = files.size() == 1 && each.subjects.size() == 1 &&
+                          (each.subjects[0].name == file || each.subjects[0].name == kStandardInputName);
+    for (Subject& subject : each.subjects) {
+      Item item;
+      item.name = subject.name;
+      item.subject = std::move(subject);
+      found.items.push_back(std::move(item));
+      found.inputs.push_back(input);
+    }
+  }
+  return found;
+}
+
+// Where -o sends the outputs: to the one file it names when there is one
+// score named as such and it is no folder; else into the folder it names
+// (empty: the current one).
+struct OutputPlace {
+  bool toFile = false;
+  std::string file;    // with toFile: the path, or kStandardOutputName
+  std::string folder;  // without
+};
+OutputPlace outputPlace(const std::optional<std::string>& output, bool oneNamedScore);
+
+// Names an accepted subject's output ("D_INTRO" + extension in the folder),
+// or sets the item's error where it cannot have one.
+template <class Item>
+void nameOutput(Item& item, const OutputPlace& place, const std::string& extension) {
+  const Subject& subject = *item.subject;
+  if (place.toFile)
+    item.output = place.file;
+  else if (place.folder == kStandardOutputName)
+    item.error = "standard output takes one score, not several";
+  else if (unfitForFile(subject.lumpName))
+    item.error = "its name '" + subject.lumpName + "' cannot name an output file";
+  else
+    item.output = joined(place.folder, subject.lumpName + extension);
+}
+
+// The outputs named settled: a second output of one name refused, the
+// folder made when something is to go in it (where it cannot be, each
+// output says why it cannot be written), and an output that is the input,
+// or exists without `force`, refused.
+template <class Item>
+void settleOutputs(FoundItems<Item>& found, const OutputPlace& place, bool force) {
+  std::map<std::string, std::string> writers;  // output path, and the subject that writes it
+  bool anyToWrite = false;
+  for (Item& item : found.items) {
+    if (!item.subject || !item.error.empty()) continue;
+    const auto [writer, first] = writers.emplace(item.output, item.name);
+    if (!first)
+      item.error = item.output + " is also the output of " + writer->second;
+    else
+      anyToWrite = true;
+  }
+  if (anyToWrite && !place.folder.empty() && !isFolder(place.folder)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(place.folder, ignored);
+  }
+  for (std::size_t i = 0; i < found.items.size(); ++i) {
+    Item& item = found.items[i];
+    if (!item.subject || !item.error.empty() || item.output == kStandardOutputName) continue;
+    item.error = refusal(item.output, found.inputs[i], force);
+  }
+}
+
+}  // namespace scorevue
