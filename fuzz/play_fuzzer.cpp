@@ -1,0 +1,47 @@
+// libFuzzer target for scoreplay's FM rendering: the first input byte
+// chooses the voices (bit 0: eighteen, panned) and the loops (bit 1: two),
+// the rest is the score, played with the tests' bank of sine patches.
+// Every input must render without a crash or a hang, and every frame must
+// be a number within range (the resampler's ringing may pass full scale a
+// little; the sound file clips it).
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "play/opl_playback.h"
+#include "play/render_score.h"
+#include "support/genmidi_writer.h"
+
+namespace {
+
+class CheckedFrames final : public scorevue::play::FrameSink {
+ public:
+  bool write(std::span<const float> stereo) override {
+    for (const float sample : stereo)
+      if (!std::isfinite(sample) || std::fabs(sample) > 1.25f) std::abort();
+    return true;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const scorevue::opl::GenmidiBank bank = *scorevue::opl::readGenmidiBank(scorevue::testing::makeTestGenmidi()).bank;
+  if (size < 1) return 0;
+  const auto score = std::make_shared<const std::vector<std::uint8_t>>(data + 1, data + size);
+  const scorevue::play::ScoreOpener open = [score] {
+    return std::make_unique<scorevue::ScoreFile>(score, 0, scorevue::kToTheEnd);
+  };
+  scorevue::play::RenderOptions options;
+  options.sampleRate = 8000;
+  options.loops = (data[0] & 2) != 0 ? 2 : 1;
+  // Long enough for many events, short enough for many inputs a second.
+  options.longestMilliseconds = 1500;
+  options.longestTailMilliseconds = 200;
+  scorevue::play::OplPlayback synth(bank, (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2);
+  CheckedFrames frames;
+  scorevue::play::renderScore(open, options, synth, frames);
+  return 0;
+}
