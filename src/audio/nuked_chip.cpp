@@ -1,0 +1,23 @@
+// The emulated OPL3 chip over Nuked OPL3's C functions.
+#include "audio/nuked_chip.h"
+
+// The header declares C functions without saying so.
+extern "C" {
+#include <adplug/nukedopl.h>
+}
+
+namespace scorevue::audio {
+
+void NukedChip::ChipDeleter::operator()(_opl3_chip* chip) const { delete chip; }
+
+NukedChip::NukedChip() : chip_(new opl3_chip{}) { OPL3_Reset(chip_.get(), kChipRate); }
+
+NukedChip::~NukedChip() = default;
+
+void NukedChip::write(std::uint16_t reg, std::uint8_t value) { OPL3_WriteReg(chip_.get(), reg, value); }
+
+void NukedChip::generate(std::int16_t* stereo, std::size_t frames) {
+  for (std::size_t i = 0; i < frames; ++i) OPL3_Generate(chip_.get(), stereo + 2 * i);
+}
+
+}  // namespace scorevue::audio
