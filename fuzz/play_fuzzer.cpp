@@ -28,7 +28,8 @@ class CheckedFrames final : public scorevue::play::FrameSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const scorevue::opl::GenmidiBank bank = *scorevue::opl::readGenmidiBank(scorevue::testing::makeTestGenmidi()).bank;
+  static const scorevue::opl::GenmidiBank bank =
+      *scorevue::opl::readGenmidiBank(scorevue::testing::makeTestGenmidi()).bank;
   if (size < 1) return 0;
   const auto score = std::make_shared<const std::vector<std::uint8_t>>(data + 1, data + size);
   const scorevue::play::ScoreOpener open = [score] {
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Long enough for many events, short enough for many inputs a second.
   options.longestMilliseconds = 1500;
   options.longestTailMilliseconds = 200;
-  scorevue::play::OplPlayback synth(bank, (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2);
+  scorevue::play::OplPlayback synth(bank,
+                                    (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2);
   CheckedFrames frames;
   scorevue::play::renderScore(open, options, synth, frames);
   return 0;

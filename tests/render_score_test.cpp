@@ -69,16 +69,16 @@ class Frames final : public play::FrameSink {
   std::uint64_t frames() const { return samples.size() / 2; }
 };
 
-struct Run {
+struct Rendered {
   play::Rendering rendering;
   std::vector<Call> calls;
   std::vector<float> samples;
 };
 
-Run render(const std::vector<std::uint8_t>& score, const play::RenderOptions& options) {
+Rendered render(const std::vector<std::uint8_t>& score, const play::RenderOptions& options) {
   RecordingSynth synth(options.sampleRate);
   Frames sink;
-  Run run;
+  Rendered run;
   run.rendering = play::renderScore(openerOf(score), options, synth, sink);
   run.calls = synth.calls;
   run.samples = std::move(sink.samples);
@@ -106,7 +106,7 @@ TEST(RenderTimeline, EveryEventOfATenMinuteScoreLandsOnItsRoundedSample) {
   for (const std::uint32_t rate : {44100u, 48000u}) {
     play::RenderOptions options;
     options.sampleRate = rate;
-    const Run run = render(score, options);
+    const Rendered run = render(score, options);
     ASSERT_TRUE(run.rendering.rendered) << run.rendering.error;
     std::size_t checked = 0;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
@@ -114,22 +114,26 @@ TEST(RenderTimeline, EveryEventOfATenMinuteScoreLandsOnItsRoundedSample) {
       ++checked;
     }
     EXPECT_EQ(checked, ticks.size());
-    // The end of score comes at the last delay's end; then the stop.
-    EXPECT_EQ(run.calls[ticks.size()], (Call{sampleOf(tick, rate, 140), "event 60"}));
-    EXPECT_EQ(run.calls[ticks.size() + 1], (Call{sampleOf(tick, rate, 140), "stop"}));
+    // The music ends at the last delay's end, with the stop.
+    ASSERT_EQ(run.calls.size(), ticks.size() + 1);
+    EXPECT_EQ(run.calls.back(), (Call{sampleOf(tick, rate, 140), "stop"}));
   }
 }
 
 TEST(RenderTimeline, BeforeFromEventsAreQuietAndTheOutputStartsAtFrom) {
-  // Ticks 0, 70, 140, 210 at 140 ticks a second; --from=1 lands on the third.
+  // Ticks 0, 70, 140, 210 at 140 ticks a second; --from=1 lands on the
+  // third. What comes at the end of the music (the release) is the stop's.
   const std::vector<std::uint8_t> score =
       ScoreWriter().instrument(0, 5).wait(70).play(0, 60, 90).wait(70).play(0, 62).wait(70).release(0, 62).bytes();
   play::RenderOptions options;
   options.fromMilliseconds = 1000;
-  const Run run = render(score, options);
+  const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   const std::vector<Call> expected = {
-      {0, "quiet 40"}, {0, "quiet 10"}, {0, "event 10"}, {22050, "event 00"}, {22050, "event 60"}, {22050, "stop"},
+      {0, "quiet 40"},
+      {0, "quiet 10"},
+      {0, "event 10"},
+      {22050, "stop"},
   };
   EXPECT_EQ(run.calls, expected);
 }
@@ -138,7 +142,7 @@ TEST(RenderTimeline, ToCutsTheMusicAndTheTailsFollow) {
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(280).release(0, 60).bytes();
   play::RenderOptions options;
   options.toMilliseconds = 500;
-  const Run run = render(score, options);
+  const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   const std::vector<Call> expected = {{0, "event 10"}, {22050, "stop"}};
   EXPECT_EQ(run.calls, expected);
@@ -153,7 +157,7 @@ TEST(RenderTimeline, LoopsPlayTheScoreAgainWithoutStoppingItsNotes) {
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).release(0, 61).bytes();
   play::RenderOptions options;
   options.loops = 3;
-  const Run run = render(score, options);
+  const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   const std::vector<Call> expected = {
       {0, "event 10"},     {44100, "event 00"},  {44100, "event 60"},  {44100, "loop"},
@@ -168,7 +172,7 @@ TEST(RenderTimeline, AFadeEndsTheOutputAtTheEndOfTheMusic) {
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(280).bytes();
   play::RenderOptions options;
   options.fadeMilliseconds = 1000;
-  const Run run = render(score, options);
+  const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   // Two seconds of music, the second fading: no tail and no stop.
   ASSERT_EQ(run.rendering.frames, 88200u);
@@ -176,7 +180,7 @@ TEST(RenderTimeline, AFadeEndsTheOutputAtTheEndOfTheMusic) {
   EXPECT_FLOAT_EQ(run.samples[2 * 44100], 0.5f);
   EXPECT_NEAR(run.samples[2 * 66150], 0.25f, 1e-5);
   EXPECT_NEAR(run.samples[2 * 88199], 0.5f / 44100, 1e-6);
-  EXPECT_EQ(run.calls.back().what, "event 60");
+  EXPECT_EQ(run.calls.back().what, "event 10");
 }
 
 TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
@@ -206,7 +210,7 @@ TEST(RenderTimeline, HugeDelaysAreCutAtTheLongestRenderingWithANote) {
   play::RenderOptions options;
   options.sampleRate = 8000;
   options.longestMilliseconds = 2500;
-  const Run run = render(score, options);
+  const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   EXPECT_EQ(run.rendering.frames, 20000u + 80u);
   ASSERT_EQ(run.rendering.notes.size(), 1u);
@@ -215,7 +219,7 @@ TEST(RenderTimeline, HugeDelaysAreCutAtTheLongestRenderingWithANote) {
 
 TEST(RenderTimeline, NoScoreIsAnError) {
   const std::vector<std::uint8_t> notScore = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-  const Run run = render(notScore, {});
+  const Rendered run = render(notScore, {});
   EXPECT_FALSE(run.rendering.rendered);
   EXPECT_EQ(run.rendering.error, "not a MUS score");
   EXPECT_TRUE(run.samples.empty());

@@ -21,6 +21,7 @@ class OplPlayback final : public PlaybackSynth {
   void quietEvent(const ScoreEvent& e) override;
   void loop() override { driver_.resetChannels(); }
   void stop() override { driver_.releaseAll(); }
+  bool silent() const override { return chip_.silent(); }
   void render(float* stereo, std::size_t frames) override;
 
  private:

@@ -9,7 +9,8 @@
 namespace scorevue::play {
 namespace {
 
-// -90 dBFS: below it a frame counts as silence (an int16 sample of +-1 is below).
+// -90 dBFS: a stretch whose swing stays below it is silence (a swing of
+// one step of 16 bits is below).
 constexpr float kSilence = 3.1622776e-5f;
 
 }  // namespace
@@ -57,12 +58,18 @@ bool OutputStage::deliver(std::span<float> frames) {
       frames[2 * i + 1] *= gain;
     }
   }
+  // Silence is no sound about a steady level: the chip's silence is a
+  // small offset, not zero.
   bool silent = true;
-  for (std::size_t i = 0; i < 2 * count; ++i)
-    if (std::fabs(frames[i]) >= kSilence) {
-      silent = false;
-      break;
+  for (std::size_t side = 0; side < 2 && silent; ++side) {
+    float low = 0, high = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float sample = frames[2 * i + side];
+      low = i == 0 ? sample : std::min(low, sample);
+      high = i == 0 ? sample : std::max(high, sample);
     }
+    silent = (high - low) / 2 < kSilence;
+  }
   if (count == 0 || failed_) return silent;
   if (!sink_.write(frames.first(2 * count))) failed_ = true;
   written_ += count;

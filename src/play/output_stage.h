@@ -32,8 +32,8 @@ class OutputStage {
   // frames); nothing after `end` is written.
   void fadeOut(std::uint64_t start, std::uint64_t end);
 
-  // Stereo frames at the synthesizer's rate. Returns whether every output
-  // frame they gave stayed below the silence level (-90 dBFS).
+  // Stereo frames at the synthesizer's rate. Returns whether the output
+  // frames they gave were silent: no swing above -90 dBFS about their level.
   bool push(std::span<const float> frames);
   // The frames the resampler still holds, written out.
   void finish();

@@ -24,6 +24,10 @@ class PlaybackSynth {
   virtual void loop() = 0;
   // The music stops: every note is released, the tails play on.
   virtual void stop() = 0;
+  // Whether nothing it holds can sound any more: every envelope at its
+  // end. The tails end here even where the synthesizer's own silence is
+  // not quite nothing (the chip's idle output flickers by a step or two).
+  virtual bool silent() const { return false; }
   // `frames` stereo frames, interleaved, full scale 1.0.
   virtual void render(float* stereo, std::size_t frames) = 0;
 };

@@ -172,7 +172,8 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     while (!stage.full() && !stage.failed()) renderer.push(Renderer::kPiece);
   } else {
     synth.stop();
-    // The tails, in pieces of 10 ms, until one is silent or the longest tail is out.
+    // The tails, in pieces of 10 ms, until one is silent (or the
+    // synthesizer is) or the longest tail is out.
     const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
     const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
     for (std::uint64_t made = 0; made < longestTail && !stage.failed(); made += piece) {
@@ -182,7 +183,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
         silent = renderer.push(count) && silent;
         left -= count;
       }
-      if (silent) break;
+      if (silent || synth.silent()) break;
     }
     stage.finish();
   }

@@ -36,10 +36,13 @@ class ScoreWriter {
       pending = 0;
     }
     events.push_back(0x60);
-    std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A};
     const auto length = static_cast<std::uint16_t>(events.size());
-    score.insert(score.end(), {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 16, 0, 9, 0,
-                               6, 0, 0, 0, 0, 0});
+    // Magic, length, start 16, 9 primary and 6 secondary channels, no instruments.
+    const std::uint8_t head[16] = {'M', 'U', 'S', 0x1A, static_cast<std::uint8_t>(length),
+                                   static_cast<std::uint8_t>(length >> 8), 16, 0, 9, 0, 6, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> score;
+    score.reserve(sizeof head + events.size());
+    for (const std::uint8_t b : head) score.push_back(b);
     score.insert(score.end(), events.begin(), events.end());
     return score;
   }

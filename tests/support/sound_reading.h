@@ -16,8 +16,8 @@ struct Sound {
   bool read = false;
   int rate = 0;
   int channels = 0;
-  int format = 0;               // SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...
-  std::vector<float> samples;   // interleaved
+  int format = 0;              // SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...
+  std::vector<float> samples;  // interleaved
   std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
   // One channel's samples from `from` frames for `count` frames.
   std::vector<float> channel(int which, std::size_t from = 0, std::size_t count = SIZE_MAX) const {

@@ -95,8 +95,8 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (!rendering.rendered || !closed)
     return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
   if (toStream) {
-    const std::string copied = static_cast<audio::TemporaryBytes&>(*target).copyTo(out);
-    if (!copied.empty()) return failure(item.name, "cannot write standard output: " + copied);
+    auto& temporary = static_cast<audio::TemporaryBytes&>(*target);
+    if (!temporary.copyTo(out)) return failure(item.name, "cannot write standard output: " + temporary.error());
   } else if (!file->commit()) {
     return failure(item.name, "cannot write " + item.output + ": " + file->error());
   }

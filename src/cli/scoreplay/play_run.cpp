@@ -2,10 +2,16 @@
 // lines in argument order.
 #include "cli/scoreplay/play_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "cli/scoreplay/play_bank.h"
@@ -26,6 +32,23 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// Why a file is no SoundFont to load, in the system's words or by its
+// first bytes ("RIFF", a length, "sfbk"); empty when it may be one. The
+// synthesizer's own loader is not asked what is plainly no SoundFont.
+std::string unfitSoundfont(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat info {};
+  const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  std::array<char, 12> head{};
+  const bool read = !folder && ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
+  ::close(fd);
+  if (folder) return std::strerror(EISDIR);
+  if (!read || std::string_view(head.data(), 4) != "RIFF" || std::string_view(head.data() + 8, 4) != "sfbk")
+    return "not a SoundFont (no RIFF sfbk header)";
+  return {};
+}
+
 }  // namespace
 
 int runScoreplay(int argc, char** argv, ToolStreams streams) {
@@ -40,6 +63,10 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
     shared.soundfont = options->soundfont.value_or(kDefaultSoundfont);
     if (!options->soundfont && !exists(shared.soundfont)) {
       std::fprintf(streams.err, "scoreplay: error: %s\n", kNoSoundfont);
+      return kNotRendered;
+    }
+    if (const std::string unfit = unfitSoundfont(shared.soundfont); !unfit.empty()) {
+      std::fprintf(streams.err, "scoreplay: error: %s: %s\n", shared.soundfont.c_str(), unfit.c_str());
       return kNotRendered;
     }
   } else if (options->bank) {

@@ -1,0 +1,220 @@
+// scoreplay's outputs: WAV and FLAC files and standard output read back
+// with libsndfile, loops and the fade, where the bank comes from, and what
+// goes wrong: statuses and messages, with nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/player_runs.h"
+#include "support/wad_writer.h"
+
+namespace scorevue::testing {
+namespace {
+
+TEST(Output, FlacWavAndStandardOutputReadBackWithTheirRatesAndFormats) {
+  TempDir dir;
+  dir.write("score.mus", heldNote(0, 60));
+  dir.write("bank.op2", makeTestGenmidi());
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string file;
+    int format;
+    int rate;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "a.flac"}, "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+      {{"-o", "b.WAV", "--sample-rate=48000"}, "b.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
+      {{"-t", "flac", "-o", "sub/"}, "sub/score.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+      {{"--sample-rate=8000", "-o", "low.wav"}, "low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000},
+      {{}, "score.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "--bank=bank.op2");
+    arguments.push_back("score.mus");
+    const RunResult run = runBinary(kPlayer, arguments, setup);
+    ASSERT_EQ(run.status, 0) << c.file << ": " << run.err;
+    EXPECT_EQ(run.err, "");
+    const Sound sound = readSound(dir.path() / c.file);
+    ASSERT_TRUE(sound.read) << c.file;
+    EXPECT_EQ(sound.format, c.format) << c.file;
+    EXPECT_EQ(sound.rate, c.rate) << c.file;
+    EXPECT_EQ(sound.channels, 2) << c.file;
+    // The note's 1.5 s, and a short tail.
+    EXPECT_GE(sound.frames(), static_cast<std::size_t>(c.rate) * 3 / 2) << c.file;
+    EXPECT_LT(sound.frames(), static_cast<std::size_t>(c.rate) * 8 / 5) << c.file;
+  }
+  // Standard output, here a pipe: the whole WAV file comes out, the same
+  // as the file.
+  const RunResult run = runBinary(kPlayer, {"--bank=bank.op2", "-o", "-", "score.mus"}, setup);
+  ASSERT_EQ(run.status, 0) << run.err;
+  dir.write("piped.wav", std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+  const Sound piped = readSound(dir.path() / "piped.wav");
+  ASSERT_TRUE(piped.read);
+  EXPECT_EQ(piped.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(piped.samples, readSound(dir.path() / "score.wav").samples);
+  // No hidden temporary file is left anywhere.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+TEST(Output, LoopsRepeatTheScoreAndAFadeEndsItInSilence) {
+  const Played once = play(heldNote(0, 60), {});
+  const Played thrice = play(heldNote(0, 60), {"--loops=3"});
+  const Played faded = play(heldNote(0, 60), {"--loops=3", "--fade=1"});
+  ASSERT_EQ(once.run.status, 0);
+  ASSERT_EQ(thrice.run.status, 0);
+  ASSERT_EQ(faded.run.status, 0);
+  // The same tail after one loop or three.
+  EXPECT_EQ(thrice.sound.frames() - once.sound.frames(), 2u * 44100 * 3 / 2);
+  // The fade ends the output at the end of the third loop, at nothing.
+  ASSERT_EQ(faded.sound.frames(), 3u * 44100 * 3 / 2);
+  EXPECT_LT(rms(faded.sound.channel(0, faded.sound.frames() - 441)), 0.002);
+  EXPECT_GT(rms(faded.sound.channel(0, 44100 * 3, 4410)), 0.05);
+}
+
+struct Failure {
+  const char* name;
+  std::vector<std::string> arguments;  // before score.mus
+  int status;
+  std::string err;  // the whole standard error
+};
+
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+
+class Failures : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(Failures, SayWhatIsWrongAndWriteNothing) {
+  const Failure& c = GetParam();
+  TempDir dir;
+  dir.write("score.mus", heldNote(0, 60));
+  std::vector<std::uint8_t> bank = makeTestGenmidi();
+  dir.write("bank.op2", bank);
+  bank.resize(5000);
+  dir.write("short.op2", bank);
+  bank[0] = '?';
+  dir.write("nohead.op2", bank);
+  dir.write("empty.wad", makeWad({{"D_ONE", heldNote(0, 60)}}));
+  dir.write("exists.wav", {'x'});
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("score.mus");
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult run = runBinary(kPlayer, arguments, setup);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "score.wav"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "exists.wav"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failures,
+    ::testing::Values(
+        Failure{"DamagedBank",
+                {"--bank=short.op2"},
+                2,
+                "scoreplay: error: short.op2: a damaged instrument bank: 5000 bytes, fewer than the 175 instrument "
+                "records\n"},
+        Failure{"NoBankHeader",
+                {"--bank=nohead.op2"},
+                2,
+                "scoreplay: error: nohead.op2: not a GENMIDI instrument bank (no #OPL_II# header)\n"},
+        Failure{"MissingBank", {"--bank=none.op2"}, 2, "scoreplay: error: none.op2: No such file or directory\n"},
+        Failure{"ArchiveWithoutBank",
+                {"--bank=empty.wad"},
+                2,
+                "scoreplay: error: empty.wad: the archive holds no GENMIDI lump\n"},
+        Failure{"MissingSoundfont",
+                {"--synth=soundfont", "--soundfont=none.sf2"},
+                2,
+                "scoreplay: error: none.sf2: No such file or directory\n"},
+        Failure{"NoSoundfont",
+                {"--synth=soundfont", "--soundfont=bank.op2"},
+                2,
+                "scoreplay: error: bank.op2: not a SoundFont (no RIFF sfbk header)\n"},
+        Failure{"FullDisk",
+                {"--bank=bank.op2", "-o", "/dev/full"},
+                2,
+                "score.mus: error: cannot write /dev/full: No space left on device\n"},
+        Failure{"OutputExists",
+                {"--bank=bank.op2", "-o", "exists.wav"},
+                2,
+                "score.mus: error: exists.wav exists (use --force to overwrite it)\n"},
+        Failure{"InputIsOutput",
+                {"--bank=bank.op2", "-f", "-o", "score.mus"},
+                2,
+                "score.mus: error: score.mus is the input\n"},
+        Failure{"UnknownSynth",
+                {"--synth=sb16"},
+                3,
+                "scoreplay: unknown synth 'sb16' (opl, opl3 or soundfont)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"RateTooLow",
+                {"--sample-rate=4000"},
+                3,
+                "scoreplay: --sample-rate wants a number from 8000 to 192000, not '4000'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"ToBeforeFrom",
+                {"--from=2", "--to=1.5"},
+                3,
+                "scoreplay: --to must come after --from\nTry 'scoreplay --help' for more information.\n"},
+        Failure{"BankWithSoundfont",
+                {"--synth=soundfont", "--bank=bank.op2"},
+                3,
+                "scoreplay: --bank is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"}),
+    [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
+
+// A bank in a WAD whose other lumps are scores; a WAD without one; and a
+// Freedoom IWAD holding just a bank, in a folder of its own.
+void writeBankWads(const TempDir& dir) {
+  const std::vector<std::uint8_t> bank = makeTestGenmidi();
+  dir.write("game.wad", makeWad({{"D_ONE", heldNote(0, 60)}, {"GENMIDI", bank}, {"D_TWO", heldNote(0, 64)}}));
+  dir.write("nobank.wad", makeWad({{"D_THREE", heldNote(0, 67)}}));
+  std::filesystem::create_directory(dir.path() / "wads");
+  dir.write("wads/freedoom2.wad", makeWad({{"GENMIDI", bank}}));
+}
+
+TEST(Banks, AnArchivesOwnBankPlaysItsScoresAndDoomWadDirIsTheFallback) {
+  TempDir dir;
+  writeBankWads(dir);
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult run = runBinary(kPlayer, {"-o", "music", "game.wad"}, setup);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* name : {"music/D_ONE.wav", "music/D_TWO.wav"}) {
+    const Sound sound = readSound(dir.path() / name);
+    ASSERT_TRUE(sound.read) << name;
+    EXPECT_GT(rms(sound.channel(0, 4410, 44100)), 0.05) << name;
+  }
+  const std::string wads = (dir.path() / "wads").string();
+  const RunResult fallback =
+      runBinary("/usr/bin/env", {"DOOMWADDIR=" + wads, kPlayer.string(), "nobank.wad:D_THREE"}, setup);
+  ASSERT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_GT(rms(readSound(dir.path() / "D_THREE.wav").channel(0, 4410, 44100)), 0.05);
+}
+
+TEST(Banks, WithNoBankAnywhereNothingIsRendered) {
+  if (std::filesystem::exists("/usr/share/games/doom/freedoom2.wad") ||
+      std::filesystem::exists("/usr/share/games/doom/freedoom1.wad"))
+    GTEST_SKIP() << "a Freedoom IWAD is installed";
+  TempDir dir;
+  writeBankWads(dir);
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult none = runBinary("/usr/bin/env", {"DOOMWADDIR=", kPlayer.string(), "nobank.wad:D_THREE"}, setup);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "nobank.wad:D_THREE: error: no instrument bank: name one with --bank\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "D_THREE.wav"));
+}
+
+}  // namespace
+}  // namespace scorevue::testing
