@@ -56,7 +56,9 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::open(const std::string& sf2Path,
   }
   std::unique_ptr<SoundFontSynth> made(new SoundFontSynth(settings, synth));
   takeLastError();
-  if (fluid_synth_sfload(synth, sf2Path.c_str(), 1) == FLUID_FAILED) {
+  // Only a SoundFont goes to the loader: other files reach libinstpatch,
+  // which complains on standard error.
+  if (!fluid_is_soundfont(sf2Path.c_str()) || fluid_synth_sfload(synth, sf2Path.c_str(), 1) == FLUID_FAILED) {
     error = "cannot load SoundFont " + sf2Path + ": " + takeLastError();
     return nullptr;
   }
