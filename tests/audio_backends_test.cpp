@@ -378,6 +378,21 @@ TEST_F(SoundFontSynth, PitchBendRaisesByUpToTwoSemitones) {
   EXPECT_NEAR(steadyHz(bent) / plainHz, std::pow(2.0, 2.0 / 12), 0.002);
 }
 
+std::size_t threadCount() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+TEST(SoundFontSynthThreads, NoneAreStartedToLoadOrRender) {
+  const std::size_t before = threadCount();
+  std::string error;
+  const auto synth = audio::SoundFontSynth::open(kSoundFont, kSynthRate, error);
+  ASSERT_TRUE(synth) << error;
+  synth->message(0x90, 60, 100);
+  std::vector<float> frames(2 * 4096);
+  synth->render(frames.data(), 4096);
+  EXPECT_EQ(threadCount(), before);
+}
+
 TEST(SoundFontSynthErrors, MissingAndNonSoundFontFilesAreRefusedQuietly) {
   TempDir dir;
   const fs::path text =
