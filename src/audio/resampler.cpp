@@ -47,7 +47,10 @@ void Resampler::finish(std::vector<float>& out) {
 
 void Resampler::run(std::span<const float> in, bool last, std::vector<float>& out) {
   long frames = static_cast<long>(in.size() / kChannels);
-  const float* next = in.data();
+  // libsamplerate drains nothing at the end when it is given no input
+  // pointer, even with no frames: it takes that for "no data yet".
+  static constexpr float kNone[kChannels] = {};
+  const float* next = in.empty() ? kNone : in.data();
   for (;;) {
     const long room = static_cast<long>(static_cast<double>(frames) * ratio_) + kSlack;
     const std::size_t at = out.size();

@@ -36,7 +36,8 @@ int unnamedFile(const std::string& folder) {
 
 bool AtomicFileBytes::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   // The part before the end overwrites, the rest appends.
-  const std::size_t before = offset < size_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, bytes.size())) : 0;
+  const std::size_t before =
+      offset < size_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, bytes.size())) : 0;
   if (before > 0 && file_.canPatch()) file_.patch(offset, bytes.first(before));
   file_.write(bytes.subspan(before));
   size_ += bytes.size() - before;

@@ -45,10 +45,12 @@ class SoundFileIo {
     // A seek past the end leaves zeros between.
     static constexpr std::uint8_t kZeros[256] = {};
     while (bytes.size() < writer.position_) {
-      const auto gap = static_cast<std::size_t>(std::min<std::uint64_t>(writer.position_ - bytes.size(), sizeof kZeros));
+      const auto gap =
+          static_cast<std::size_t>(std::min<std::uint64_t>(writer.position_ - bytes.size(), sizeof kZeros));
       if (!bytes.writeAt(bytes.size(), std::span(kZeros).first(gap))) return 0;
     }
-    if (!bytes.writeAt(writer.position_, std::span(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count))))
+    if (!bytes.writeAt(writer.position_,
+                       std::span(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count))))
       return 0;
     writer.position_ += static_cast<std::uint64_t>(count);
     return count;
@@ -62,9 +64,8 @@ class SoundFileIo {
   static SoundFileWriter& of(void* user) { return *static_cast<SoundFileWriter*>(user); }
 };
 
-
 SoundFileWriter::SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint32_t rate, int channels)
-    : channels_(channels), bytes_(out) {
+    : bytes_(out), channels_(channels) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(std::min<std::uint32_t>(rate, std::numeric_limits<int>::max()));
   info.channels = channels;
@@ -75,7 +76,10 @@ SoundFileWriter::SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint3
   }
   static SF_VIRTUAL_IO io = SoundFileIo::callbacks();
   file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
-  if (file_ == nullptr) return failWith(sf_strerror(nullptr));
+  if (file_ == nullptr) {
+    failWith(sf_strerror(nullptr));
+    return;
+  }
   // Beyond full scale clips instead of wrapping round.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
@@ -109,4 +113,3 @@ bool SoundFileWriter::close() {
 }
 
 }  // namespace scorevue::audio
-

@@ -1,5 +1,8 @@
 // Writing 16-bit WAV or FLAC through libsndfile: interleaved float frames
-// in (full scale 1.0 = 32767, clipped beyond it), the bytes to a SoundBytes.
+// in, the bytes to a SoundBytes. With libsndfile's clipping on, a float x
+// becomes round(x * 32768) held to -32768..32767: full scale 1.0 is 32767,
+// 1.5 is 32767, not wrapped round; a 16-bit sample s passed as s / 32768.0f
+// comes out as s, bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +35,6 @@ class SoundFileWriter {
   bool write(std::span<const float> interleaved);
   // Ends the file: libsndfile writes its last bytes and the header's lengths.
   bool close();
-
 
  private:
   friend class SoundFileIo;  // libsndfile's callbacks

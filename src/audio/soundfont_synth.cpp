@@ -1,6 +1,7 @@
 // The SoundFont synthesizer over libfluidsynth, quiet and driverless.
 #include "audio/soundfont_synth.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -27,6 +28,15 @@ void quietLog() {
     for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       fluid_set_log_function(level, keepError, nullptr);
   });
+}
+
+// fluidsynth loads a SoundFont's samples in an OpenMP parallel loop, whose
+// threads would then stay for the life of the process: the loading thread
+// is held to one. The OpenMP library comes with fluidsynth, whichever it
+// is, so its function is looked up rather than linked.
+void oneLoadingThread() {
+  using SetThreads = void (*)(int);
+  if (void* found = ::dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<SetThreads>(found)(1);
 }
 
 std::string takeLastError() {
@@ -56,7 +66,10 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::open(const std::string& sf2Path,
   }
   std::unique_ptr<SoundFontSynth> made(new SoundFontSynth(settings, synth));
   takeLastError();
-  if (fluid_synth_sfload(synth, sf2Path.c_str(), 1) == FLUID_FAILED) {
+  // Only a SoundFont goes to the loader: other files reach libinstpatch,
+  // which complains on standard error.
+  oneLoadingThread();
+  if (!fluid_is_soundfont(sf2Path.c_str()) || fluid_synth_sfload(synth, sf2Path.c_str(), 1) == FLUID_FAILED) {
     error = "cannot load SoundFont " + sf2Path + ": " + takeLastError();
     return nullptr;
   }

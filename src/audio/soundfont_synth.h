@@ -19,8 +19,7 @@ class SoundFontSynth {
   // The synthesizer with the SoundFont loaded, or null and `error` saying
   // why ("cannot load SoundFont PATH: WHY"). fluidsynth's own messages are
   // kept off standard error.
-  static std::unique_ptr<SoundFontSynth> open(const std::string& sf2Path, std::uint32_t sampleRate,
-                                              std::string& error);
+  static std::unique_ptr<SoundFontSynth> open(const std::string& sf2Path, std::uint32_t sampleRate, std::string& error);
   ~SoundFontSynth();
   SoundFontSynth(const SoundFontSynth&) = delete;
   SoundFontSynth& operator=(const SoundFontSynth&) = delete;
