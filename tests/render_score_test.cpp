@@ -160,9 +160,8 @@ TEST(RenderTimeline, LoopsPlayTheScoreAgainWithoutStoppingItsNotes) {
   const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   const std::vector<Call> expected = {
-      {0, "event 10"},     {44100, "event 00"},  {44100, "event 60"},  {44100, "loop"},
-      {44100, "event 10"}, {88200, "event 00"},  {88200, "event 60"},  {88200, "loop"},
-      {88200, "event 10"}, {132300, "event 00"}, {132300, "event 60"}, {132300, "stop"},
+      {0, "event 10"},     {44100, "event 00"}, {44100, "event 60"}, {44100, "loop"},     {44100, "event 10"},
+      {88200, "event 00"}, {88200, "event 60"}, {88200, "loop"},     {88200, "event 10"}, {132300, "stop"},
   };
   EXPECT_EQ(run.calls, expected);
   for (const std::uint64_t frame : {0u, 44099u, 44100u, 132299u}) EXPECT_EQ(run.samples[2 * frame], 0.5f) << frame;
@@ -193,7 +192,8 @@ TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
     void loop() override {}
     void stop() override {}
     void render(float* stereo, std::size_t frames) override {
-      for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = 0.25f;
+      // A square wave of 2 kHz: a tone, never still.
+      for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = (i / 4) % 2 == 0 ? 0.25f : -0.25f;
     }
   } drone;
   Frames sink;

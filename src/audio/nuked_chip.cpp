@@ -16,6 +16,15 @@ NukedChip::~NukedChip() = default;
 
 void NukedChip::write(std::uint16_t reg, std::uint8_t value) { OPL3_WriteReg(chip_.get(), reg, value); }
 
+bool NukedChip::silent() const {
+  // An envelope at its largest attenuation (9 bits all set) gives nothing
+  // but the idle flicker of the output's last step.
+  constexpr Bit16s kSilentEnvelope = 0x1FF;
+  for (const opl3_slot& slot : chip_->slot)
+    if (slot.eg_out < kSilentEnvelope) return false;
+  return true;
+}
+
 void NukedChip::generate(std::int16_t* stereo, std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) OPL3_Generate(chip_.get(), stereo + 2 * i);
 }

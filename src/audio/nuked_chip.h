@@ -26,6 +26,9 @@ class NukedChip final : public opl::RegisterSink {
 
   // Applies the write now: the next frame generated hears it.
   void write(std::uint16_t reg, std::uint8_t value) override;
+  // Whether every operator's envelope has reached its end, so that nothing
+  // sounds until the next key-on.
+  bool silent() const;
   // Renders `frames` native frames, interleaved: output A, output B.
   void generate(std::int16_t* stereo, std::size_t frames);
 
