@@ -36,7 +36,7 @@ class Renderer {
   void renderTo(std::uint64_t sample) {
     while (made_ < sample && !stage_.failed() && !stage_.full()) {
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece));
-      silent_ = push(count);
+      push(count);
     }
   }
   // One more piece; whether all of the output it gave was silent.
@@ -45,7 +45,6 @@ class Renderer {
     made_ += count;
     return stage_.push({frames_.data(), 2 * count});
   }
-  std::uint64_t made() const { return made_; }
 
   static constexpr std::size_t kPiece = 1024;
 
@@ -54,7 +53,6 @@ class Renderer {
   OutputStage& stage_;
   std::array<float, 2 * kPiece> frames_{};
   std::uint64_t made_ = 0;
-  bool silent_ = true;
 };
 
 // One pass over the score's events, from `base` ticks on.
