@@ -38,8 +38,22 @@ class ScoreWriter {
     events.push_back(0x60);
     const auto length = static_cast<std::uint16_t>(events.size());
     // Magic, length, start 16, 9 primary and 6 secondary channels, no instruments.
-    const std::uint8_t head[16] = {'M', 'U', 'S', 0x1A, static_cast<std::uint8_t>(length),
-                                   static_cast<std::uint8_t>(length >> 8), 16, 0, 9, 0, 6, 0, 0, 0, 0, 0};
+    const std::uint8_t head[16] = {'M',
+                                   'U',
+                                   'S',
+                                   0x1A,
+                                   static_cast<std::uint8_t>(length),
+                                   static_cast<std::uint8_t>(length >> 8),
+                                   16,
+                                   0,
+                                   9,
+                                   0,
+                                   6,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0};
     std::vector<std::uint8_t> score;
     score.reserve(sizeof head + events.size());
     for (const std::uint8_t b : head) score.push_back(b);
