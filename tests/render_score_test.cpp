@@ -114,15 +114,30 @@ TEST(RenderTimeline, EveryEventOfATenMinuteScoreLandsOnItsRoundedSample) {
       ++checked;
     }
     EXPECT_EQ(checked, ticks.size());
-    // The music ends at the last delay's end, with the stop.
-    ASSERT_EQ(run.calls.size(), ticks.size() + 1);
+    // The end of score comes at the last delay's end, then the stop.
+    ASSERT_EQ(run.calls.size(), ticks.size() + 2);
+    EXPECT_EQ(run.calls[ticks.size()], (Call{sampleOf(tick, rate, 140), "event 60"}));
     EXPECT_EQ(run.calls.back(), (Call{sampleOf(tick, rate, 140), "stop"}));
   }
 }
 
+TEST(RenderTimeline, AFromBetweenTicksStartsTheSynthesizerOnTheTickBefore) {
+  // --from=0.51 lies 1.4 ticks after tick 70: the synthesizer starts at
+  // tick 71, its events on whole ticks, and the output at 0.51 s.
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(72).play(0, 62).wait(70).bytes();
+  play::RenderOptions options;
+  options.fromMilliseconds = 510;
+  const Rendered run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  const std::vector<Call> expected = {{0, "quiet 10"}, {315, "event 10"}, {315 * 71, "event 60"}, {315 * 71, "stop"}};
+  EXPECT_EQ(run.calls, expected);
+  // 142 ticks is 1.0142857 s: 0.5042857 s of output after --from, then a piece of tail.
+  EXPECT_EQ(run.rendering.frames, 22239u + 441u);
+}
+
 TEST(RenderTimeline, BeforeFromEventsAreQuietAndTheOutputStartsAtFrom) {
   // Ticks 0, 70, 140, 210 at 140 ticks a second; --from=1 lands on the
-  // third. What comes at the end of the music (the release) is the stop's.
+  // third. What comes at the score's last tick is played, then the stop.
   const std::vector<std::uint8_t> score =
       ScoreWriter().instrument(0, 5).wait(70).play(0, 60, 90).wait(70).play(0, 62).wait(70).release(0, 62).bytes();
   play::RenderOptions options;
@@ -130,10 +145,7 @@ TEST(RenderTimeline, BeforeFromEventsAreQuietAndTheOutputStartsAtFrom) {
   const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   const std::vector<Call> expected = {
-      {0, "quiet 40"},
-      {0, "quiet 10"},
-      {0, "event 10"},
-      {22050, "stop"},
+      {0, "quiet 40"}, {0, "quiet 10"}, {0, "event 10"}, {22050, "event 00"}, {22050, "event 60"}, {22050, "stop"},
   };
   EXPECT_EQ(run.calls, expected);
 }
@@ -160,8 +172,9 @@ TEST(RenderTimeline, LoopsPlayTheScoreAgainWithoutStoppingItsNotes) {
   const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
   const std::vector<Call> expected = {
-      {0, "event 10"},     {44100, "event 00"}, {44100, "event 60"}, {44100, "loop"},     {44100, "event 10"},
-      {88200, "event 00"}, {88200, "event 60"}, {88200, "loop"},     {88200, "event 10"}, {132300, "stop"},
+      {0, "event 10"},     {44100, "event 00"},  {44100, "event 60"},  {44100, "loop"},
+      {44100, "event 10"}, {88200, "event 00"},  {88200, "event 60"},  {88200, "loop"},
+      {88200, "event 10"}, {132300, "event 00"}, {132300, "event 60"}, {132300, "stop"},
   };
   EXPECT_EQ(run.calls, expected);
   for (const std::uint64_t frame : {0u, 44099u, 44100u, 132299u}) EXPECT_EQ(run.samples[2 * frame], 0.5f) << frame;
@@ -179,7 +192,7 @@ TEST(RenderTimeline, AFadeEndsTheOutputAtTheEndOfTheMusic) {
   EXPECT_FLOAT_EQ(run.samples[2 * 44100], 0.5f);
   EXPECT_NEAR(run.samples[2 * 66150], 0.25f, 1e-5);
   EXPECT_NEAR(run.samples[2 * 88199], 0.5f / 44100, 1e-6);
-  EXPECT_EQ(run.calls.back().what, "event 10");
+  EXPECT_EQ(run.calls.back().what, "event 60");
 }
 
 TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
@@ -205,7 +218,16 @@ TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
   EXPECT_EQ(rendering.frames, 8000u + 3 * 8000u);
 }
 
-TEST(RenderTimeline, HugeDelaysAreCutAtTheLongestRenderingWithANote) {
+TEST(RenderTimeline, AToCutLeavesOutWhatComesAtTheCut) {
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(70).play(0, 62).wait(70).bytes();
+  play::RenderOptions options;
+  options.toMilliseconds = 500;
+  const Rendered run = render(score, options);
+  const std::vector<Call> expected = {{0, "event 10"}, {22050, "stop"}};
+  EXPECT_EQ(run.calls, expected);
+}
+
+TEST(RenderTimeline, ALoopPastTheLongestIsCutThereWithANote) {
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(0xFFFFFFF).bytes();
   play::RenderOptions options;
   options.sampleRate = 8000;
@@ -214,7 +236,7 @@ TEST(RenderTimeline, HugeDelaysAreCutAtTheLongestRenderingWithANote) {
   ASSERT_TRUE(run.rendering.rendered);
   EXPECT_EQ(run.rendering.frames, 20000u + 80u);
   ASSERT_EQ(run.rendering.notes.size(), 1u);
-  EXPECT_EQ(run.rendering.notes[0], "cut at 0:02.500, the longest rendering");
+  EXPECT_EQ(run.rendering.notes[0], "played for its first 0:02.500, the longest a loop is played");
 }
 
 TEST(RenderTimeline, NoScoreIsAnError) {

@@ -46,6 +46,11 @@ void OutputStage::finish() {
 }
 
 bool OutputStage::deliver(std::span<float> frames) {
+  if (skip_ > 0) {
+    const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, frames.size() / 2));
+    skip_ -= dropped;
+    frames = frames.subspan(2 * dropped);
+  }
   std::size_t count = frames.size() / 2;
   if (fadeEnd_) {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *fadeEnd_ - std::min(*fadeEnd_, written_)));

@@ -28,6 +28,8 @@ class OutputStage {
   // Why the stage cannot work (the resampler would not start); empty when it can.
   const std::string& error() const { return error_; }
 
+  // The first `frames` output frames are dropped (they lie before the start).
+  void skip(std::uint64_t frames) { skip_ = frames; }
   // The output fades from full level at `start` to nothing at `end` (output
   // frames); nothing after `end` is written.
   void fadeOut(std::uint64_t start, std::uint64_t end);
@@ -54,6 +56,7 @@ class OutputStage {
   std::vector<float> copy_;
   std::string error_;
   std::uint64_t written_ = 0;
+  std::uint64_t skip_ = 0;
   std::optional<std::uint64_t> fadeStart_;
   std::optional<std::uint64_t> fadeEnd_;
   bool failed_ = false;

@@ -17,8 +17,9 @@ struct RenderOptions {
   std::optional<std::uint64_t> toMilliseconds;
   unsigned loops = 1;                  // the score played this many times
   std::uint64_t fadeMilliseconds = 0;  // the music fades out over its last stretch
-  // Music past this is cut (a damaged score's delays can run for years).
-  std::uint64_t longestMilliseconds = 60ull * 60 * 1000;
+  // A loop of the score is cut at this length (a damaged score's delays
+  // can run for years).
+  std::uint64_t longestMilliseconds = 20ull * 60 * 1000;
   // After the music, the release tails play until a stretch is silent, or
   // for this long at most.
   std::uint64_t longestTailMilliseconds = 3000;

@@ -55,15 +55,18 @@ class Renderer {
   std::uint64_t made_ = 0;
 };
 
-// One pass over the score's events, from `base` ticks on.
+// One pass over the score's events, from `base` ticks on, up to `stop`:
+// an event there is played where the pass ends there as the score does,
+// not where it is cut (--to, or the longest loop).
 class LoopPass : public EventConsumer {
  public:
-  LoopPass(const ScoreClock& clock, Wide end, std::uint64_t base, PlaybackSynth& synth, Renderer& renderer)
-      : clock_(clock), end_(end), tick_(base), synth_(synth), renderer_(renderer) {}
+  LoopPass(const ScoreClock& clock, Wide stop, bool stopIncluded, std::uint64_t base, PlaybackSynth& synth,
+           Renderer& renderer)
+      : clock_(clock), stop_(stop), stopIncluded_(stopIncluded), tick_(base), synth_(synth), renderer_(renderer) {}
 
   void event(const ScoreEvent& e) {
     const Wide at = clock_.ofTick(tick_);
-    if (at >= end_) {
+    if (at > stop_ || (at == stop_ && !stopIncluded_)) {
       ended_ = true;
       return;
     }
@@ -71,7 +74,7 @@ class LoopPass : public EventConsumer {
       if (at < clock_.from()) {
         synth_.quietEvent(e);
       } else {
-        renderer_.renderTo(clock_.sample(at, rate()));
+        renderer_.renderTo(clock_.synthFrame(at, rate()));
         synth_.event(e);
       }
     }
@@ -83,7 +86,8 @@ class LoopPass : public EventConsumer {
   std::uint32_t rate() const { return static_cast<std::uint32_t>(synth_.rate()); }
 
   const ScoreClock& clock_;
-  Wide end_;
+  Wide stop_;
+  bool stopIncluded_;
   std::uint64_t tick_;
   PlaybackSynth& synth_;
   Renderer& renderer_;
@@ -99,7 +103,7 @@ std::string timeText(std::uint64_t milliseconds) {
 
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
   Rendering result;
-  std::uint64_t length = 0;
+  std::uint64_t length = 0;  // of one loop, in ticks
   std::uint16_t scoreStart = 0;
   {
     const std::unique_ptr<ScoreFile> file = open();
@@ -117,16 +121,19 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
 
   const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
-  // Where the music ends: after the loops, at --to, or at the longest length.
+  // A loop longer than the longest is cut there (a damaged score's delays
+  // can run for years).
+  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
+  const bool loopCut = length > longest;
+  if (loopCut) {
+    length = longest;
+    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
+                           ", the longest a loop is played");
+  }
+  // Where the music ends: after the loops, or at --to.
   const Wide whole = clock.ofTick(length * options.loops);
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
-  const Wide longest = clock.from() + clock.ofMilliseconds(options.longestMilliseconds);
-  if (end > longest) {
-    end = longest;
-    result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestMilliseconds) +
-                           ", the longest rendering");
-  }
   if (end < clock.from()) {
     end = clock.from();
     result.notes.push_back("nothing to render: --from is past the end of the music");
@@ -137,11 +144,12 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     result.error = stage.error();
     return result;
   }
-  const std::uint64_t musicEnd = clock.sample(end, options.sampleRate);
+  stage.skip(clock.framesBeforeFrom(options.sampleRate));
+  const std::uint64_t musicEnd = clock.outputFrame(end, options.sampleRate);
   const bool fading = options.fadeMilliseconds > 0;
   if (fading) {
     const std::uint64_t fade =
-        clock.sample(clock.from() + clock.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
+        clock.outputFrame(clock.from() + clock.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
     stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
   }
 
@@ -151,7 +159,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     const Wide start = clock.ofTick(base);
     if (pass > 0) {
       if (start >= end) break;
-      if (start >= clock.from()) renderer.renderTo(clock.sample(start, synthRate));
+      if (start >= clock.from()) renderer.renderTo(clock.synthFrame(start, synthRate));
       synth.loop();
     }
     const std::unique_ptr<ScoreFile> file = open();
@@ -159,15 +167,18 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
       result.error = "cannot be read again";
       return result;
     }
-    LoopPass consumer(clock, end, base, synth, renderer);
+    const Wide passEnd = clock.ofTick(base + length);
+    LoopPass consumer(clock, std::min(passEnd, end), !loopCut && passEnd <= end, base, synth, renderer);
     EventDecoder decoder(*file, scoreStart, DecodeUntil::EndOfScore);
     decoder.decode(consumer);
   }
-  renderer.renderTo(clock.sample(end, synthRate));
+  renderer.renderTo(clock.synthFrame(end, synthRate));
 
   if (fading) {
-    // The fade ends the output: on until its last frame is out.
-    while (!stage.full() && !stage.failed()) renderer.push(Renderer::kPiece);
+    // The fade ends the output: on until its last frame is out (the
+    // resampler holds a few back), a second at most.
+    for (std::uint64_t more = 0; !stage.full() && !stage.failed() && more < synthRate; more += Renderer::kPiece)
+      renderer.push(Renderer::kPiece);
   } else {
     synth.stop();
     // The tails, in pieces of 10 ms, until one is silent (or the

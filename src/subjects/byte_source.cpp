@@ -108,7 +108,7 @@ std::unique_ptr<ScoreFile> ByteSource::open(std::size_t blockSize) const {
   return std::make_unique<ScoreFile>(fd, start_, size_, blockSize);
 }
 
-std::optional<ByteSource> ByteSource::keptWhole() const {
+std::optional<ByteSource> ByteSource::keptWhole(std::uint64_t most) const {
   if (!shared_->stream) return *this;
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(shared_->streamStart);
   std::uint8_t buffer[1 << 16];
@@ -117,6 +117,10 @@ std::optional<ByteSource> ByteSource::keptWhole() const {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
+    if (bytes->size() + static_cast<std::size_t>(got) > most) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
     bytes->insert(bytes->end(), buffer, buffer + got);
   }
   shared_->streamStart.clear();

@@ -42,8 +42,10 @@ class ByteSource {
   // stream reads on from where its last reader stopped.
   std::unique_ptr<ScoreFile> open(std::size_t blockSize = ScoreFile::kBlockSize) const;
   // A stream read to its end into memory; a random-access source as it is.
-  // None when the stream cannot be read.
-  std::optional<ByteSource> keptWhole() const;
+  // None when the stream cannot be read, or holds more than `most` bytes
+  // (errno EFBIG): a stream that never ends is not read until memory runs out.
+  static constexpr std::uint64_t kMostKept = std::uint64_t{1} << 30;
+  std::optional<ByteSource> keptWhole(std::uint64_t most = kMostKept) const;
   // Bytes in memory, none for a file or stream.
   const Bytes& memory() const { return shared_->memory; }
   // The descriptor of a file or stream, -1 for memory.

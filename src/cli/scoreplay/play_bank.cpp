@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -29,7 +30,9 @@ BankChoice failed(std::string error) {
 BankChoice readSubject(const Subject& subject) {
   const LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return failed(subject.name + ": " + loaded.error);
-  const std::optional<ByteSource> whole = loaded.bytes->keptWhole();
+  // A bank on a pipe is read as far as a bank can go, not to the pipe's end.
+  const std::optional<ByteSource> whole = loaded.bytes->keptWhole(kLargestBank);
+  if (!whole && errno == EFBIG) return failed(subject.name + ": too large for an instrument bank");
   if (!whole) return failed(subject.name + ": cannot be read");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(whole->size(), kLargestBank)));
   if (!whole->readAt(0, bytes)) return failed(subject.name + ": cannot be read");
@@ -59,10 +62,8 @@ BankChoice installedBank() {
     for (const char* wad : kInstalledWads) {
       const std::string path = folder + "/" + wad;
       if (!isFile(path)) continue;
-      if (const std::optional<Subject> lump = bankLumpOf(path)) {
-        BankChoice choice = readSubject(*lump);
-        if (choice.bank) return choice;
-      }
+      // A damaged bank there is an error, not passed over for the next.
+      if (const std::optional<Subject> lump = bankLumpOf(path)) return readSubject(*lump);
     }
   return failed(kNoBank);
 }

@@ -2,6 +2,8 @@
 // sound file that appears only when whole, or copied to standard output.
 #include "cli/scoreplay/play_render.h"
 
+#include <cerrno>
+
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
@@ -13,6 +15,9 @@
 
 namespace scorevue {
 namespace {
+
+// The most of a score on a pipe that is kept in memory to be played.
+constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
 
 // Rendered frames into the sound file.
 class SoundFileFrames final : public play::FrameSink {
@@ -60,7 +65,8 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return failure(item.name, loaded.error);
   // Each loop reads the score from its start, so a stream is kept whole first.
-  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
+  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
+  if (!bytes && errno == EFBIG) return failure(item.name, "more than 64 MiB on a pipe: too large to play");
   if (!bytes) return failure(item.name, "cannot be read");
   const play::ScoreOpener open = [&bytes] { return bytes->open(); };
   {
