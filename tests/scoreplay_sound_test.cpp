@@ -206,6 +206,32 @@ std::vector<double> loudness(const Sound& sound) {
   return envelope;
 }
 
+TEST(SoundFont, EachNoteStartsAtItsTicksSampleNotOnTheSynthesizersBlock) {
+  if (!std::filesystem::exists(kTestSoundfont)) GTEST_SKIP() << kTestSoundfont << " is not installed";
+  // The same note after 0 to 5 ticks: at 315 frames a tick, which the
+  // synthesizer's 64-frame blocks do not divide, each starts 315 frames
+  // after the one before.
+  std::vector<std::size_t> onsets;
+  for (std::uint64_t ticks = 0; ticks <= 5; ++ticks) {
+    TempDir dir;
+    ScoreWriter writer;
+    writer.controller(0, 3, 127).wait(ticks).play(0, 60, 127).wait(70).release(0, 60);
+    dir.write("score.mus", writer.bytes());
+    RunSetup setup;
+    setup.workingDirectory = dir.path();
+    const RunResult run =
+        runBinary(kPlayer, {"--synth=soundfont", std::string("--soundfont=") + kTestSoundfont, "score.mus"}, setup);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sound sound = readSound(dir.path() / "score.wav");
+    ASSERT_TRUE(sound.read);
+    const std::optional<std::size_t> onset = onsetFrame(sound.channel(0), 0.05);
+    ASSERT_TRUE(onset.has_value());
+    onsets.push_back(*onset);
+  }
+  for (std::size_t t = 1; t < onsets.size(); ++t)
+    EXPECT_NEAR(static_cast<double>(onsets[t] - onsets[0]), 315.0 * static_cast<double>(t), 2) << t << " ticks";
+}
+
 TEST(SoundFont, MatchesTheFluidsynthProgramOnTheConvertedMidiFile) {
   if (!std::filesystem::exists(kTestSoundfont)) GTEST_SKIP() << kTestSoundfont << " is not installed";
   // A melody, a chord, drums and a program change, with pan and volume.

@@ -14,6 +14,13 @@ struct _fluid_synth_t;
 
 namespace scorevue::audio {
 
+// The synthesizer renders in blocks of 64 frames and takes the events sent
+// it at the start of the next block, wherever a call to render ends.
+inline constexpr std::uint32_t kSynthBlockFrames = 64;
+// The sample rates it takes.
+inline constexpr std::uint32_t kLowestSynthRate = 8000;
+inline constexpr std::uint32_t kHighestSynthRate = 96000;
+
 class SoundFontSynth {
  public:
   // The synthesizer with the SoundFont loaded, or null and `error` saying

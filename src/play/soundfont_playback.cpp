@@ -1,6 +1,8 @@
 // Feeding the SoundFont synthesizer, and the loop's and the end's messages.
 #include "play/soundfont_playback.h"
 
+#include <algorithm>
+
 #include "midi/midi_numbers.h"
 #include "score/music_facts.h"
 
@@ -24,6 +26,15 @@ constexpr int kBendCentre = kPitchWheelCentre * midi::kWheelScale;
 std::uint8_t on(std::uint8_t kind, std::uint8_t channel) { return static_cast<std::uint8_t>(kind | channel); }
 
 }  // namespace
+
+std::uint32_t soundfontRate(std::uint32_t ticksPerSecond, std::uint32_t outputRate) {
+  const std::uint64_t tick = std::uint64_t{ticksPerSecond} * audio::kSynthBlockFrames;
+  if (tick > audio::kHighestSynthRate) return outputRate;
+  std::uint64_t blocks = std::max<std::uint64_t>(1, (outputRate + tick / 2) / tick);
+  blocks = std::min(blocks, audio::kHighestSynthRate / tick);
+  while (blocks * tick < audio::kLowestSynthRate) ++blocks;
+  return static_cast<std::uint32_t>(blocks * tick);
+}
 
 void SynthMessages::message(std::uint8_t status, std::uint8_t first, std::uint8_t second) {
   if (muted_ && isNote(status)) return;

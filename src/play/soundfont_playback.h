@@ -27,6 +27,12 @@ class SynthMessages {
   bool muted_ = false;
 };
 
+// The rate the synthesizer runs at: a whole number of its blocks a tick,
+// so that every event falls on a block's start, as near the output rate as
+// it takes; the output rate itself where no such rate fits (over 1500
+// ticks a second), where events land up to a block late.
+std::uint32_t soundfontRate(std::uint32_t ticksPerSecond, std::uint32_t outputRate);
+
 class SoundFontPlayback final : public PlaybackSynth {
  public:
   SoundFontPlayback(std::unique_ptr<audio::SoundFontSynth> synth, std::uint32_t rate);

@@ -42,10 +42,10 @@ std::string displayed(const std::string& output) { return output == kStandardOut
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
   const play::RenderOptions& render = options.render;
   if (render.synth == play::SynthKind::SoundFont) {
-    std::unique_ptr<audio::SoundFontSynth> synth =
-        audio::SoundFontSynth::open(setup.soundfont, render.sampleRate, error);
+    const std::uint32_t rate = play::soundfontRate(render.ticksPerSecond, render.sampleRate);
+    std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::open(setup.soundfont, rate, error);
     if (!synth) return nullptr;
-    return std::make_unique<play::SoundFontPlayback>(std::move(synth), render.sampleRate);
+    return std::make_unique<play::SoundFontPlayback>(std::move(synth), rate);
   }
   return std::make_unique<play::OplPlayback>(
       *setup.bank, render.synth == play::SynthKind::Opl3 ? opl::OplMode::Opl3 : opl::OplMode::Opl2);
