@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/player_runs.h"
+#include "support/signal_measure.h"
 #include "support/wad_writer.h"
 
 namespace scorevue::testing {
@@ -179,7 +180,9 @@ void writeBankWads(const TempDir& dir) {
   dir.write("game.wad", makeWad({{"D_ONE", heldNote(0, 60)}, {"GENMIDI", bank}, {"D_TWO", heldNote(0, 64)}}));
   dir.write("nobank.wad", makeWad({{"D_THREE", heldNote(0, 67)}}));
   std::filesystem::create_directory(dir.path() / "wads");
-  dir.write("wads/freedoom2.wad", makeWad({{"GENMIDI", bank}}));
+  // Its bank plays every record at note 32, 103.74 Hz, as no other does.
+  const std::vector<std::uint8_t> fixed = makeTestGenmidi([](std::size_t, opl::Instrument& i) { makeFixed(i, 32); });
+  dir.write("wads/freedoom2.wad", makeWad({{"GENMIDI", fixed}}));
 }
 
 TEST(Banks, AnArchivesOwnBankPlaysItsScoresAndDoomWadDirIsTheFallback) {
@@ -199,7 +202,8 @@ TEST(Banks, AnArchivesOwnBankPlaysItsScoresAndDoomWadDirIsTheFallback) {
   const RunResult fallback =
       runBinary("/usr/bin/env", {"DOOMWADDIR=" + wads, kPlayer.string(), "nobank.wad:D_THREE"}, setup);
   ASSERT_EQ(fallback.status, 0) << fallback.err;
-  EXPECT_GT(rms(readSound(dir.path() / "D_THREE.wav").channel(0, 4410, 44100)), 0.05);
+  const std::vector<float> played = readSound(dir.path() / "D_THREE.wav").channel(0, 8820, 44100);
+  EXPECT_NEAR(fundamentalHz(played, 44100), registerHz(547, 2), 0.1);
 }
 
 TEST(Banks, WithNoBankAnywhereNothingIsRendered) {
