@@ -1,51 +1,95 @@
-// Resampling, the fade and the silence watch of the rendered frames.
+// Resampling, the fade and the sink's writes, on the writing thread.
 #include "play/output_stage.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "audio/resampler.h"
 
 namespace scorevue::play {
-namespace {
-
-// -90 dBFS: a stretch whose swing stays below it is silence (a swing of
-// one step of 16 bits is below).
-constexpr float kSilence = 3.1622776e-5f;
-
-}  // namespace
 
 OutputStage::OutputStage(double synthRate, std::uint32_t outputRate, FrameSink& sink) : sink_(sink) {
-  if (synthRate == static_cast<double>(outputRate)) return;
-  resampler_ = std::make_unique<audio::Resampler>(synthRate, static_cast<double>(outputRate));
-  if (!resampler_->ok()) error_ = resampler_->error();
+  if (synthRate != static_cast<double>(outputRate)) {
+    resampler_ = std::make_unique<audio::Resampler>(synthRate, static_cast<double>(outputRate));
+    if (!resampler_->ok()) {
+      error_ = resampler_->error();
+      return;
+    }
+  }
+  filling_.reserve(2 * kBlockFrames);
+  writer_ = std::thread([this] { write(); });
 }
 
-OutputStage::~OutputStage() = default;
+OutputStage::~OutputStage() { finish(); }
 
 void OutputStage::fadeOut(std::uint64_t start, std::uint64_t end) {
   fadeStart_ = std::min(start, end);
   fadeEnd_ = end;
 }
 
-bool OutputStage::push(std::span<const float> frames) {
-  if (resampler_) {
-    resampled_.clear();
-    resampler_->process(frames, resampled_);
-    return deliver(resampled_);
+void OutputStage::push(std::span<const float> frames) {
+  while (!frames.empty()) {
+    const std::size_t room = 2 * kBlockFrames - filling_.size();
+    const std::size_t taken = std::min(room, frames.size());
+    filling_.insert(filling_.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(taken));
+    frames = frames.subspan(taken);
+    if (filling_.size() == 2 * kBlockFrames) hand(std::move(filling_));
   }
-  copy_.assign(frames.begin(), frames.end());
-  return deliver(copy_);
+}
+
+void OutputStage::hand(std::vector<float> block) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kQueuedBlocks; });
+  queue_.push_back(std::move(block));
+  if (!spare_.empty()) {
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  filling_.clear();
+  filling_.reserve(2 * kBlockFrames);
+  lock.unlock();
+  changed_.notify_all();
 }
 
 void OutputStage::finish() {
-  if (!resampler_) return;
-  resampled_.clear();
-  resampler_->finish(resampled_);
-  deliver(resampled_);
+  if (!writer_.joinable()) return;
+  if (!filling_.empty()) hand(std::move(filling_));
+  {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
 }
 
-bool OutputStage::deliver(std::span<float> frames) {
+void OutputStage::write() {
+  while (true) {
+    std::vector<float> block;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
+      if (queue_.empty()) break;
+      block = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    if (resampler_) {
+      resampled_.clear();
+      resampler_->process(block, resampled_);
+      deliver(resampled_);
+    } else {
+      deliver(block);
+    }
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(block));
+  }
+  if (resampler_) {
+    resampled_.clear();
+    resampler_->finish(resampled_);
+    deliver(resampled_);
+  }
+}
+
+void OutputStage::deliver(std::span<float> frames) {
   if (skip_ > 0) {
     const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, frames.size() / 2));
     skip_ -= dropped;
@@ -63,22 +107,9 @@ bool OutputStage::deliver(std::span<float> frames) {
       frames[2 * i + 1] *= gain;
     }
   }
-  // Silence is no sound about a steady level: the chip's silence is a
-  // small offset, not zero.
-  bool silent = true;
-  for (std::size_t side = 0; side < 2 && silent; ++side) {
-    float low = 0, high = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const float sample = frames[2 * i + side];
-      low = i == 0 ? sample : std::min(low, sample);
-      high = i == 0 ? sample : std::max(high, sample);
-    }
-    silent = (high - low) / 2 < kSilence;
-  }
-  if (count == 0 || failed_) return silent;
-  if (!sink_.write(frames.first(2 * count))) failed_ = true;
+  if (count == 0 || failed()) return;
+  if (!sink_.write(frames.first(2 * count))) failed_.store(true, std::memory_order_relaxed);
   written_ += count;
-  return silent;
 }
 
 }  // namespace scorevue::play

@@ -1,13 +1,20 @@
 // The synthesizer's frames on their way out: resampled to the output rate
 // where the synthesizer has its own, faded out at the end of the music,
-// watched for silence, and handed to the sink in order.
+// and handed to the sink in order. That work runs on a thread of its own,
+// beside the synthesizer's, taking the frames in blocks through a short
+// queue: the output is the same, in less time.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "play/frame_sink.h"
@@ -28,38 +35,49 @@ class OutputStage {
   // Why the stage cannot work (the resampler would not start); empty when it can.
   const std::string& error() const { return error_; }
 
-  // The first `frames` output frames are dropped (they lie before the start).
+  // Before the first frames: the first `frames` output frames are dropped
+  // (they lie before the start), and the output fades from full level at
+  // `start` to nothing at `end` (output frames), nothing after `end` written.
   void skip(std::uint64_t frames) { skip_ = frames; }
-  // The output fades from full level at `start` to nothing at `end` (output
-  // frames); nothing after `end` is written.
   void fadeOut(std::uint64_t start, std::uint64_t end);
 
-  // Stereo frames at the synthesizer's rate. Returns whether the output
-  // frames they gave were silent: no swing above -90 dBFS about their level.
-  bool push(std::span<const float> frames);
-  // The frames the resampler still holds, written out.
+  // Stereo frames at the synthesizer's rate, copied; waits while the queue is full.
+  void push(std::span<const float> frames);
+  // Every frame out, the resampler's last ones too; the writing thread ends.
   void finish();
 
-  // Output frames written so far.
+  // Output frames written, once finished.
   std::uint64_t written() const { return written_; }
-  // Whether the fade's end has been reached: nothing more will be written.
-  bool full() const { return fadeEnd_ && written_ >= *fadeEnd_; }
-  // Whether the sink refused frames.
-  bool failed() const { return failed_; }
+  // Whether the sink refused frames (at any time: the synthesizer can stop).
+  bool failed() const { return failed_.load(std::memory_order_relaxed); }
 
  private:
-  bool deliver(std::span<float> frames);
+  static constexpr std::size_t kBlockFrames = 4096;
+  static constexpr std::size_t kQueuedBlocks = 4;
+
+  void hand(std::vector<float> block);  // to the writing thread
+  void write();                         // the writing thread's loop
+  void deliver(std::span<float> frames);
 
   FrameSink& sink_;
   std::unique_ptr<audio::Resampler> resampler_;
-  std::vector<float> resampled_;
-  std::vector<float> copy_;
   std::string error_;
-  std::uint64_t written_ = 0;
   std::uint64_t skip_ = 0;
   std::optional<std::uint64_t> fadeStart_;
   std::optional<std::uint64_t> fadeEnd_;
-  bool failed_ = false;
+
+  std::vector<float> filling_;  // the block being filled, on the synthesizer's side
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<float>> queue_;
+  std::vector<std::vector<float>> spare_;  // blocks written, to be filled again
+  bool ended_ = false;
+  std::thread writer_;
+
+  // The writing thread's own.
+  std::vector<float> resampled_;
+  std::uint64_t written_ = 0;
+  std::atomic<bool> failed_ = false;
 };
 
 }  // namespace scorevue::play

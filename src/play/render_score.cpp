@@ -27,6 +27,26 @@ struct LengthCounter : EventConsumer {
   std::uint64_t ticks = 0;
 };
 
+// -90 dBFS: a stretch whose swing stays below it is silence (a swing of
+// one step of 16 bits is below; the chip's silence is a small offset, not
+// zero).
+constexpr float kSilence = 3.1622776e-5f;
+
+// Frames made past the end of a fade.
+constexpr std::size_t kPastTheFade = 64;
+
+bool silentFrames(std::span<const float> stereo) {
+  for (std::size_t side = 0; side < 2; ++side) {
+    float low = stereo[side], high = stereo[side];
+    for (std::size_t i = side; i < stereo.size(); i += 2) {
+      low = std::min(low, stereo[i]);
+      high = std::max(high, stereo[i]);
+    }
+    if ((high - low) / 2 >= kSilence) return false;
+  }
+  return true;
+}
+
 // The frames of the synthesizer, made in pieces that end where the next
 // event is due.
 class Renderer {
@@ -34,16 +54,16 @@ class Renderer {
   Renderer(PlaybackSynth& synth, OutputStage& stage) : synth_(synth), stage_(stage) {}
 
   void renderTo(std::uint64_t sample) {
-    while (made_ < sample && !stage_.failed() && !stage_.full()) {
-      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece));
-      push(count);
-    }
+    while (made_ < sample && !stage_.failed())
+      push(static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece)));
   }
-  // One more piece; whether all of the output it gave was silent.
+  // One more piece; whether it was silent.
   bool push(std::size_t count) {
     synth_.render(frames_.data(), count);
     made_ += count;
-    return stage_.push({frames_.data(), 2 * count});
+    const std::span<const float> piece(frames_.data(), 2 * count);
+    stage_.push(piece);
+    return silentFrames(piece);
   }
 
   static constexpr std::size_t kPiece = 1024;
@@ -175,10 +195,10 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   renderer.renderTo(clock.synthFrame(end, synthRate));
 
   if (fading) {
-    // The fade ends the output: on until its last frame is out (the
-    // resampler holds a few back), a second at most.
-    for (std::uint64_t more = 0; !stage.full() && !stage.failed() && more < synthRate; more += Renderer::kPiece)
-      renderer.push(Renderer::kPiece);
+    // The fade ends the output: a few frames more, so that its last one
+    // comes out of the resampler whatever its rounding.
+    renderer.push(kPastTheFade);
+    stage.finish();
   } else {
     synth.stop();
     // The tails, in pieces of 10 ms, until one is silent (or the
