@@ -12,6 +12,9 @@
 
 #include "support/player_runs.h"
 #include "support/signal_measure.h"
+#ifdef SCOREVUE_HAVE_LIBZIP
+#include "support/zip_writer.h"
+#endif
 #include "support/wad_writer.h"
 
 namespace scorevue::testing {
@@ -173,6 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "Try 'scoreplay --help' for more information.\n"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
+TEST(Pipes, AScoreOnAPipeIsReadOnlyAsFarAsItCanBePlayed) {
+  // A pipe that would go on for ever is refused at 64 MiB, not read until
+  // memory runs out.
+  TempDir dir;
+  dir.write("bank.op2", makeTestGenmidi());
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  std::vector<unsigned char> endless = {'M', 'U', 'S', 0x1A};
+  endless.resize((64u << 20) + 4096, 0);
+  setup.stdinPieces = {endless};
+  const RunResult run = runBinary(kPlayer, {"--bank=bank.op2", "-"}, setup);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "<stdin>: error: more than 64 MiB on a pipe: too large to play\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "stdin.wav"));
+}
+
 // A bank in a WAD whose other lumps are scores; a WAD without one; and a
 // Freedoom IWAD holding just a bank, in a folder of its own.
 void writeBankWads(const TempDir& dir) {
@@ -205,6 +224,26 @@ TEST(Banks, AnArchivesOwnBankPlaysItsScoresAndDoomWadDirIsTheFallback) {
   const std::vector<float> played = readSound(dir.path() / "D_THREE.wav").channel(0, 8820, 44100);
   EXPECT_NEAR(fundamentalHz(played, 44100), registerHz(547, 2), 0.1);
 }
+
+#ifdef SCOREVUE_HAVE_LIBZIP
+TEST(Banks, APk3sGenmidiLumpPlaysItsScoresAndServesAsBank) {
+  // The bank (every record at note 32, 103.74 Hz) as genmidi.lmp, a score in a folder.
+  TempDir dir;
+  const std::vector<std::uint8_t> fixed = makeTestGenmidi([](std::size_t, opl::Instrument& i) { makeFixed(i, 32); });
+  dir.write("mod.pk3", makeZip({{"genmidi.lmp", fixed, true}, {"music/d_test.mus", heldNote(0, 60), true}}));
+  dir.write("loose.mus", heldNote(0, 60));
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult whole = runBinary(kPlayer, {"-o", "out", "mod.pk3"}, setup);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const RunResult named = runBinary(kPlayer, {"--bank=mod.pk3", "loose.mus"}, setup);
+  ASSERT_EQ(named.status, 0) << named.err;
+  for (const char* name : {"out/d_test.wav", "loose.wav"}) {
+    const std::vector<float> played = readSound(dir.path() / name).channel(0, 8820, 44100);
+    EXPECT_NEAR(fundamentalHz(played, 44100), registerHz(547, 2), 0.1) << name;
+  }
+}
+#endif
 
 TEST(Banks, WithNoBankAnywhereNothingIsRendered) {
   if (std::filesystem::exists("/usr/share/games/doom/freedoom2.wad") ||
