@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "play/render_score.h"
+#include "play/soundfont_playback.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
 
@@ -108,12 +109,9 @@ TEST(RenderTimeline, EveryEventOfATenMinuteScoreLandsOnItsRoundedSample) {
     options.sampleRate = rate;
     const Rendered run = render(score, options);
     ASSERT_TRUE(run.rendering.rendered) << run.rendering.error;
-    std::size_t checked = 0;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
+    ASSERT_GE(run.calls.size(), ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i)
       ASSERT_EQ(run.calls[i].frame, sampleOf(ticks[i], rate, 140)) << "event " << i << " at " << rate;
-      ++checked;
-    }
-    EXPECT_EQ(checked, ticks.size());
     // The end of score comes at the last delay's end, then the stop.
     ASSERT_EQ(run.calls.size(), ticks.size() + 2);
     EXPECT_EQ(run.calls[ticks.size()], (Call{sampleOf(tick, rate, 140), "event 60"}));
@@ -239,12 +237,83 @@ TEST(RenderTimeline, ALoopPastTheLongestIsCutThereWithANote) {
   EXPECT_EQ(run.rendering.notes[0], "played for its first 0:02.500, the longest a loop is played");
 }
 
+TEST(RenderTimeline, AFromPastTheEndRendersNothingAndSaysSo) {
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).release(0, 60).bytes();
+  play::RenderOptions options;
+  options.fromMilliseconds = 5000;
+  const Rendered run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  EXPECT_EQ(run.rendering.frames, 0u);
+  EXPECT_EQ(run.rendering.notes, std::vector<std::string>{"nothing to render: --from is past the end of the music"});
+}
+
+TEST(RenderTimeline, NotesAtTheOnlyTickOfAnEmptyScoreSoundTheirTails) {
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).play(1, 64, 90).bytes();
+  const Rendered run = render(score, {});
+  ASSERT_TRUE(run.rendering.rendered);
+  const std::vector<Call> expected = {{0, "event 10"}, {0, "event 11"}, {0, "event 60"}, {0, "stop"}};
+  EXPECT_EQ(run.calls, expected);
+}
+
+TEST(RenderTimeline, TheWholeRenderingIsCutAtTheLongestWithANote) {
+  // Loops of a second each, a hundred of them, cut at 2.5 s.
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).release(0, 60).bytes();
+  play::RenderOptions options;
+  options.sampleRate = 8000;
+  options.loops = 100;
+  options.longestRenderingMilliseconds = 2500;
+  const Rendered run = render(score, options);
+  ASSERT_TRUE(run.rendering.rendered);
+  EXPECT_EQ(run.rendering.frames, 20000u + 80u);
+  EXPECT_EQ(run.rendering.notes, std::vector<std::string>{"cut at 0:02.500, the longest rendering"});
+}
+
+TEST(RenderTimeline, ResampledOutputHasTheLengthOfTheMusicAtTheOutputRate) {
+  // The synthesizer at 48 000 Hz, the output at 44 100: a faded end makes
+  // the output exactly as long as the music, 2 s.
+  RecordingSynth synth(48000);
+  Frames sink;
+  play::RenderOptions options;
+  options.fadeMilliseconds = 500;
+  options.fromMilliseconds = 510;
+  const std::vector<std::uint8_t> score =
+      ScoreWriter().instrument(0, 1).wait(72).play(0, 60, 90).wait(285).release(0, 60).bytes();
+  const play::Rendering rendering = play::renderScore(openerOf(score), options, synth, sink);
+  ASSERT_TRUE(rendering.rendered);
+  // 357 ticks is 2.55 s; from 0.51 s on, 2.04 s. The note starts at tick 72.
+  EXPECT_EQ(rendering.frames, 89964u);
+  EXPECT_NEAR(sink.samples[2 * 44100], 0.5f, 0.01f);
+  EXPECT_LT(std::fabs(sink.samples.back()), 0.01f);
+}
+
 TEST(RenderTimeline, NoScoreIsAnError) {
   const std::vector<std::uint8_t> notScore = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
   const Rendered run = render(notScore, {});
   EXPECT_FALSE(run.rendering.rendered);
   EXPECT_EQ(run.rendering.error, "not a MUS score");
   EXPECT_TRUE(run.samples.empty());
+}
+
+// The SoundFont synthesizer's rate: whole 64-frame blocks a tick, near the
+// output rate, within the 8000 to 96 000 Hz it takes.
+TEST(SoundFontRate, IsWholeBlocksATickNearTheOutputRateWithinWhatTheSynthesizerTakes) {
+  struct Case {
+    std::uint32_t ticksPerSecond, outputRate, expected;
+  };
+  const Case cases[] = {
+      {140, 44100, 44800}, {140, 48000, 44800},  {140, 192000, 89600}, {140, 8000, 8960},     {1, 44100, 44096},
+      {7, 8000, 8064},     {1500, 44100, 96000}, {1501, 44100, 44100}, {2000, 192000, 96000}, {65535, 8000, 8000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(play::soundfontRate(c.ticksPerSecond, c.outputRate), c.expected)
+        << c.ticksPerSecond << " " << c.outputRate;
+  for (const std::uint32_t ticks : {1u, 7u, 70u, 139u, 140u, 1000u, 1500u})
+    for (const std::uint32_t output : {8000u, 22050u, 44100u, 48000u, 96000u, 192000u}) {
+      const std::uint32_t rate = play::soundfontRate(ticks, output);
+      EXPECT_EQ(rate % (ticks * 64), 0u) << ticks << " " << output;
+      EXPECT_GE(rate, 8000u);
+      EXPECT_LE(rate, 96000u);
+    }
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ TEST(Pipes, AScoreOnAPipeIsReadOnlyAsFarAsItCanBePlayed) {
 // A bank in a WAD whose other lumps are scores; a WAD without one; and a
 // Freedoom IWAD holding just a bank, in a folder of its own.
 void writeBankWads(const TempDir& dir) {
-  const std::vector<std::uint8_t> bank = makeTestGenmidi();
+  // Its bank plays every record at note 44, 207.48 Hz.
+  const std::vector<std::uint8_t> bank = makeTestGenmidi([](std::size_t, opl::Instrument& i) { makeFixed(i, 44); });
   dir.write("game.wad", makeWad({{"D_ONE", heldNote(0, 60)}, {"GENMIDI", bank}, {"D_TWO", heldNote(0, 64)}}));
   dir.write("nobank.wad", makeWad({{"D_THREE", heldNote(0, 67)}}));
   std::filesystem::create_directory(dir.path() / "wads");
@@ -215,7 +216,7 @@ TEST(Banks, AnArchivesOwnBankPlaysItsScoresAndDoomWadDirIsTheFallback) {
   for (const char* name : {"music/D_ONE.wav", "music/D_TWO.wav"}) {
     const Sound sound = readSound(dir.path() / name);
     ASSERT_TRUE(sound.read) << name;
-    EXPECT_GT(rms(sound.channel(0, 4410, 44100)), 0.05) << name;
+    EXPECT_NEAR(fundamentalHz(sound.channel(0, 8820, 44100), 44100), registerHz(547, 3), 0.2) << name;
   }
   const std::string wads = (dir.path() / "wads").string();
   const RunResult fallback =

@@ -1,6 +1,8 @@
 // The SoundFont synthesizer over libfluidsynth, quiet and driverless.
 #include "audio/soundfont_synth.h"
 
+#include <string>
+
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
@@ -56,7 +58,13 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::open(const std::string& sf2Path,
     error = "cannot make the synthesizer's settings";
     return nullptr;
   }
-  fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(sampleRate));
+  // A rate the synthesizer does not take would leave it at its own, and
+  // every note at the wrong pitch and speed.
+  if (fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(sampleRate)) == FLUID_FAILED) {
+    error = "the SoundFont synthesizer cannot run at " + std::to_string(sampleRate) + " Hz";
+    delete_fluid_settings(settings);
+    return nullptr;
+  }
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (synth == nullptr) {

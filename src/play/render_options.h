@@ -20,6 +20,9 @@ struct RenderOptions {
   // A loop of the score is cut at this length (a damaged score's delays
   // can run for years).
   std::uint64_t longestMilliseconds = 20ull * 60 * 1000;
+  // The whole rendering, loops included, is cut at this length: 90 minutes
+  // of 192 kHz stereo at 16 bits stay within what a WAV file can hold.
+  std::uint64_t longestRenderingMilliseconds = 90ull * 60 * 1000;
   // After the music, the release tails play until a stretch is silent, or
   // for this long at most.
   std::uint64_t longestTailMilliseconds = 3000;

@@ -154,7 +154,14 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   const Wide whole = clock.ofTick(length * options.loops);
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
-  if (end < clock.from()) {
+  const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
+  if (end > longestEnd) {
+    end = longestEnd;
+    result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestRenderingMilliseconds) +
+                           ", the longest rendering");
+  }
+  const bool pastTheEnd = end < clock.from();
+  if (pastTheEnd) {
     end = clock.from();
     result.notes.push_back("nothing to render: --from is past the end of the music");
   }
@@ -198,6 +205,9 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     // The fade ends the output: a few frames more, so that its last one
     // comes out of the resampler whatever its rounding.
     renderer.push(kPastTheFade);
+    stage.finish();
+  } else if (pastTheEnd) {
+    // Nothing lies after --from: no tails either.
     stage.finish();
   } else {
     synth.stop();

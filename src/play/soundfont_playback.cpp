@@ -29,7 +29,7 @@ std::uint8_t on(std::uint8_t kind, std::uint8_t channel) { return static_cast<st
 
 std::uint32_t soundfontRate(std::uint32_t ticksPerSecond, std::uint32_t outputRate) {
   const std::uint64_t tick = std::uint64_t{ticksPerSecond} * audio::kSynthBlockFrames;
-  if (tick > audio::kHighestSynthRate) return outputRate;
+  if (tick > audio::kHighestSynthRate) return std::clamp(outputRate, audio::kLowestSynthRate, audio::kHighestSynthRate);
   std::uint64_t blocks = std::max<std::uint64_t>(1, (outputRate + tick / 2) / tick);
   blocks = std::min(blocks, audio::kHighestSynthRate / tick);
   while (blocks * tick < audio::kLowestSynthRate) ++blocks;

@@ -29,8 +29,9 @@ class SynthMessages {
 
 // The rate the synthesizer runs at: a whole number of its blocks a tick,
 // so that every event falls on a block's start, as near the output rate as
-// it takes; the output rate itself where no such rate fits (over 1500
-// ticks a second), where events land up to a block late.
+// it takes; where no such rate fits (over 1500 ticks a second) the output
+// rate as near as the synthesizer takes it, and events land up to a block
+// late.
 std::uint32_t soundfontRate(std::uint32_t ticksPerSecond, std::uint32_t outputRate);
 
 class SoundFontPlayback final : public PlaybackSynth {

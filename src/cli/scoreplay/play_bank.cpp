@@ -30,11 +30,13 @@ BankChoice failed(std::string error) {
 BankChoice readSubject(const Subject& subject) {
   const LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return failed(subject.name + ": " + loaded.error);
-  // A bank on a pipe is read as far as a bank can go, not to the pipe's end.
+  // A bank is never larger than this, on a pipe or in a file: a pipe is
+  // not read to its end.
   const std::optional<ByteSource> whole = loaded.bytes->keptWhole(kLargestBank);
-  if (!whole && errno == EFBIG) return failed(subject.name + ": too large for an instrument bank");
+  if ((!whole && errno == EFBIG) || (whole && whole->size() > kLargestBank))
+    return failed(subject.name + ": too large for an instrument bank (more than 64 KiB)");
   if (!whole) return failed(subject.name + ": cannot be read");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(whole->size(), kLargestBank)));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(whole->size()));
   if (!whole->readAt(0, bytes)) return failed(subject.name + ": cannot be read");
   opl::BankReading reading = opl::readGenmidiBank(bytes);
   if (!reading.bank) return failed(subject.name + ": " + reading.error);
