@@ -24,6 +24,7 @@
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
+#include "play/sound_file_frames.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ double secondsSince(Clock::time_point from) { return std::chrono::duration<doubl
 class DroppedFrames final : public play::FrameSink {
  public:
   bool write(std::span<const float> /*stereo*/) override { return true; }
-};
-
-// The frames into a FLAC file's bytes.
-class FlacFrames final : public play::FrameSink {
- public:
-  explicit FlacFrames(audio::SoundFileWriter& writer) : writer_(writer) {}
-  bool write(std::span<const float> stereo) override { return writer_.write(stereo); }
-
- private:
-  audio::SoundFileWriter& writer_;
 };
 
 // The synthesizer, its time in the driver (events) and in the chip
@@ -89,7 +80,7 @@ std::optional<RenderTime> renderOnce(const std::shared_ptr<const std::vector<std
                                      const opl::GenmidiBank& bank, audio::SoundFileWriter* writer) {
   const play::ScoreOpener open = [&score] { return std::make_unique<ScoreFile>(score); };
   DroppedFrames dropped;
-  std::optional<FlacFrames> flac;
+  std::optional<play::SoundFileFrames> flac;
   if (writer != nullptr) flac.emplace(*writer);
   play::FrameSink& sink = writer != nullptr ? static_cast<play::FrameSink&>(*flac) : dropped;
   const auto start = Clock::now();

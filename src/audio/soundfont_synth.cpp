@@ -50,6 +50,11 @@ std::string takeLastError() {
 
 }  // namespace
 
+bool isSoundFont(const std::string& path) {
+  quietLog();
+  return fluid_is_soundfont(path.c_str()) != 0;
+}
+
 std::unique_ptr<SoundFontSynth> SoundFontSynth::open(const std::string& sf2Path, std::uint32_t sampleRate,
                                                      std::string& error) {
   quietLog();
@@ -77,7 +82,7 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::open(const std::string& sf2Path,
   // Only a SoundFont goes to the loader: other files reach libinstpatch,
   // which complains on standard error.
   oneLoadingThread();
-  if (!fluid_is_soundfont(sf2Path.c_str()) || fluid_synth_sfload(synth, sf2Path.c_str(), 1) == FLUID_FAILED) {
+  if (!isSoundFont(sf2Path) || fluid_synth_sfload(synth, sf2Path.c_str(), 1) == FLUID_FAILED) {
     error = "cannot load SoundFont " + sf2Path + ": " + takeLastError();
     return nullptr;
   }

@@ -21,6 +21,10 @@ inline constexpr std::uint32_t kSynthBlockFrames = 64;
 inline constexpr std::uint32_t kLowestSynthRate = 8000;
 inline constexpr std::uint32_t kHighestSynthRate = 96000;
 
+// Whether the file holds a SoundFont, by its first bytes (RIFF ... sfbk), as
+// the synthesizer's loader tells it.
+bool isSoundFont(const std::string& path);
+
 class SoundFontSynth {
  public:
   // The synthesizer with the SoundFont loaded, or null and `error` saying

@@ -11,7 +11,6 @@ namespace scorevue::opl {
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kKeyBits = 0x7F;
 // The percussion channel plays a record by its key, and a record without a
 // fixed note at this note.
 constexpr int kPercussionNote = 60;
@@ -72,9 +71,9 @@ void DmxDriver::event(const ScoreEvent& e) {
 
 void DmxDriver::playNote(int channel, int key, std::optional<int> volume) {
   channel &= kChannels - 1;
-  key &= kKeyBits;
+  key &= kPlayedNoteBits;
   Channel& state = channels_[static_cast<std::size_t>(channel)];
-  if (volume) state.lastNoteVolume = *volume & kKeyBits;
+  if (volume) state.lastNoteVolume = *volume & kHighestVolume;  // seven bits
   const int noteVolume = state.lastNoteVolume;
   if (noteVolume == 0) {
     releaseNote(channel, key);
@@ -94,13 +93,13 @@ void DmxDriver::playNote(int channel, int key, std::optional<int> volume) {
 }
 
 void DmxDriver::noteVolume(int channel, int volume) {
-  channels_[static_cast<std::size_t>(channel & (kChannels - 1))].lastNoteVolume = volume & kKeyBits;
+  channels_[static_cast<std::size_t>(channel & (kChannels - 1))].lastNoteVolume = volume & kHighestVolume;
 }
 
 // A release matches the low seven bits of its byte, the key a play names.
 void DmxDriver::releaseNote(int channel, int key) {
   channel &= kChannels - 1;
-  key &= kKeyBits;
+  key &= kPlayedNoteBits;
   for (int at = 0; at < lists_.allocated().size();) {
     const Voice& v = voices_[static_cast<std::size_t>(lists_.allocated()[at])];
     if (v.channel == channel && v.key == key)

@@ -10,6 +10,7 @@
 #include "output/atomic_file.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
+#include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
 #include "score/score_header.h"
 
@@ -18,16 +19,6 @@ namespace {
 
 // The most of a score on a pipe that is kept in memory to be played.
 constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
-
-// Rendered frames into the sound file.
-class SoundFileFrames final : public play::FrameSink {
- public:
-  explicit SoundFileFrames(audio::SoundFileWriter& writer) : writer_(writer) {}
-  bool write(std::span<const float> stereo) override { return writer_.write(stereo); }
-
- private:
-  audio::SoundFileWriter& writer_;
-};
 
 PlayOutcome failure(const std::string& name, const std::string& message) {
   PlayOutcome outcome;
@@ -94,7 +85,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   }
   audio::SoundFileWriter writer(*target, item.type, options.render.sampleRate);
   if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
-  SoundFileFrames frames(writer);
+  play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
   const bool closed = writer.close();
   if (!rendering.rendered && !rendering.sinkFailed) return failure(item.name, rendering.error);

@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <thread>
 
+#include "audio/soundfont_synth.h"
 #include "cli/scoreplay/play_bank.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
@@ -33,19 +32,16 @@ bool exists(const std::string& path) {
 }
 
 // Why a file is no SoundFont to load, in the system's words or by its
-// first bytes ("RIFF", a length, "sfbk"); empty when it may be one. The
-// synthesizer's own loader is not asked what is plainly no SoundFont.
+// first bytes; empty when it is one. The synthesizer's loader is not given
+// what is plainly no SoundFont.
 std::string unfitSoundfont(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   struct stat info {};
   const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-  std::array<char, 12> head{};
-  const bool read = !folder && ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
   ::close(fd);
   if (folder) return std::strerror(EISDIR);
-  if (!read || std::string_view(head.data(), 4) != "RIFF" || std::string_view(head.data() + 8, 4) != "sfbk")
-    return "not a SoundFont (no RIFF sfbk header)";
+  if (!audio::isSoundFont(path)) return "not a SoundFont (no RIFF sfbk header)";
   return {};
 }
 
