@@ -176,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "Try 'scoreplay --help' for more information.\n"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
+TEST(Pipes, AWriteThatFailsHalfwayLeavesNoFile) {
+  // The disk fills (a file size limit) after 100 KiB of a 260 KiB WAV file.
+  TempDir dir;
+  dir.write("bank.op2", makeTestGenmidi());
+  dir.write("score.mus", heldNote(0, 60));
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  setup.fileSizeLimit = 100 * 1024;
+  const RunResult run = runBinary(kPlayer, {"--bank=bank.op2", "-o", "out.wav", "score.mus"}, setup);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "score.mus: error: cannot write out.wav: File too large\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_TRUE(entry.path().filename() == "bank.op2" || entry.path().filename() == "score.mus") << entry.path();
+}
+
 TEST(Pipes, AScoreOnAPipeIsReadOnlyAsFarAsItCanBePlayed) {
   // A pipe that would go on for ever is refused at 64 MiB, not read until
   // memory runs out.
