@@ -4,10 +4,14 @@
 #include "output/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "support/run_binary.h"
 
@@ -89,6 +93,49 @@ TEST(AtomicFile, AbandonedOrFailedLeavesNothing) {
   EXPECT_TRUE(missing.failed());
   EXPECT_EQ(missing.error(), "No such file or directory");
   EXPECT_FALSE(missing.commit());
+}
+
+TEST(AtomicFile, TheTemporaryFileIsHiddenBesideTheOutputUnderANameOfItsOwn) {
+  TempDir dir;
+  const std::string path = (dir.path() / "out.bin").string();
+  AtomicFile first(path, AtomicFile::Replace::Allowed);
+  AtomicFile second(path, AtomicFile::Replace::Allowed);
+  ASSERT_FALSE(first.failed()) << first.error();
+  ASSERT_FALSE(second.failed()) << second.error();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_NE(names[0], names[1]);
+  for (const std::string& name : names) {
+    ASSERT_EQ(name.size(), std::string(".out.bin.").size() + 6) << name;
+    EXPECT_EQ(name.substr(0, 9), ".out.bin.");
+    for (char c : name.substr(9)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+  }
+}
+
+// As an ordinary new file: 0666 less the umask, whatever the umask.
+TEST(AtomicFile, TheOutputHasTheModeOfANewFileUnderTheUmask) {
+  struct Case {
+    mode_t mask;
+    fs::perms expected;
+  };
+  using P = fs::perms;
+  const Case cases[] = {
+      {022, P::owner_read | P::owner_write | P::group_read | P::others_read},
+      {077, P::owner_read | P::owner_write},
+      {002, P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read},
+  };
+  TempDir dir;
+  const mode_t old = ::umask(0);
+  for (const Case& c : cases) {
+    ::umask(c.mask);
+    const fs::path path = dir.path() / ("mask" + std::to_string(c.mask));
+    AtomicFile file(path.string(), AtomicFile::Replace::Never);
+    file.write(Bytes{1});
+    EXPECT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(fs::status(path).permissions(), c.expected) << "umask " << std::oct << c.mask;
+  }
+  ::umask(old);
 }
 
 TEST(AtomicFile, ADeviceIsWrittenInPlace) {

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -52,12 +51,11 @@ TEST_P(EndedBySignal, LeavesNoFileBehind) {
   // A header and a first event, then nothing more for now.
   const unsigned char start[] = {'M', 'U', 'S', 0x1A, 0x20, 0, 0x12, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x90, 0x3C, 0x46};
   ASSERT_EQ(::write(input[1], start, sizeof start), static_cast<ssize_t>(sizeof start));
-  // The temporary file appears once the conversion has begun.
+  // The temporary file appears once the conversion has begun; the signal
+  // follows at once, so it may come in the very instant the file is made.
   bool begun = false;
-  for (int tries = 0; tries < 500 && !begun; ++tries) {
-    begun = !namesIn(out).empty();
-    if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!begun && std::chrono::steady_clock::now() < giveUp) begun = !namesIn(out).empty();
   EXPECT_TRUE(begun) << "no temporary file appeared";
   ASSERT_EQ(::kill(child, GetParam()), 0);
   int status = 0;

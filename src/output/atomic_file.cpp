@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "output/leftovers.h"
 
@@ -17,29 +21,42 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// ".NAME.XXXXXX" in the output's folder, for mkstemp.
+// The temporary file's name: ".NAME." and six random letters and digits,
+// in the output's folder.
+constexpr std::size_t kRandomPlaces = 6;
+constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Names tried before giving up, each found taken.
+constexpr int kNameTries = 100;
+
 std::string temporaryPattern(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".XXXXXX";
+  return folder + "." + name + "." + std::string(kRandomPlaces, 'X');
+}
+
+// New random places at the end of the name, in place.
+void drawName(std::string& name) {
+  std::array<std::uint8_t, kRandomPlaces> draw{};
+  if (::getrandom(draw.data(), draw.size(), GRND_NONBLOCK) != static_cast<ssize_t>(draw.size())) {
+    // No random source: the clock's nanoseconds and the process, stirred.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                        static_cast<std::uint64_t>(now.tv_sec) * 0x9E3779B97F4A7C15u;
+    for (std::uint8_t& byte : draw) {
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<std::uint8_t>(mix >> 56);
+    }
+  }
+  for (std::size_t i = 0; i < kRandomPlaces; ++i)
+    name[name.size() - kRandomPlaces + i] = kNameLetters[draw[i] % kNameLetters.size()];
 }
 
 // Whether the path is something that exists and is written in place.
 bool isDevice(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
-}
-
-// The umask, read once: reading it means setting it, which no two threads
-// may do at once.
-mode_t processMask() {
-  static const mode_t mask = [] {
-    const mode_t old = ::umask(0);
-    ::umask(old);
-    return old;
-  }();
-  return mask;
 }
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
@@ -83,16 +100,23 @@ AtomicFile::AtomicFile(std::string path, Replace replace) : path_(std::move(path
     if (fd_ < 0) fail(errno);
     return;
   }
-  std::string pattern = temporaryPattern(path_);
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    fail(errno);
-    return;
+  // The name is among the files a fatal signal removes before the file is
+  // made, so that no instant leaves one behind. A name found taken is
+  // forgotten before another is drawn. Made as an ordinary new file is:
+  // 0666 less the umask.
+  temporary_ = temporaryPattern(path_);
+  int error = EEXIST;
+  for (int tries = 0; tries < kNameTries && error == EEXIST; ++tries) {
+    drawName(temporary_);
+    leftover_ = leftovers::remember(temporary_.c_str());
+    fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ >= 0) return;
+    error = errno;
+    leftovers::forget(leftover_);
+    leftover_ = -1;
   }
-  temporary_ = std::move(pattern);
-  leftover_ = leftovers::remember(temporary_.c_str());
-  // As an ordinary new file would be: 0666 less the umask, not mkstemp's 0600.
-  if (::fchmod(fd_, 0666 & ~processMask()) != 0) fail(errno);
+  temporary_.clear();
+  fail(error);
 }
 
 AtomicFile::~AtomicFile() { abandon(); }
