@@ -7,8 +7,6 @@
 namespace scorevue {
 namespace {
 
-std::string extensionOf(OutputFormat format) { return format == OutputFormat::Midi ? ".mid" : ".mus"; }
-
 using Subjects = FoundItems<PlannedItem>;
 
 // What keeps every score from going into the archive, if anything.
@@ -76,7 +74,7 @@ ConvPlan planConversion(const ConvOptions& options) {
     } else if (plan.format == OutputFormat::Mus) {
       item.format = OutputFormat::Mus;  // a mended rewrite
     }
-    nameOutput(item, place, extensionOf(item.format));
+    nameOutput(item, place, std::string(extensionOf<OutputFormat>(kConvFormats, item.format)));
   }
   settleOutputs(found, place, options.force);
   plan.items = std::move(found.items);

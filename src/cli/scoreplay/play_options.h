@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "audio/sound_file.h"
+#include "cli/common/output_formats.h"
+#include "cli/common/writing_options.h"
 #include "play/render_options.h"
 
 namespace scorevue {
@@ -14,18 +15,16 @@ namespace scorevue {
 // What is written: 16-bit WAV or FLAC.
 using SoundFileType = audio::SoundFormat;
 
-struct PlayOptions {
-  std::optional<std::string> output;  // -o: a file, a folder or -
-  std::optional<SoundFileType> to;    // -t; none: from -o's extension, else WAV
+// The formats, as -t and -o's extension name them; WAV when neither does.
+inline constexpr OutputFormatRow<SoundFileType> kPlayFormats[] = {
+    {"wav", SoundFileType::Wav, {".wav"}, "16-bit WAV"},
+    {"flac", SoundFileType::Flac, {".flac"}, "16-bit FLAC"},
+};
+
+struct PlayOptions : WritingOptions<SoundFileType> {
   play::RenderOptions render;
   std::optional<std::string> bank;       // --bank
   std::optional<std::string> soundfont;  // --soundfont
-  bool force = false;
-  bool quiet = false;
-  unsigned jobs = 0;  // 0: one per core
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> files;
 };
 
 // The options, or none after a usage error, which has been written to `err`.

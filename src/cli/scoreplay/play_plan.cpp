@@ -21,7 +21,7 @@ std::vector<PlayItem> planPlaying(const PlayOptions& options) {
       item.error = "not a MUS score";
       continue;
     }
-    nameOutput(item, place, type == SoundFileType::Wav ? ".wav" : ".flac");
+    nameOutput(item, place, std::string(extensionOf<SoundFileType>(kPlayFormats, type)));
   }
   settleOutputs(found, place, options.force);
   return std::move(found.items);
