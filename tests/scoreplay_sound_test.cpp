@@ -122,12 +122,14 @@ TEST(Timing, OnsetsAndReleasesStayWithinAMillisecondOverTenMinutes) {
 }
 
 // Notes 48, 50, 52 ... all at once for a second, `notesPerChannel` on
-// each channel from 0, at volume 64, so that eighteen do not clip.
+// each channel from 0 (9 left out: the header does not name it), at
+// volume 64, so that eighteen do not clip.
 std::vector<std::uint8_t> chord(int count, int notesPerChannel = 1) {
   ScoreWriter writer;
-  for (int n = 0; n < count; ++n) writer.play(n / notesPerChannel, 48 + 2 * n, 64);
+  const auto channelOf = [&](int n) { return n / notesPerChannel < 9 ? n / notesPerChannel : n / notesPerChannel + 1; };
+  for (int n = 0; n < count; ++n) writer.play(channelOf(n), 48 + 2 * n, 64);
   writer.wait(140);
-  for (int n = 0; n < count; ++n) writer.release(n / notesPerChannel, 48 + 2 * n);
+  for (int n = 0; n < count; ++n) writer.release(channelOf(n), 48 + 2 * n);
   return writer.bytes();
 }
 
