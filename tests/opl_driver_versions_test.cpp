@@ -48,7 +48,9 @@ std::uint16_t dataRegister(int voice) { return static_cast<std::uint16_t>(0xE0 +
 // Key 60 is F-number 0x2B1 at block 4, key 62 0x306.
 RegisterWrite on(int voice, int key = 60) { return {keyRegister(voice), key == 62 ? 0x33 : 0x32}; }
 RegisterWrite off(int voice, int key = 60) { return {keyRegister(voice), key == 62 ? 0x13 : 0x12}; }
-RegisterWrite loads(int voice, int recordVoice) { return {dataRegister(voice), static_cast<std::uint8_t>(recordVoice)}; }
+RegisterWrite loads(int voice, int recordVoice) {
+  return {dataRegister(voice), static_cast<std::uint8_t>(recordVoice)};
+}
 
 std::vector<RegisterWrite> keysAndLoads(const std::vector<RegisterWrite>& writes, int voices) {
   std::vector<RegisterWrite> kept;
@@ -75,8 +77,8 @@ struct VersionCase {
   const char* rule;
   DriverVersion version;
   OplMode mode;
-  std::vector<Note> before;  // played first, each taking the next free voice
-  Note note;                 // then this one
+  std::vector<Note> before;           // played first, each taking the next free voice
+  Note note;                          // then this one
   std::vector<RegisterWrite> writes;  // its key and load writes
   int inUse;                          // and the voices sounding after it
 };
@@ -99,29 +101,74 @@ TEST(DriverVersions, EachVersionsStealingAndDoubleVoices) {
       {"the lowest priority, ties to the oldest", d2, OplMode::Opl2, mixed, {0}, {off(0), on(0)}, 9},
       {"the newest of the highest channels", v19, OplMode::Opl2, lowThenHigh, {7}, {off(8), on(8)}, 9},
       {"the first of the highest channel", d1, OplMode::Opl2, lowThenHigh, {7}, {off(6), on(6)}, 9},
-      {"none at the new channel or above but the three newest: the oldest", d2, OplMode::Opl2, lowThenHigh, {7},
-       {off(0), on(0)}, 9},
+      {"none at the new channel or above but the three newest: the oldest",
+       d2,
+       OplMode::Opl2,
+       lowThenHigh,
+       {7},
+       {off(0), on(0)},
+       9},
       {"a higher priority is kept", d2, OplMode::Opl2, with(mixed, 0, {3, 2}), {2}, {off(1), on(1)}, 9},
       // When: one voice free on an OPL3, a double note.
-      {"no steal while one is free; the second voice dropped", v19, OplMode::Opl3, seventeen, {3, 1},
-       {loads(17, 0), on(17)}, 18},
-      {"two must be free on an OPL3: one stolen; second voice first", d1, OplMode::Opl3, seventeen, {3, 1},
-       {off(2), loads(17, 1), on(17), loads(2, 0), on(2)}, 18},
-      {"all but one in use and a double: one stolen", d2, OplMode::Opl3, seventeen, {3, 1},
-       {off(0), loads(17, 1), on(17), loads(0, 0), on(0)}, 18},
+      {"no steal while one is free; the second voice dropped",
+       v19,
+       OplMode::Opl3,
+       seventeen,
+       {3, 1},
+       {loads(17, 0), on(17)},
+       18},
+      {"two must be free on an OPL3: one stolen; second voice first",
+       d1,
+       OplMode::Opl3,
+       seventeen,
+       {3, 1},
+       {off(2), loads(17, 1), on(17), loads(2, 0), on(2)},
+       18},
+      {"all but one in use and a double: one stolen",
+       d2,
+       OplMode::Opl3,
+       seventeen,
+       {3, 1},
+       {off(0), loads(17, 1), on(17), loads(0, 0), on(0)},
+       18},
       // When, on an OPL2: one voice free, a double note.
-      {"no steal: the first voice on the last free one", v19, OplMode::Opl2, repeated(8, {0}), {1, 1},
-       {loads(8, 0), on(8)}, 9},
-      {"one needed on an OPL2: no steal; the first voice's data, the other dropped", d1, OplMode::Opl2,
-       repeated(8, {0}), {1, 1}, {loads(8, 0), on(8)}, 9},
-      {"all but one in use and a double: one stolen, second voice first", d2, OplMode::Opl2, repeated(8, {0}), {1, 1},
-       {off(0), loads(8, 1), on(8), loads(0, 0), on(0)}, 9},
+      {"no steal: the first voice on the last free one",
+       v19,
+       OplMode::Opl2,
+       repeated(8, {0}),
+       {1, 1},
+       {loads(8, 0), on(8)},
+       9},
+      {"one needed on an OPL2: no steal; the first voice's data, the other dropped",
+       d1,
+       OplMode::Opl2,
+       repeated(8, {0}),
+       {1, 1},
+       {loads(8, 0), on(8)},
+       9},
+      {"all but one in use and a double: one stolen, second voice first",
+       d2,
+       OplMode::Opl2,
+       repeated(8, {0}),
+       {1, 1},
+       {off(0), loads(8, 1), on(8), loads(0, 0), on(0)},
+       9},
       // The order and the data of a double note's voices, nothing in use.
       {"first voice, then second", v19, OplMode::Opl2, {}, {0, 1}, {loads(0, 0), on(0), loads(1, 1), on(1)}, 2},
-      {"second first; on an OPL2 the first voice's data on both", d1, OplMode::Opl2, {}, {0, 1},
-       {loads(0, 0), on(0), loads(1, 0), on(1)}, 2},
-      {"second first, each its own data on an OPL3", d1, OplMode::Opl3, {}, {0, 1},
-       {loads(0, 1), on(0), loads(1, 0), on(1)}, 2},
+      {"second first; on an OPL2 the first voice's data on both",
+       d1,
+       OplMode::Opl2,
+       {},
+       {0, 1},
+       {loads(0, 0), on(0), loads(1, 0), on(1)},
+       2},
+      {"second first, each its own data on an OPL3",
+       d1,
+       OplMode::Opl3,
+       {},
+       {0, 1},
+       {loads(0, 1), on(0), loads(1, 0), on(1)},
+       2},
       {"second first, each its own data", d2, OplMode::Opl2, {}, {0, 1}, {loads(0, 1), on(0), loads(1, 0), on(1)}, 2},
   };
   for (const VersionCase& c : cases) {
@@ -187,11 +234,16 @@ TEST(DriverVersions, NamesAndAliases) {
     std::optional<DriverVersion> version;
   };
   const Case cases[] = {
-      {"doom-1.9", DriverVersion::Doom19},         {"doom1-1.666", DriverVersion::Doom1v1666},
-      {"doom2-1.666", DriverVersion::Doom2v1666},  {"heretic", DriverVersion::Doom2v1666},
-      {"hexen", DriverVersion::Doom2v1666},        {"strife", DriverVersion::Doom19},
-      {"Doom-1.9", std::nullopt},                  {"doom", std::nullopt},
-      {"", std::nullopt},                          {"doom-1.9 ", std::nullopt},
+      {"doom-1.9", DriverVersion::Doom19},
+      {"doom1-1.666", DriverVersion::Doom1v1666},
+      {"doom2-1.666", DriverVersion::Doom2v1666},
+      {"heretic", DriverVersion::Doom2v1666},
+      {"hexen", DriverVersion::Doom2v1666},
+      {"strife", DriverVersion::Doom19},
+      {"Doom-1.9", std::nullopt},
+      {"doom", std::nullopt},
+      {"", std::nullopt},
+      {"doom-1.9 ", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(opl::parseDriverVersion(c.name), c.version) << c.name;
   EXPECT_EQ(opl::driverVersionName(DriverVersion::Doom19), "doom-1.9");
@@ -211,14 +263,14 @@ TEST(MusicVolume, ClipsEveryChannelsVolume) {
     std::uint8_t level;
   };
   const Case cases[] = {
-      {127, 127, 127, 0},            // nothing clipped
-      {120, 127, 127, 1},            // 127 * 250 / 512 = 62
-      {120, 127, 64, 20},            // 89 * 250 / 512 = 43
-      {120, 110, 127, 4},            // below the clip: 127 * 240 / 512 = 59
-      {120, std::nullopt, 127, 6},   // the start's 100: 127 * 230 / 512 = 57
-      {64, std::nullopt, 127, 19},   // the game's default: the start clipped to 64, 127 * 180 / 512 = 44
-      {64, 100, 127, 19},            //
-      {0, 100, 127, 63},             // 127 * 2 / 512 = 0
+      {127, 127, 127, 0},           // nothing clipped
+      {120, 127, 127, 1},           // 127 * 250 / 512 = 62
+      {120, 127, 64, 20},           // 89 * 250 / 512 = 43
+      {120, 110, 127, 4},           // below the clip: 127 * 240 / 512 = 59
+      {120, std::nullopt, 127, 6},  // the start's 100: 127 * 230 / 512 = 57
+      {64, std::nullopt, 127, 19},  // the game's default: the start clipped to 64, 127 * 180 / 512 = 44
+      {64, 100, 127, 19},           //
+      {0, 100, 127, 63},            // 127 * 2 / 512 = 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.musicVolume << " " << c.channelVolume.value_or(-1) << " " << c.noteVolume);

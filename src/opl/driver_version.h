@@ -67,9 +67,7 @@ inline constexpr std::array<DriverRules, 3> kDriverRules = {{
     {StealWhen::AllInUseOrOneForADouble, StealWhich::LowestPriority, true, false, true},
 }};
 
-constexpr const DriverRules& rulesOf(DriverVersion version) {
-  return kDriverRules[static_cast<std::size_t>(version)];
-}
+constexpr const DriverRules& rulesOf(DriverVersion version) { return kDriverRules[static_cast<std::size_t>(version)]; }
 
 // The versions' names, then the games' names that stand for them.
 struct DriverVersionName {

@@ -21,7 +21,8 @@ OplPlayback::Chips::Chips(int count) {
 }
 
 void OplPlayback::Chips::write(int chip, std::uint16_t reg, std::uint8_t value) {
-  if (chip >= 0 && static_cast<std::size_t>(chip) < chips.size()) chips[static_cast<std::size_t>(chip)]->write(reg, value);
+  if (chip >= 0 && static_cast<std::size_t>(chip) < chips.size())
+    chips[static_cast<std::size_t>(chip)]->write(reg, value);
 }
 
 OplPlayback::OplPlayback(const opl::GenmidiBank& bank, const opl::DriverOptions& options)

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "opl/driver_version.h"
 #include "opl/dmx_volume.h"
+#include "opl/driver_version.h"
 
 namespace scorevue::play {
 

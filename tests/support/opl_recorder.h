@@ -90,8 +90,7 @@ inline opl::DriverOptions driverOptions(opl::OplMode mode) {
 struct DriverRig {
   explicit DriverRig(opl::GenmidiBank b, opl::OplMode mode = opl::OplMode::Opl2)
       : DriverRig(std::move(b), driverOptions(mode)) {}
-  DriverRig(opl::GenmidiBank b, const opl::DriverOptions& options)
-      : bank(std::move(b)), driver(bank, options, chip) {}
+  DriverRig(opl::GenmidiBank b, const opl::DriverOptions& options) : bank(std::move(b)), driver(bank, options, chip) {}
   opl::GenmidiBank bank;
   RecordingSink chip;
   opl::DmxDriver driver;
