@@ -84,7 +84,7 @@ std::optional<RenderTime> renderOnce(const std::shared_ptr<const std::vector<std
   if (writer != nullptr) flac.emplace(*writer);
   play::FrameSink& sink = writer != nullptr ? static_cast<play::FrameSink&>(*flac) : dropped;
   const auto start = Clock::now();
-  play::OplPlayback synth(bank, opl::OplMode::Opl2);
+  play::OplPlayback synth(bank, play::driverOptions(play::RenderOptions{}));
   TimedSynth timed(synth);
   const play::Rendering rendering = play::renderScore(open, play::RenderOptions{}, timed, sink);
   if (writer != nullptr && !writer->close()) return std::nullopt;

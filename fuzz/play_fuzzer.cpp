@@ -1,9 +1,11 @@
 // libFuzzer target for scoreplay's FM rendering: the first input byte
-// chooses the voices (bit 0: eighteen, panned) and the loops (bit 1: two),
-// the rest is the score, played with the tests' bank of sine patches.
-// Every input must render without a crash or a hang, and every frame must
-// be a number within range (the resampler's ringing may pass full scale a
-// little; the sound file clips it).
+// chooses the voices (bit 0: eighteen, panned), the loops (bit 1: two),
+// the driver version (bits 2-3), a second chip (bit 4) and every channel
+// as written (bit 5); the rest is the score, played with the tests' bank
+// of sine patches. Every input must render without a crash or a hang, and
+// every frame must be a number within range (the resampler's ringing may
+// pass a chip's full scale a little, and two chips add up; the sound file
+// clips it).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,11 +20,15 @@ namespace {
 
 class CheckedFrames final : public scorevue::play::FrameSink {
  public:
+  explicit CheckedFrames(int chips) : highest_(1.25f * static_cast<float>(chips)) {}
   bool write(std::span<const float> stereo) override {
     for (const float sample : stereo)
-      if (!std::isfinite(sample) || std::fabs(sample) > 1.25f) std::abort();
+      if (!std::isfinite(sample) || std::fabs(sample) > highest_) std::abort();
     return true;
   }
+
+ private:
+  float highest_;
 };
 
 }  // namespace
@@ -41,9 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Long enough for many events, short enough for many inputs a second.
   options.longestMilliseconds = 1500;
   options.longestTailMilliseconds = 200;
-  scorevue::play::OplPlayback synth(bank,
-                                    (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2);
-  CheckedFrames frames;
+  scorevue::opl::DriverOptions driver;
+  driver.mode = (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2;
+  // The versions' rules and a second chip take their turns too.
+  driver.version = static_cast<scorevue::opl::DriverVersion>(((data[0] >> 2) & 3) % 3);
+  driver.chips = (data[0] & 0x10) != 0 ? 2 : 1;
+  options.headerChannels = (data[0] & 0x20) == 0;
+  scorevue::play::OplPlayback synth(bank, driver);
+  CheckedFrames frames(driver.chips);
   scorevue::play::renderScore(open, options, synth, frames);
   return 0;
 }

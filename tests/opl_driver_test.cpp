@@ -274,14 +274,14 @@ TEST(OplDriver, EventsGoToTheirCalls) {
     return e;
   };
   DriverRig rig(markedBank());
-  rig.driver.event(eventOf(0x43, 3, 127));         // volume 127 on channel 3
+  rig.driver.event(eventOf(0x43, 3, 127));         // volume 127 on channel 3, clipped at 120
   rig.driver.event(eventOf(0x23, 255));            // wheel +63
   rig.driver.event(eventOf(0x93, 0x80 | 60, 64));  // play 60 at 64, and a delay after
   auto writes = rig.chip.take();
-  EXPECT_EQ(lastWrite(writes, 0x43), 19);
+  EXPECT_EQ(lastWrite(writes, 0x43), 20);
   EXPECT_EQ(lastWrite(writes, 0xA0), 0x04);
   rig.driver.event(eventOf(0x13, 62));  // play 62 at the last volume
-  EXPECT_EQ(lastWrite(rig.chip.take(), 0x44), 19);
+  EXPECT_EQ(lastWrite(rig.chip.take(), 0x44), 20);
   for (const ScoreEvent& ignored :
        {eventOf(0x13, kEndOfFile), eventOf(0x93, 0x80 | 64, kEndOfFile), eventOf(0x43, 3, kEndOfFile), eventOf(0x53, 1),
         eventOf(0x60, 0), eventOf(0x73, 1), eventOf(0x43, 5, 0)})

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "opl/genmidi_bank.h"
+#include "play/opl_playback.h"
 #include "play/render_score.h"
 #include "play/soundfont_playback.h"
+#include "support/genmidi_writer.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
 
@@ -292,6 +295,103 @@ TEST(RenderTimeline, NoScoreIsAnError) {
   EXPECT_FALSE(run.rendering.rendered);
   EXPECT_EQ(run.rendering.error, "not a MUS score");
   EXPECT_TRUE(run.samples.empty());
+}
+
+// The score with its header's channel counts set.
+std::vector<std::uint8_t> withChannels(std::vector<std::uint8_t> score, std::uint8_t primary, std::uint8_t secondary) {
+  score[8] = primary;
+  score[9] = 0;
+  score[10] = secondary;
+  score[11] = 0;
+  return score;
+}
+
+// The score through the FM driver and the emulated chip, at its own rate.
+std::vector<float> fmSamples(const std::vector<std::uint8_t>& score, const play::RenderOptions& options,
+                             play::Rendering* rendering = nullptr) {
+  static const opl::GenmidiBank bank = *opl::readGenmidiBank(makeTestGenmidi()).bank;
+  play::OplPlayback synth(bank, play::driverOptions(options));
+  Frames sink;
+  const play::Rendering done = play::renderScore(openerOf(score), options, synth, sink);
+  EXPECT_TRUE(done.rendered) << done.error;
+  if (rendering != nullptr) *rendering = done;
+  return sink.samples;
+}
+
+// Channel 1's events: an instrument (ignored as percussion), a volume, a
+// wheel, a play of key 40 (a percussion key) and its release, beside a
+// note on channel 0.
+std::vector<std::uint8_t> channelScore(int channel) {
+  return ScoreWriter()
+      .instrument(0, 3)
+      .instrument(channel, 7)
+      .controller(channel, 3, 90)
+      .play(0, 60, 100)
+      .wheel(channel, 160)
+      .play(channel, 40, 110)
+      .wait(35)
+      .release(channel, 40)
+      .wait(35)
+      .release(0, 60)
+      .bytes();
+}
+
+TEST(HeaderChannels, AChannelTheHeaderDoesNotNamePlaysAsPercussion) {
+  play::RenderOptions options;
+  options.sampleRate = audio::kChipRate;
+  const std::vector<std::uint8_t> outside = withChannels(channelScore(1), 1, 0);
+  play::Rendering rendering;
+  const std::vector<float> played = fmSamples(outside, options, &rendering);
+  EXPECT_EQ(rendering.outsideChannel, (play::OutsideChannel{1, 1, 0}));
+  // As the same events on the percussion channel.
+  play::Rendering moved;
+  EXPECT_EQ(played, fmSamples(withChannels(channelScore(15), 1, 0), options, &moved));
+  EXPECT_EQ(moved.outsideChannel, std::nullopt);
+  // With the rule off, as written: as the score whose header names it.
+  options.headerChannels = false;
+  play::Rendering asWritten;
+  const std::vector<float> written = fmSamples(outside, options, &asWritten);
+  EXPECT_EQ(asWritten.outsideChannel, (play::OutsideChannel{1, 1, 0}));  // found all the same
+  options.headerChannels = true;
+  EXPECT_EQ(written, fmSamples(withChannels(channelScore(1), 2, 0), options));
+  EXPECT_NE(written, played);
+}
+
+TEST(HeaderChannels, TheNamedChannelsAndTheFirstOutside) {
+  struct Case {
+    std::uint8_t primary, secondary;
+    std::vector<int> channels;  // with a note each, in this order
+    std::optional<play::OutsideChannel> outside;
+  };
+  const Case cases[] = {
+      {9, 6, {0, 8, 10, 15}, std::nullopt},
+      {9, 6, {0, 9, 12}, play::OutsideChannel{9, 9, 6}},
+      {2, 0, {0, 1, 15, 4, 3}, play::OutsideChannel{4, 2, 0}},
+      {0, 0, {15, 0}, play::OutsideChannel{0, 0, 0}},
+      {3, 2, {11, 12, 2}, play::OutsideChannel{12, 3, 2}},
+      {15, 0, {14, 10}, std::nullopt},  // the primary channels run past 10
+  };
+  for (const Case& c : cases) {
+    ScoreWriter writer;
+    for (const int channel : c.channels) writer.play(channel, 60, 100);
+    const Rendered run = render(withChannels(writer.wait(1).bytes(), c.primary, c.secondary), {});
+    ASSERT_TRUE(run.rendering.rendered);
+    EXPECT_EQ(run.rendering.outsideChannel, c.outside) << int{c.primary} << " " << int{c.secondary};
+    // What the synthesizer was given: the outside channels on 15.
+    std::string expected;
+    for (const int channel : c.channels) {
+      const bool named = channel == 15 || channel < c.primary || (channel >= 10 && channel < 10 + c.secondary);
+      expected += std::string("event ") + "1" + "0123456789ABCDEF"[named ? channel : 15] + ",";
+    }
+    std::string given;
+    for (const Call& call : run.calls)
+      if (call.what.starts_with("event 1")) given += call.what + ",";
+    EXPECT_EQ(given, expected);
+  }
+  // An end of score on another channel is nothing played there.
+  std::vector<std::uint8_t> score = withChannels(ScoreWriter().play(0, 60, 100).bytes(), 1, 0);
+  score.back() = 0x63;
+  EXPECT_EQ(render(score, {}).rendering.outsideChannel, std::nullopt);
 }
 
 // The SoundFont synthesizer's rate: whole 64-frame blocks a tick, near the

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "opl/genmidi_bank.h"
+#include "play/opl_playback.h"
+#include "play/render_score.h"
+#include "support/genmidi_writer.h"
+#include "support/midi_sinks.h"
 #include "support/player_runs.h"
 #include "support/signal_measure.h"
 
@@ -122,12 +127,14 @@ TEST(Timing, OnsetsAndReleasesStayWithinAMillisecondOverTenMinutes) {
 }
 
 // Notes 48, 50, 52 ... all at once for a second, `notesPerChannel` on
-// each channel from 0, at volume 64, so that eighteen do not clip.
+// each channel from 0 (9 left out: the header does not name it), at
+// volume 64, so that eighteen do not clip.
 std::vector<std::uint8_t> chord(int count, int notesPerChannel = 1) {
   ScoreWriter writer;
-  for (int n = 0; n < count; ++n) writer.play(n / notesPerChannel, 48 + 2 * n, 64);
+  const auto channelOf = [&](int n) { return n / notesPerChannel < 9 ? n / notesPerChannel : n / notesPerChannel + 1; };
+  for (int n = 0; n < count; ++n) writer.play(channelOf(n), 48 + 2 * n, 64);
   writer.wait(140);
-  for (int n = 0; n < count; ++n) writer.release(n / notesPerChannel, 48 + 2 * n);
+  for (int n = 0; n < count; ++n) writer.release(channelOf(n), 48 + 2 * n);
   return writer.bytes();
 }
 
@@ -155,6 +162,38 @@ TEST(Voices, TheTenthNoteOnNineVoicesTakesTheHighestChannelsVoice) {
   std::vector<bool> expected(10, true);
   expected[8] = false;  // channel 8, the newest of the highest channel, is stolen
   EXPECT_EQ(heard(played.sound, 10), expected);
+}
+
+// Two chips, their outputs added: the tenth note sounds on the second,
+// where one chip steals a voice for it (the renderer in the process: the
+// tool has no switch for it yet).
+TEST(Voices, TwoChipsSoundTheTenNotesOneChipCannot) {
+  class Frames final : public play::FrameSink {
+   public:
+    bool write(std::span<const float> stereo) override {
+      samples.insert(samples.end(), stereo.begin(), stereo.end());
+      return true;
+    }
+    std::vector<float> samples;
+  };
+  const opl::GenmidiBank bank = *opl::readGenmidiBank(makeTestGenmidi()).bank;
+  const std::vector<std::uint8_t> score = chord(10);
+  for (const int chips : {1, 2}) {
+    SCOPED_TRACE(chips);
+    play::RenderOptions options;
+    options.chips = chips;
+    play::OplPlayback synth(bank, play::driverOptions(options));
+    Frames frames;
+    ASSERT_TRUE(play::renderScore(openerOf(score), options, synth, frames).rendered);
+    Sound sound;
+    sound.read = true;
+    sound.rate = 44100;
+    sound.channels = 2;
+    sound.samples = std::move(frames.samples);
+    std::vector<bool> expected(10, true);
+    if (chips == 1) expected[8] = false;
+    EXPECT_EQ(heard(sound, 10), expected);
+  }
 }
 
 TEST(Voices, EighteenNotesSoundOnTheOpl3AndNineOnTheOpl) {

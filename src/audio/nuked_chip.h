@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "opl/register_sink.h"
-
 struct _opl3_chip;
 
 namespace scorevue::audio {
@@ -16,16 +14,16 @@ namespace scorevue::audio {
 // The chip's sample rate: 3.579545 MHz / 72.
 inline constexpr std::uint32_t kChipRate = 49716;
 
-class NukedChip final : public opl::RegisterSink {
+class NukedChip final {
  public:
   // A chip just reset: every register 0, OPL2 mode.
   NukedChip();
-  ~NukedChip() override;
+  ~NukedChip();
   NukedChip(const NukedChip&) = delete;
   NukedChip& operator=(const NukedChip&) = delete;
 
   // Applies the write now: the next frame generated hears it.
-  void write(std::uint16_t reg, std::uint8_t value) override;
+  void write(std::uint16_t reg, std::uint8_t value);
   // Whether every operator's envelope has reached its end, so that nothing
   // sounds until the next key-on.
   bool silent() const;

@@ -1,9 +1,13 @@
-// How a score is rendered: which synthesizer, at what rates, which stretch
-// of it, how many times, and how it ends.
+// How a score is rendered: which synthesizer and how the music driver
+// plays, at what rates, which stretch of it, how many times, and how it
+// ends.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+#include "opl/dmx_volume.h"
+#include "opl/driver_version.h"
 
 namespace scorevue::play {
 
@@ -11,6 +15,17 @@ enum class SynthKind { Opl, Opl3, SoundFont };
 
 struct RenderOptions {
   SynthKind synth = SynthKind::Opl;
+  // The FM driver: the version whose rules it plays by; the music volume
+  // every channel's volume is clipped at, 0-127 (the game's loudest is the
+  // default; 127 clips nothing); and the chips, 1-6, each with the voices
+  // of one (the game had one: more is an extension).
+  opl::DriverVersion driverVersion = opl::DriverVersion::Doom19;
+  int musicVolume = opl::kGameMusicVolume;
+  int chips = 1;
+  // An event on a channel the score's header does not name plays on the
+  // percussion channel, as the game's driver played it (for every
+  // synthesizer); false plays every channel as written.
+  bool headerChannels = true;
   std::uint32_t sampleRate = 44100;    // of the output, 8000 to 192000
   std::uint32_t ticksPerSecond = 140;  // of the score, 1 to 65535
   std::uint64_t fromMilliseconds = 0;  // of the whole rendering, loops included

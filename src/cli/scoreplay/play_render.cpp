@@ -38,8 +38,7 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
     if (!synth) return nullptr;
     return std::make_unique<play::SoundFontPlayback>(std::move(synth), rate);
   }
-  return std::make_unique<play::OplPlayback>(
-      *setup.bank, render.synth == play::SynthKind::Opl3 ? opl::OplMode::Opl3 : opl::OplMode::Opl2);
+  return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render));
 }
 
 }  // namespace
