@@ -67,14 +67,21 @@ class ScoreClock {
     }
   }
   void setTempo(std::uint64_t tick, std::uint32_t tempo) {
+    if (tick != last_) answered_ = false;
     advance(tick);
     tempo_ = tempo;
   }
+  // Most events share their time with the one before: the last answer is
+  // kept while the clock stays at its tick (a tempo set there changes only
+  // the ticks after it).
   std::uint64_t at(std::uint64_t tick) {
+    if (answered_ && tick == last_) return answer_;
     advance(tick);
     const Wide num = total_ * rate_ * scale_;
     const Wide rounded = (2 * num + den_) / (2 * den_);
-    return rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answered_ = true;
+    return answer_;
   }
 
  private:
@@ -89,6 +96,8 @@ class ScoreClock {
   std::uint32_t tempo_ = kPreferredTempo;
   std::uint64_t last_ = 0;
   Wide total_ = 0;
+  bool answered_ = false;
+  std::uint64_t answer_ = 0;
 };
 
 struct MusEvent {
