@@ -67,14 +67,21 @@ class ScoreClock {
     }
   }
   void setTempo(std::uint64_t tick, std::uint32_t tempo) {
+    if (tick != last_) answered_ = false;
     advance(tick);
     tempo_ = tempo;
   }
+  // Most events share their time with the one before: the last answer is
+  // kept while the clock stays at its tick (a tempo set there changes only
+  // the ticks after it).
   std::uint64_t at(std::uint64_t tick) {
+    if (answered_ && tick == last_) return answer_;
     advance(tick);
     const Wide num = total_ * rate_ * scale_;
     const Wide rounded = (2 * num + den_) / (2 * den_);
-    return rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answered_ = true;
+    return answer_;
   }
 
  private:
@@ -89,6 +96,8 @@ class ScoreClock {
   std::uint32_t tempo_ = kPreferredTempo;
   std::uint64_t last_ = 0;
   Wide total_ = 0;
+  bool answered_ = false;
+  std::uint64_t answer_ = 0;
 };
 
 struct MusEvent {
@@ -212,20 +221,22 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   mus.clear();
   if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate)
     return failed("the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535");
-  SmfScore smf = readSmf(midi);
-  if (!smf.error.empty()) return failed(std::move(smf.error));
+  SmfReader reader(midi);
+  const SmfScore& smf = reader.score();
+  if (!smf.error.empty()) return failed(smf.error);
 
   ScoreClock clock(smf.division, settings.ticksPerSecond);
   Converter converter;
   std::uint64_t end = 0;
-  for (const SmfEvent& e : smf.events) {
-    const std::uint64_t tick = clock.at(e.tick);
+  SmfEvent read;
+  while (reader.next(read)) {
+    const std::uint64_t tick = clock.at(read.tick);
     if (tick > kLargestTime) return failed("the score would last longer than 2147483647 ticks");
     end = std::max(end, tick);
-    switch (e.kind) {
-      case SmfKind::Channel: converter.channel(tick, e); break;
+    switch (read.kind) {
+      case SmfKind::Channel: converter.channel(tick, read); break;
       case SmfKind::Tempo:
-        if ((smf.division & 0x8000) == 0) clock.setTempo(e.tick, e.tempo);
+        if ((smf.division & 0x8000) == 0) clock.setTempo(read.tick, read.tempo);
         break;
       case SmfKind::Meta: ++converter.dropped().metas; break;
       case SmfKind::Sysex: ++converter.dropped().sysex; break;
@@ -255,7 +266,7 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   data.push_back(static_cast<std::uint8_t>(static_cast<int>(EventType::EndOfScore) << 4));
 
   MusConversion conversion;
-  conversion.notes = std::move(smf.notes);
+  conversion.notes = smf.notes;
   droppedNotes(converter.dropped(), conversion.notes);
   if (data.size() > kLargestScoreLength) {
     const std::string over = "the score's event data is " + std::to_string(data.size()) + " bytes, " +
