@@ -293,16 +293,16 @@ TEST(Banks, TheNearestBankPlaysAndIsSaidOncePerArchive) {
             "mod.pk3:maps/own.wad: note: instrument bank mod.pk3:maps/own.wad:GENMIDI\n"
             "mod.pk3: note: instrument bank mod.pk3:GENMIDI\n"
             "bare.pk3:maps/bare.wad: note: instrument bank " +
-                wads + "/freedoom2.wad:GENMIDI\n"
-                       "scoreplay: note: instrument bank " +
+                wads +
+                "/freedoom2.wad:GENMIDI\n"
+                "scoreplay: note: instrument bank " +
                 wads + "/freedoom2.wad:GENMIDI\n");
   struct Heard {
     const char* file;
     int block;  // of F-number 547: 2 is the PK3's bank, 3 the nested WAD's, 4 the installed one
   };
   for (const Heard& heard : {Heard{"out/D_PLAIN.wav", 2}, Heard{"out/D_PLAIN2.wav", 2}, Heard{"out/D_OWN.wav", 3},
-                             Heard{"out/d_top.wav", 2}, Heard{"out/D_BARE.wav", 4},
-                             Heard{"out/loose.wav", 4}}) {
+                             Heard{"out/d_top.wav", 2}, Heard{"out/D_BARE.wav", 4}, Heard{"out/loose.wav", 4}}) {
     const Sound sound = readSound(dir.path() / heard.file);
     ASSERT_TRUE(sound.read) << heard.file;
     EXPECT_NEAR(fundamentalHz(sound.channel(0, 8820, 44100), 44100), registerHz(547, heard.block), 0.2) << heard.file;
@@ -312,8 +312,7 @@ TEST(Banks, TheNearestBankPlaysAndIsSaidOncePerArchive) {
   const RunResult named = play({"-o", "one.wav", "mod.pk3:maps/plain.wad:D_PLAIN2"});
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.err, "mod.pk3:maps/plain.wad: note: instrument bank mod.pk3:GENMIDI\n");
-  EXPECT_NEAR(fundamentalHz(readSound(dir.path() / "one.wav").channel(0, 8820, 44100), 44100), registerHz(547, 2),
-              0.2);
+  EXPECT_NEAR(fundamentalHz(readSound(dir.path() / "one.wav").channel(0, 8820, 44100), 44100), registerHz(547, 2), 0.2);
   const RunResult quiet = play({"-q", "-o", "two.wav", "mod.pk3:maps/plain.wad:D_PLAIN2"});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
