@@ -169,12 +169,48 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--from=2", "--to=1.5"},
                 3,
                 "scoreplay: --to must come after --from\nTry 'scoreplay --help' for more information.\n"},
+        // score.mus holds its note for 1.5 s. The note is why the status
+        // is 1, so -q keeps it; an existing output is left as it was.
+        Failure{"FromPastTheEnd",
+                {"--bank=bank.op2", "--from=1.501"},
+                1,
+                "score.mus: note: nothing to render: --from is past the end of the music\n"},
+        Failure{"FromPastTheEndQuietOverAFile",
+                {"--bank=bank.op2", "-q", "-f", "-o", "exists.wav", "--from=0:02"},
+                1,
+                "score.mus: note: nothing to render: --from is past the end of the music\n"},
         Failure{"BankWithSoundfont",
                 {"--synth=soundfont", "--bank=bank.op2"},
                 3,
                 "scoreplay: --bank is for the FM synths (--synth=opl or opl3)\n"
                 "Try 'scoreplay --help' for more information.\n"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
+
+// Nothing to render writes nothing to standard output either, and among
+// scores rendered it makes the status 1 alone.
+TEST(Output, NothingToRenderIsStatusOneWithNothingWritten) {
+  TempDir dir;
+  dir.write("bank.op2", makeTestGenmidi());
+  dir.write("short.mus", heldNote(0, 60));                                                     // 1.5 s
+  dir.write("long.mus", ScoreWriter().play(0, 60, 100).wait(140 * 3).release(0, 60).bytes());  // 3 s
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const std::string note = "short.mus: note: nothing to render: --from is past the end of the music\n";
+  const RunResult piped = runBinary(kPlayer, {"--bank=bank.op2", "--from=2", "-o", "-", "short.mus"}, setup);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, note);
+  EXPECT_EQ(piped.out, "");
+  const RunResult both =
+      runBinary(kPlayer, {"--bank=bank.op2", "--from=2", "-o", "out", "short.mus", "long.mus"}, setup);
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, note);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out/short.wav"));
+  const Sound rest = readSound(dir.path() / "out/long.wav");
+  ASSERT_TRUE(rest.read);
+  EXPECT_GE(rest.frames(), 44100u);  // the last second, and its tail
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
 
 TEST(Pipes, AWriteThatFailsHalfwayLeavesNoFile) {
   // The disk fills (a file size limit) after 100 KiB of a 260 KiB WAV file.

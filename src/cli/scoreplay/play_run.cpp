@@ -109,6 +109,7 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
   // lines come out in the plan's order, the same for any number of jobs.
   const std::size_t workers = jobs > 1 && items.size() > 1 ? std::min<std::size_t>(jobs, items.size()) : 0;
   bool failed = false;
+  bool nothing = false;
   std::size_t taken = 0;  // the outcomes come in the plan's order
   std::set<std::string> banksSaid;
   runOrderedJobs<PlayOutcome>(
@@ -116,16 +117,19 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
       [&](std::size_t i, std::size_t) { return renderItem(items[i], *options, setups[i], streams.out); },
       [&](const PlayOutcome& outcome) {
         const BankNote& bank = bankNotes[taken++];
-        if (!outcome.failed && !options->quiet && !bank.text.empty() && banksSaid.insert(bank.name).second) {
+        if (!outcome.failed && !outcome.nothing && !options->quiet && !bank.text.empty() &&
+            banksSaid.insert(bank.name).second) {
           std::string line;
           addMessageLine(line, bank.name, "note", bank.text);
           std::fwrite(line.data(), 1, line.size(), streams.err);
         }
         std::fwrite(outcome.lines.data(), 1, outcome.lines.size(), streams.err);
         failed = failed || outcome.failed;
+        nothing = nothing || outcome.nothing;
       });
   std::fflush(streams.err);
-  return failed ? kNotRendered : kRendered;
+  if (failed) return kNotRendered;
+  return nothing ? kNothingRendered : kRendered;
 }
 
 }  // namespace scorevue
