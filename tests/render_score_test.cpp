@@ -246,6 +246,7 @@ TEST(RenderTimeline, AFromPastTheEndRendersNothingAndSaysSo) {
   options.fromMilliseconds = 5000;
   const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
+  EXPECT_TRUE(run.rendering.nothing);
   EXPECT_EQ(run.rendering.frames, 0u);
   EXPECT_EQ(run.rendering.notes, std::vector<std::string>{"nothing to render: --from is past the end of the music"});
 }

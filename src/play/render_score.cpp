@@ -213,10 +213,11 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestRenderingMilliseconds) +
                            ", the longest rendering");
   }
-  const bool pastTheEnd = end < clock.from();
-  if (pastTheEnd) {
-    end = clock.from();
+  if (end < clock.from()) {
     result.notes.push_back("nothing to render: --from is past the end of the music");
+    result.nothing = true;
+    result.rendered = true;
+    return result;
   }
 
   OutputStage stage(synthRate, options.sampleRate, sink);
@@ -258,9 +259,6 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     // The fade ends the output: a few frames more, so that its last one
     // comes out of the resampler whatever its rounding.
     renderer.push(kPastTheFade);
-    stage.finish();
-  } else if (pastTheEnd) {
-    // Nothing lies after --from: no tails either.
     stage.finish();
   } else {
     synth.stop();

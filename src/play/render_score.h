@@ -33,6 +33,9 @@ struct Rendering {
   bool rendered = false;  // false: `error` says why, and what was written is to be dropped
   std::string error;
   bool sinkFailed = false;  // the sink refused frames (its own error says why)
+  // --from lies past the end of the music: no frame was made, and the
+  // sink, given none, is not to be kept (a note says so).
+  bool nothing = false;
   // What the listener should know, one line each without the name: the
   // music was cut at the longest length, or --from lies past its end.
   std::vector<std::string> notes;

@@ -125,7 +125,6 @@ void writeRollEnd(OutputBuffer& out, const RollLayout& layout, const RollExtent&
   const std::uint64_t fromSecond = (l.fromTick + l.ticksPerSecond - 1) / l.ticksPerSecond;
   const std::uint64_t toSecond = l.toTick / l.ticksPerSecond;
   const std::uint64_t step = axisStep(pixelsPerSecond, toSecond - std::min(fromSecond, toSecond));
-  const bool minutes = toSecond >= 60;
   for (std::uint64_t second = (fromSecond + step - 1) / step * step; second <= toSecond; second += step) {
     const double x = l.x(second * l.ticksPerSecond);
     out.append("<line stroke=\"#000000\" x1=\"");
@@ -141,14 +140,10 @@ void writeRollEnd(OutputBuffer& out, const RollLayout& layout, const RollExtent&
     out.append("\" y=\"");
     number(out, y + 16);
     out.append("\" text-anchor=\"middle\">");
-    if (minutes) {
-      number(out, second / 60);
-      out.append(second % 60 < 10 ? ":0" : ":");
-      number(out, second % 60);
-    } else {
-      number(out, second);
-      out.append(" s");
-    }
+    // Minutes and seconds, for a short score as for one of hours: "0:05", "97:30".
+    number(out, second / 60);
+    out.append(second % 60 < 10 ? ":0" : ":");
+    number(out, second % 60);
     out.append("</text>\n");
   }
   // The legend: each channel that plays, its colour and its instruments.

@@ -142,6 +142,14 @@ NamedSubject openSubject(const std::string& argument, const FileOpener& openFile
   return {std::nullopt, systemError(error)};
 }
 
+std::optional<FoundSubjects> archiveScores(const Subject& archive) {
+  FoundSubjects found;
+  Tally tally;
+  if (!addArchive(archive, found, tally, false, false)) return std::nullopt;
+  found.unreadable = !found.messages.empty();
+  return found;
+}
+
 FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi) {
   FoundSubjects found;
   for (const std::string& argument : arguments) {

@@ -23,8 +23,8 @@ OptionParser playParser(PlayOptions& options) {
                       "After the last loop the release tails play on until the output is silent, or\n"
                       "for 3 seconds at most.\n"
                       "\n"
-                      "Exit status: 0 every score rendered, 2 a FILE or the bank could not be read\n"
-                      "or an output could not be written, 3 bad usage.\n");
+                      "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
+                      "the bank could not be read or an output could not be written, 3 bad usage.\n");
   const WritingTexts texts{
       .outputHelp =
           "with one score, the file to write (- for standard output: WAV, or FLAC with -t flac); with "
@@ -35,13 +35,14 @@ OptionParser playParser(PlayOptions& options) {
   };
   addOutputOptions<SoundFileType>(parser, options, kPlayFormats, texts);
   parser.choice<play::SynthKind>(0, "synth", "SYNTH", "synth",
-                                 {{"opl", play::SynthKind::Opl, "9 voices, mono"},
-                                  {"opl3", play::SynthKind::Opl3, "18 voices, stereo"},
+                                 {{"opl", play::SynthKind::Opl, "OPL2, 9 voices, the same sound on both sides"},
+                                  {"opl3", play::SynthKind::Opl3, "18 voices, panned"},
                                   {"soundfont", play::SynthKind::SoundFont, ""}},
                                  {}, "{}", render.synth);
   parser.text(0, "bank", "FILE",
               "the FM instrument bank: a GENMIDI lump, an OP2 file, or a WAD or PK3 archive holding a GENMIDI lump "
-              "(default: the GENMIDI lump of the score's archive, else of an installed Freedoom IWAD)",
+              "(default: the GENMIDI lump of the score's archive, or of the PK3 holding it, else of an installed "
+              "Freedoom IWAD)",
               options.bank, "wants a file name");
   parser.text(0, "soundfont", "FILE", "the SoundFont for --synth=soundfont (default: the system's default-GM.sf2)",
               options.soundfont, "wants a file name");

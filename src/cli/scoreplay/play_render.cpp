@@ -86,6 +86,14 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
   play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
+  PlayOutcome outcome;
+  if (rendering.nothing) {
+    // No file, and nothing on standard output: the temporary file goes with
+    // `file` or `target`. The note is why the status is not 0, so -q keeps it.
+    outcome.nothing = true;
+    for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
+    return outcome;
+  }
   const bool closed = writer.close();
   if (!rendering.rendered && !rendering.sinkFailed) return failure(item.name, rendering.error);
   if (!rendering.rendered || !closed)
@@ -96,7 +104,6 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   } else if (!file->commit()) {
     return failure(item.name, "cannot write " + item.output + ": " + file->error());
   }
-  PlayOutcome outcome;
   if (!options.quiet)
     for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;

@@ -19,8 +19,9 @@ struct PlaySetup {
 };
 
 struct PlayOutcome {
-  bool failed = false;  // not rendered, or not written: `lines` has the error
-  std::string lines;    // "NAME: note: ..." and "NAME: error: ..." lines, as printed
+  bool failed = false;   // not rendered, or not written: `lines` has the error
+  bool nothing = false;  // nothing to render (--from past the end): nothing written, `lines` has the note
+  std::string lines;     // "NAME: note: ..." and "NAME: error: ..." lines, as printed
 };
 
 // `out` is standard output, for an item whose output is kStandardOutputName.

@@ -16,7 +16,8 @@ OptionParser rollParser(RollArguments& arguments) {
   OptionParser parser("scoreroll",
                       "Usage: scoreroll [OPTION]... FILE|ARCHIVE:LUMP|-\n"
                       "Draw a MUS score as a piano roll, a standalone SVG picture.\n",
-                      "Exit status: 0 drawn, 2 not readable or not a score, 3 bad usage.\n");
+                      "Exit status: 0 drawn, 1 nothing to draw, 2 not readable or not a score, 3 bad\n"
+                      "usage.\n");
   parser.text('o', "output", "FILE", "write the SVG here (default: standard output)", arguments.output);
   addRateOption(parser, "ticks per second", roll.ticksPerSecond);
   parser.value('c', "channels", "LIST", "draw these channels only, such as 0-3,15", [&roll](std::string_view text) {

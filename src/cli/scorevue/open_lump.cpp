@@ -3,7 +3,6 @@
 
 #include "cli/scorevue/open_score.h"
 #include "cli/scorevue/upper_case.h"
-#include "subjects/archive.h"
 #include "subjects/subjects.h"
 
 namespace scorevue {
@@ -44,21 +43,17 @@ NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, b
 
 std::optional<std::string> archiveHint(const Subject& subject, std::string_view shownName) {
   if (!isArchive(subject.kind)) return std::nullopt;
-  const LoadedBytes loaded = subject.load();
-  if (!loaded.bytes) return std::nullopt;
-  const OpenedArchive opened = openArchive(*loaded.bytes, subject.kind);
-  if (!opened.archive) return std::nullopt;
-  std::size_t scores = 0;
-  const ArchiveMember* first = nullptr;
-  for (const ArchiveMember& member : opened.archive->members()) {
-    if (fileKindOf(opened.archive->firstBytes(member.id, kKindBytes).bytes) != FileKind::Score) continue;
-    if (first == nullptr) first = &member;
-    ++scores;
-  }
+  // Every score a run over the archive would find: the WAD archives inside
+  // a PK3 hold scores too.
+  const std::optional<FoundSubjects> found = archiveScores(subject);
+  if (!found) return std::nullopt;
   std::string hint = std::string(shownName) + " is a " + std::string(fileKindName(subject.kind)) + " archive with ";
-  if (first == nullptr) return hint + "no MUS scores\n";
+  if (found->subjects.empty()) return hint + "no MUS scores\n";
+  const std::size_t scores = found->subjects.size();
   hint += std::to_string(scores) + (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
-  return hint + std::string(shownName) + ":" + shownMemberName(first->path) + "\n";
+  // A score's name is the archive's, a ':' and its path in the archive.
+  const std::string_view first = std::string_view(found->subjects.front().name).substr(subject.name.size() + 1);
+  return hint + std::string(shownName) + ":" + shownMemberName(first) + "\n";
 }
 
 }  // namespace scorevue
