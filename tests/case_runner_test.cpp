@@ -28,7 +28,7 @@ struct Tool {
 
 const Tool* findTool(std::string_view name) {
   static const std::array<Tool, 3> tools = {{
-      {"scorevue", scorevueBinary(), "Scorevue  Version 1.64\n"},
+      {"scorevue", scorevueBinary(), kExpectedBanner},
       {"scorecheck", scorecheckBinary(), ""},
       {"scoreroll", scorerollBinary(), ""},
   }};

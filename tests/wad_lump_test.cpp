@@ -16,8 +16,6 @@
 namespace scorevue::testing {
 namespace {
 
-constexpr std::string_view kBanner = "Scorevue  Version 1.64\n";
-
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -57,7 +55,7 @@ TEST_P(WrappedCase, ListsAsTheLooseFile) {
   const RunResult run = runScorevue(arguments, setup);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, kBanner);
+  EXPECT_EQ(run.err, kExpectedBanner);
   EXPECT_EQ(run.out, expected);
 }
 
@@ -191,12 +189,12 @@ TEST(ArchiveLumps, ArchiveAloneTellsHowToNameALump) {
     const RunResult run = runScorevue({c.archive}, setup);
     EXPECT_EQ(run.status, 5) << c.archive;
     EXPECT_EQ(run.out, "Bad file.\n") << c.archive;
-    EXPECT_EQ(run.err, std::string(kBanner) + c.hint) << c.archive;
+    EXPECT_EQ(run.err, std::string(kExpectedBanner) + c.hint) << c.archive;
   }
   // Not for a lump that is no score, nor for a file that is no archive.
   const RunResult lump = runScorevue({"music.wad:D_BEFORE"}, setup);
   EXPECT_EQ(lump.status, 5);
-  EXPECT_EQ(lump.err, kBanner);
+  EXPECT_EQ(lump.err, kExpectedBanner);
 }
 
 }  // namespace
