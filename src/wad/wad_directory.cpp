@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -17,10 +16,6 @@ constexpr std::size_t kNameSize = 8;
 std::int32_t littleEndian32(const std::uint8_t* at) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
                                    static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-bool isWadMagic(const std::uint8_t* bytes) {
-  return std::memcmp(bytes, "IWAD", 4) == 0 || std::memcmp(bytes, "PWAD", 4) == 0;
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -43,9 +38,14 @@ std::string upperName(std::string_view name) {
 
 }  // namespace
 
-bool startsAsWad(std::span<const std::uint8_t> firstBytes) {
-  return firstBytes.size() >= 4 && isWadMagic(firstBytes.data());
+std::optional<WadKind> wadKindOf(std::span<const std::uint8_t> firstBytes) {
+  if (firstBytes.size() < kIwadMagic.size()) return std::nullopt;
+  if (std::equal(kIwadMagic.begin(), kIwadMagic.end(), firstBytes.begin())) return WadKind::Iwad;
+  if (std::equal(kPwadMagic.begin(), kPwadMagic.end(), firstBytes.begin())) return WadKind::Pwad;
+  return std::nullopt;
 }
+
+bool startsAsWad(std::span<const std::uint8_t> firstBytes) { return wadKindOf(firstBytes).has_value(); }
 
 bool readLumpStart(const ReadArchiveAt& read, const LumpRange& range, std::span<std::uint8_t> into) {
   return range.size >= into.size() && read(range.start, into);
@@ -56,7 +56,7 @@ std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const Re
   directory.fileSize = archiveSize;
   std::uint8_t header[kHeaderSize];
   if (!read(0, header)) return std::nullopt;
-  if (!isWadMagic(header)) return std::nullopt;
+  if (!startsAsWad(header)) return std::nullopt;
   const std::int32_t count = littleEndian32(header + 4);
   const std::int32_t start = littleEndian32(header + 8);
   if (count < 0 || start < 0) {

@@ -63,7 +63,7 @@ bool writeWadUpdate(const WadUpdate& update, const ReadArchiveAt& readOld,
                     const std::function<void(std::span<const std::uint8_t>)>& write) {
   std::uint64_t directoryStart = kHeaderSize;
   for (const WadPiece& piece : update.pieces) directoryStart += piece.size;
-  std::vector<std::uint8_t> header = {'P', 'W', 'A', 'D'};
+  std::vector<std::uint8_t> header(kPwadMagic.begin(), kPwadMagic.end());
   put32(header, update.pieces.size());
   put32(header, directoryStart);
   write(header);

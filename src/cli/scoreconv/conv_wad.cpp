@@ -65,8 +65,10 @@ WadState wadState(const std::string& path) {
   const OpenFile file(path);
   std::uint64_t size = 0;
   std::uint8_t first[4] = {};
-  if (!file.regular(size) || !file.readAt(0, first) || !startsAsWad(first)) return WadState::Other;
-  if (first[0] == 'I') return WadState::Iwad;
+  if (!file.regular(size) || !file.readAt(0, first)) return WadState::Other;
+  const std::optional<WadKind> kind = wadKindOf(first);
+  if (!kind) return WadState::Other;
+  if (*kind == WadKind::Iwad) return WadState::Iwad;
   const std::optional<WadDirectory> directory =
       readWadDirectory(size, [&](std::uint64_t at, std::span<std::uint8_t> into) { return file.readAt(at, into); });
   return directory && !directory->damaged ? WadState::Pwad : WadState::Damaged;
