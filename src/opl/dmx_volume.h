@@ -11,7 +11,6 @@
 namespace scorevue::opl {
 
 inline constexpr int kHighestVolume = 127;
-inline constexpr int kInitialNoteVolume = 127;
 
 // Both volumes 0-127.
 constexpr std::uint8_t carrierLevel(int noteVolume, int channelVolume) {

@@ -1,6 +1,8 @@
 // Reading the WAD header and directory within the file's bounds.
 #include "wad/wad_directory.h"
 
+#include "ascii/ascii_case.h"
+
 #include <algorithm>
 #include <bit>
 #include <string>
@@ -18,22 +20,14 @@ std::int32_t littleEndian32(const std::uint8_t* at) {
                                    static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether a stored name is `wanted` (upper case, NUL-padded), ignoring case.
 // Bytes after a NUL in the stored name are padding and not compared.
 bool sameName(const std::array<char, kNameSize>& stored, const std::array<char, kNameSize>& wanted) {
   for (std::size_t i = 0; i < kNameSize; ++i) {
-    if (upper(stored[i]) != wanted[i]) return false;
+    if (asciiUpper(stored[i]) != wanted[i]) return false;
     if (wanted[i] == '\0') return true;
   }
   return true;
-}
-
-std::string upperName(std::string_view name) {
-  std::string result(name);
-  std::transform(result.begin(), result.end(), result.begin(), upper);
-  return result;
 }
 
 }  // namespace
@@ -88,7 +82,7 @@ std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const Re
 const WadLump* findLump(const WadDirectory& directory, std::string_view name) {
   if (name.size() > kNameSize) return nullptr;
   std::array<char, kNameSize> wanted{};
-  std::transform(name.begin(), name.end(), wanted.begin(), upper);
+  std::transform(name.begin(), name.end(), wanted.begin(), asciiUpper);
   for (auto lump = directory.lumps.rbegin(); lump != directory.lumps.rend(); ++lump) {
     if (sameName(lump->stored, wanted)) return &*lump;
   }
@@ -106,10 +100,10 @@ std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump&
 
 std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory) {
   std::unordered_map<std::string, std::size_t> last;
-  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[upperName(directory.lumps[i].name())] = i;
+  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[asciiUpperCased(directory.lumps[i].name())] = i;
   std::vector<const WadLump*> lumps;
   for (std::size_t i = 0; i < directory.lumps.size(); ++i)
-    if (last[upperName(directory.lumps[i].name())] == i) lumps.push_back(&directory.lumps[i]);
+    if (last[asciiUpperCased(directory.lumps[i].name())] == i) lumps.push_back(&directory.lumps[i]);
   return lumps;
 }
 

@@ -1,6 +1,8 @@
 // Laying out and writing a PWAD archive with lumps put in.
 #include "wad/wad_update.h"
 
+#include "ascii/ascii_case.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -20,12 +22,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint64_t value) {
 
 }  // namespace
 
-std::string wadLumpName(std::string_view name) {
-  std::string stored(name.substr(0, kNameSize));
-  for (char& c : stored)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return stored;
-}
+std::string wadLumpName(std::string_view name) { return asciiUpperCased(name.substr(0, kNameSize)); }
 
 WadUpdate planWadUpdate(const WadDirectory* old, const std::vector<WadLumpIn>& lumps) {
   WadUpdate update;

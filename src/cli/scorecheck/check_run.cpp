@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "check/report_json.h"
@@ -12,6 +11,7 @@
 #include "cli/common/gnu_tool.h"
 #include "cli/scorecheck/check_midi.h"
 #include "cli/scorecheck/check_options.h"
+#include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 #include "subjects/subjects.h"
 
@@ -138,7 +138,7 @@ int runScorecheck(int argc, char** argv, ToolStreams streams) {
   bool anyFound = false;
   bool unreadable = found.unreadable;
   CheckOptions resolved = *options;
-  resolved.jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  resolved.jobs = jobsOrEveryCore(options->jobs);
   Checking checking(found.subjects, resolved, err);
   checking.run(resolved.jobs, [&](const Outcome& outcome) {
     std::fwrite(outcome.text.data(), 1, outcome.text.size(), out);

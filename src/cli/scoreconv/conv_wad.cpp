@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ascii/ascii_case.h"
 #include "output/atomic_file.h"
 
 namespace scorevue {
@@ -19,10 +20,7 @@ bool hasWadExtension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   if (path.size() < start + kWadExtension.size() + 1) return false;
-  const std::string ending = path.substr(path.size() - kWadExtension.size());
-  for (std::size_t i = 0; i < ending.size(); ++i)
-    if (ending[i] != kWadExtension[i] && ending[i] != kWadExtension[i] - 'a' + 'A') return false;
-  return true;
+  return equalIgnoringAsciiCase(std::string_view(path).substr(path.size() - kWadExtension.size()), kWadExtension);
 }
 
 // An open file, closed when dropped.
