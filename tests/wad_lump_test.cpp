@@ -31,7 +31,7 @@ std::vector<std::filesystem::path> casesWithScores() {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CASES_DIR)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".case") continue;
     const CaseFile c = readCaseFile(entry.path());
-    if (c.score && std::count(c.arguments.begin(), c.arguments.end(), c.scoreFileName) == 1)
+    if (c.tool == "scorevue" && c.score && std::count(c.arguments.begin(), c.arguments.end(), c.scoreFileName) == 1)
       cases.push_back(entry.path());
   }
   std::sort(cases.begin(), cases.end());
