@@ -26,6 +26,8 @@ const LumpBytes kBefore = {"D_BEFORE", parseHexBytes("00 3C 80 3C 05 10 30 45 03
 const LumpBytes kAfter = {"D_AFTER", parseHexBytes("00 3C 90 3C 05 60 80 3C")};
 const LumpBytes kMarker = {"S_START", {}};
 
+// The scorevue cases whose arguments name their score once: each is run
+// again with the score as a lump of a WAD archive.
 std::vector<std::filesystem::path> casesWithScores() {
   std::vector<std::filesystem::path> cases;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CASES_DIR)) {
