@@ -107,7 +107,7 @@ TEST(ScorecheckUsage, VersionHelpAndCheckList) {
   TempDir dir;
   RunResult run = check(dir, {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "scorecheck 1.64\n");
+  EXPECT_EQ(run.out, "scorecheck " + std::string(kPackageVersion) + "\n");
   run = check(dir, {"-h"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.starts_with("Usage: scorecheck [OPTION]... FILE...\n")) << run.out;

@@ -70,7 +70,7 @@ TEST(ScoreconvUsage, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: scoreconv [OPTION]... FILE...\n")) << help.out;
   const RunResult version = conv(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "scoreconv 1.64\n");
+  EXPECT_EQ(version.out, "scoreconv " + std::string(kPackageVersion) + "\n");
 }
 
 TEST(ScoreconvUsage, StatusesAndMessages) {

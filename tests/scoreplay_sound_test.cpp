@@ -100,7 +100,10 @@ std::vector<SoundSpan> soundSpans(const std::vector<float>& samples, int rate) {
   return spans;
 }
 
-TEST(Timing, OnsetsAndReleasesStayWithinAMillisecondOverTenMinutes) {
+// Slow: the real tool renders ten minutes twice, half a minute in all. That
+// the clock does not drift, RenderTimeline.EveryEventOfATenMinuteScore...
+// shows in the process within a second or so; this one hears it.
+TEST(SlowTiming, OnsetsAndReleasesStayWithinAMillisecondOverTenMinutes) {
   // Notes at the start and at the end of ten minutes, at odd ticks.
   ScoreWriter writer;
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> notes = {

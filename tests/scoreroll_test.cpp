@@ -346,7 +346,7 @@ TEST(ScorerollStatus, ErrorsAndUsage) {
   }
   RunResult run = roll(dir, {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "scoreroll 1.64\n");
+  EXPECT_EQ(run.out, "scoreroll " + std::string(kPackageVersion) + "\n");
   // No output file is made for what is no score, nor when nothing is drawn;
   // a file of that name is left as it was.
   run = roll(dir, {"-o", "x.svg", "notes.txt"});

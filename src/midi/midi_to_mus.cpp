@@ -48,9 +48,9 @@ constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
 
 // A MIDI tick's exact time in score ticks, rounded once from the exact
 // total: the sum of ticks x tempo over the division and a million.
-class ScoreClock {
+class MidiTicksToScoreTicks {
  public:
-  ScoreClock(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
+  MidiTicksToScoreTicks(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
     if ((division & 0x8000) == 0) {
       den_ = static_cast<Wide>(division) * kMicroseconds;
       return;
@@ -225,7 +225,7 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   const SmfScore& smf = reader.score();
   if (!smf.error.empty()) return failed(smf.error);
 
-  ScoreClock clock(smf.division, settings.ticksPerSecond);
+  MidiTicksToScoreTicks clock(smf.division, settings.ticksPerSecond);
   Converter converter;
   std::uint64_t end = 0;
   SmfEvent read;

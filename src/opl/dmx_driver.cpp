@@ -200,7 +200,7 @@ void DmxDriver::releaseAll() {
 void DmxDriver::resetChannel(Channel& channel) {
   // The notes without a volume take the one before them in the score, so
   // from its start again as at first.
-  channel = Channel{0, std::min(kStartVolume, musicVolume_), kInitialNoteVolume, kOutputBoth, 0};
+  channel = Channel{0, std::min(kStartVolume, musicVolume_), kFirstPlayVolume, kOutputBoth, 0};
 }
 
 void DmxDriver::keyOn(int channel, int record, int recordVoice, int note, int key, int volume) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ascii/ascii_case.h"
 #include "cli/common/version.h"
 
 namespace scorevue {
@@ -46,10 +47,7 @@ std::string lowerExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string extension(path.substr(dot));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
+  return asciiLowerCased(path.substr(dot));
 }
 
 void addMessageLine(std::string& lines, std::string_view name, std::string_view kind, std::string_view message) {

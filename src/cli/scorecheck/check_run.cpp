@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "check/report_json.h"
@@ -13,6 +12,7 @@
 #include "cli/common/gnu_tool.h"
 #include "cli/scorecheck/check_midi.h"
 #include "cli/scorecheck/check_options.h"
+#include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 #include "opl/genmidi_bank.h"
 #include "subjects/subjects.h"
@@ -184,7 +184,7 @@ int runScorecheck(int argc, char** argv, ToolStreams streams) {
   bool unreadable = false;
   bool anyChecked = false;
   CheckOptions resolved = *options;
-  resolved.jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  resolved.jobs = jobsOrEveryCore(options->jobs);
   Checking checking(entries, resolved);
   checking.run(resolved.jobs, [&](const Outcome& outcome) {
     std::fwrite(outcome.messages.data(), 1, outcome.messages.size(), err);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "cli/scoreconv/conv_convert.h"
 #include "cli/scoreconv/conv_options.h"
 #include "cli/scoreconv/conv_plan.h"
+#include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 
 namespace scorevue {
@@ -20,7 +20,7 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
   if (options->version) return printVersion(streams.out, "scoreconv");
 
   const ConvPlan plan = planConversion(*options);
-  const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = jobsOrEveryCore(options->jobs);
   bool failed = false;
   bool noted = false;
   // The lumps for the archive, in argument order, written once at the end.

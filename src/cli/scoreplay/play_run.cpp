@@ -12,7 +12,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
@@ -20,6 +19,7 @@
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_render.h"
+#include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 
 namespace scorevue {
@@ -104,7 +104,7 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
     }
   }
 
-  const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = jobsOrEveryCore(options->jobs);
   // One worker is no worker: the caller renders the items itself. The
   // lines come out in the plan's order, the same for any number of jobs.
   const std::size_t workers = jobs > 1 && items.size() > 1 ? std::min<std::size_t>(jobs, items.size()) : 0;

@@ -1,8 +1,9 @@
 // Opening the score named, and the hint for an archive named alone.
 #include "cli/scorevue/open_lump.h"
 
+#include "ascii/ascii_case.h"
 #include "cli/scorevue/open_score.h"
-#include "cli/scorevue/upper_case.h"
+#include "subjects/archive.h"
 #include "subjects/subjects.h"
 
 namespace scorevue {
@@ -11,7 +12,7 @@ namespace {
 // A member name as the hint shows it: upper-cased, with bytes that a
 // terminal would take as controls shown as '?'.
 std::string shownMemberName(std::string_view name) {
-  std::string shown = upperCased(name);
+  std::string shown = asciiUpperCased(name);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   return shown;
@@ -30,7 +31,7 @@ std::unique_ptr<ScoreFile> openCopyInMemory(const ByteSource& bytes, std::size_t
 NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, bool inMemory) {
   // Every name, the archive's in ARCHIVE:MEMBER too, is opened as typed,
   // then upper-cased, then as the one entry that matches ignoring case.
-  const FileOpener opener = [](const std::string& name) { return openScore(name, upperCased(name)); };
+  const FileOpener opener = [](const std::string& name) { return openScore(name, asciiUpperCased(name)); };
   NamedScore named;
   NamedSubject found = openSubject(typedName, opener);
   if (!found.subject) return named;
