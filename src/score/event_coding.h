@@ -2,6 +2,7 @@
 // optional delay after them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,5 +54,17 @@ inline void appendDelay(std::uint64_t ticks, std::vector<std::uint8_t>& out) {
 
 // Whether a play note's data byte says that a volume byte follows.
 constexpr bool playHasVolume(int dataByte) { return (dataByte & 0x80) != 0; }
+
+// The data bytes after an event byte, by type, without a play note's volume.
+inline constexpr std::array<std::uint8_t, 8> kDataBytesOfType = {1, 1, 1, 1, 2, 1, 0, 1};
+inline constexpr unsigned kMostDataBytes = 2;
+
+constexpr unsigned dataBytesOfType(EventType type) { return kDataBytesOfType[static_cast<std::size_t>(type)]; }
+
+// The data bytes after an event byte, given the first of them: a play note
+// has its volume byte too where that byte says so.
+constexpr unsigned dataBytesOf(EventType type, int firstDataByte) {
+  return dataBytesOfType(type) + unsigned{type == EventType::PlayNote && playHasVolume(firstDataByte)};
+}
 
 }  // namespace scorevue
