@@ -47,6 +47,7 @@ ScoreWriter& ScoreWriter::gap(std::span<const std::uint8_t> bytes) {
 
 ScoreWriter& ScoreWriter::event(EventType type, int channel, int first, int second) {
   lastEvent_ = events_.size();
+  asTheyAre_ = false;
   events_.push_back(eventByte(type, channel));
   const unsigned count = dataBytesOf(type, first & 0xFF);
   if (count > 0) events_.push_back(static_cast<std::uint8_t>(first));
@@ -54,6 +55,13 @@ ScoreWriter& ScoreWriter::event(EventType type, int channel, int first, int seco
   delayAt_ = events_.size();
   delayTicks_ = 0;
   if (type == EventType::EndOfScore && !scoreLength_) scoreLength_ = events_.size();
+  return *this;
+}
+
+ScoreWriter& ScoreWriter::eventBytes(std::span<const std::uint8_t> bytes) {
+  events_.insert(events_.end(), bytes.begin(), bytes.end());
+  lastEvent_.reset();
+  asTheyAre_ = true;
   return *this;
 }
 
@@ -88,7 +96,11 @@ void ScoreWriter::writeDelay() {
   appendDelay(delayTicks_, events_);
 }
 
-std::uint64_t ScoreWriter::scoreLength() const { return scoreLength_ ? *scoreLength_ : events_.size() + 1; }
+bool ScoreWriter::addsEnd() const { return !scoreLength_ && !asTheyAre_; }
+
+std::uint64_t ScoreWriter::scoreLength() const {
+  return scoreLength_ ? *scoreLength_ : events_.size() + (addsEnd() ? 1 : 0);
+}
 
 ScoreHeader ScoreWriter::header() const {
   ScoreHeader header;
@@ -107,7 +119,7 @@ std::vector<std::uint8_t> ScoreWriter::bytes(const ScoreHeader& header) const {
   out.insert(out.end(), list_.begin(), list_.end());
   out.insert(out.end(), gap_.begin(), gap_.end());
   out.insert(out.end(), events_.begin(), events_.end());
-  if (!scoreLength_) out.push_back(eventByte(EventType::EndOfScore, 0));
+  if (addsEnd()) out.push_back(eventByte(EventType::EndOfScore, 0));
   return out;
 }
 

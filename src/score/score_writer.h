@@ -58,7 +58,14 @@ class ScoreWriter {
   // longer than the shortest too, unless a delay() adds to it.
   ScoreWriter& delayAsRead(std::span<const std::uint8_t> bytes);
 
-  // The event bytes up to and with the first end of score, or, without
+  // Event bytes as they are, for a score no writer of sound ones would make
+  // (a cut-off event, a stray byte): the writer does not look into them, so
+  // no delay() may follow them, bytes() adds no end of score after them,
+  // and, where no end of score was written before them, the score length
+  // runs to their end.
+  ScoreWriter& eventBytes(std::span<const std::uint8_t> bytes);
+
+  // The event bytes up to and with the first end of score written; without
   // one, all of them and the end of score bytes() adds.
   std::uint64_t scoreLength() const;
   // The offset of the first event.
@@ -73,12 +80,13 @@ class ScoreWriter {
   ScoreHeader header() const;
   // The whole score, under header() or a header the caller has made of it
   // (to keep a field as a file had it, say); an end of score is added
-  // where none was written.
+  // where none was written (and no event bytes were given as they are).
   std::vector<std::uint8_t> bytes() const { return bytes(header()); }
   std::vector<std::uint8_t> bytes(const ScoreHeader& header) const;
 
  private:
   void writeDelay();
+  bool addsEnd() const;  // whether bytes() adds an end of score
 
   unsigned primary_ = 0;
   unsigned secondary_ = 0;
@@ -91,6 +99,7 @@ class ScoreWriter {
   std::size_t delayAt_ = 0;
   std::uint64_t delayTicks_ = 0;
   std::optional<std::uint64_t> scoreLength_;  // set at the first end of score
+  bool asTheyAre_ = false;                    // eventBytes() gave the last of the bytes
 };
 
 }  // namespace scorevue
