@@ -32,6 +32,9 @@ struct EventByte {
 constexpr EventByte splitEventByte(int byte) {
   return {(byte & 0x80) != 0, static_cast<EventType>((byte >> 4) & 7), byte & 0x0F};
 }
+constexpr int joinEventByte(EventByte parts) {
+  return (parts.last ? 0x80 : 0) | static_cast<int>(parts.type) << 4 | (parts.channel & 0x0F);
+}
 
 // A delay in ticks: one or more bytes of seven bits each, most significant
 // group first, gathered in a signed 32-bit number that wraps; bit 7 of a

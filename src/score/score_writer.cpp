@@ -10,7 +10,7 @@ namespace {
 std::uint16_t field(std::uint64_t value) { return static_cast<std::uint16_t>(std::min(value, kLargestHeaderField)); }
 
 std::uint8_t eventByte(EventType type, int channel) {
-  return static_cast<std::uint8_t>(static_cast<unsigned>(type) << 4 | (static_cast<unsigned>(channel) & 0x0Fu));
+  return static_cast<std::uint8_t>(joinEventByte({false, type, channel}));
 }
 
 }  // namespace
