@@ -54,15 +54,16 @@ class ScoreWriter {
   // first event, which no delay can follow.
   ScoreWriter& delay(std::uint64_t ticks);
   // The last event's delay as the bytes given, which must be a whole delay
-  // (bit 7 clear on the last byte only): written as they are, a coding
-  // longer than the shortest too, unless a delay() adds to it.
+  // (bit 7 clear on the last byte only; else std::invalid_argument):
+  // written as they are, a coding longer than the shortest too, unless a
+  // delay() adds to it. Throws std::logic_error before the first event.
   ScoreWriter& delayAsRead(std::span<const std::uint8_t> bytes);
 
   // Event bytes as they are, for a score no writer of sound ones would make
   // (a cut-off event, a stray byte): the writer does not look into them, so
-  // no delay() may follow them, bytes() adds no end of score after them,
-  // and, where no end of score was written before them, the score length
-  // runs to their end.
+  // no delay() may follow them, bytes() adds no end of score where they
+  // are the last bytes written, and, where no end of score was written
+  // before them, the score length runs to their end.
   ScoreWriter& eventBytes(std::span<const std::uint8_t> bytes);
 
   // The event bytes up to and with the first end of score written; without
