@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "roll/draw_roll.h"
+#include "score/score_writer.h"
 #include "text/output_buffer.h"
 
 namespace scorevue {
@@ -19,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 // About `size` bytes: notes held over many stretches, instrument changes,
 // plays with and without volumes, percussion, and long delays now and then.
 Bytes longScore(std::size_t size, bool ended) {
-  Bytes score = {'M', 'U', 'S', 0x1A, 0, 0, 18, 0, 9, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  Bytes events;
   std::uint32_t state = 2463534242u;
   const auto next = [&] {  // xorshift
     state ^= state << 13;
@@ -27,32 +28,32 @@ Bytes longScore(std::size_t size, bool ended) {
     state ^= state << 5;
     return state;
   };
-  while (score.size() < size) {
+  while (events.size() < size) {
     const auto channel = static_cast<std::uint8_t>(next() % 5 == 0 ? 15 : next() % 6);
     const auto note = static_cast<std::uint8_t>(30 + next() % 50);
     const auto delay = static_cast<std::uint8_t>(1 + next() % 20);
     switch (next() % 8) {
-      case 7: score.insert(score.end(), {static_cast<std::uint8_t>(0x80 | channel), note, 0x81, 0x05}); break;
+      case 7: events.insert(events.end(), {static_cast<std::uint8_t>(0x80 | channel), note, 0x81, 0x05}); break;
       case 0:
-        score.insert(score.end(), {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note | 0x80),
-                                   static_cast<std::uint8_t>(next() % 128), delay});
+        events.insert(events.end(), {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note | 0x80),
+                                     static_cast<std::uint8_t>(next() % 128), delay});
         break;
       case 1:
-      case 2: score.insert(score.end(), {static_cast<std::uint8_t>(0x10 | channel), note}); break;
-      case 3: score.insert(score.end(), {static_cast<std::uint8_t>(0x80 | channel), note, delay}); break;
+      case 2: events.insert(events.end(), {static_cast<std::uint8_t>(0x10 | channel), note}); break;
+      case 3: events.insert(events.end(), {static_cast<std::uint8_t>(0x80 | channel), note, delay}); break;
       case 4:
-        score.insert(score.end(),
-                     {static_cast<std::uint8_t>(0x40 | channel), 0, static_cast<std::uint8_t>(next() % 128)});
+        events.insert(events.end(),
+                      {static_cast<std::uint8_t>(0x40 | channel), 0, static_cast<std::uint8_t>(next() % 128)});
         break;
-      case 5: score.insert(score.end(), {static_cast<std::uint8_t>(0x00 | channel), note}); break;
+      case 5: events.insert(events.end(), {static_cast<std::uint8_t>(0x00 | channel), note}); break;
       default:
-        score.insert(score.end(),
-                     {static_cast<std::uint8_t>(0xA0 | channel), static_cast<std::uint8_t>(next() % 256), 0x82, 0x00});
+        events.insert(events.end(),
+                      {static_cast<std::uint8_t>(0xA0 | channel), static_cast<std::uint8_t>(next() % 256), 0x82, 0x00});
         break;
     }
   }
-  if (ended) score.insert(score.end(), {0xE0, 0x83, 0x10, 0x11, 60, 0x21, 40});  // the end of score, then more
-  return score;
+  if (ended) events.insert(events.end(), {0xE0, 0x83, 0x10, 0x11, 60, 0x21, 40});  // the end of score, then more
+  return ScoreWriter().channels(9, 0).listInstrument(0).eventBytes(events).bytes();
 }
 
 std::string draw(const Bytes& score, RollOptions options) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/case_file.h"
+#include "support/hex_score.h"
 #include "support/run_binary.h"
 #include "support/wad_writer.h"
 
@@ -27,10 +28,7 @@ RunResult roll(const TempDir& dir, const std::vector<std::string>& arguments) {
   return runBinary(scorerollBinary(), arguments, setup);
 }
 
-// A header with one instrument (0) and the events after it.
-Bytes score(std::string_view events) {
-  return parseHexBytes("\"MUS\" 1A  00 00  12 00  01 00  00 00  01 00  00 00  00 00\n" + std::string(events));
-}
+Bytes score(std::string_view events) { return scoreOfEvents(events); }
 
 struct NoteRect {
   int channel = -1;

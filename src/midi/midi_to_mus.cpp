@@ -10,6 +10,7 @@
 #include "score/event_coding.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
+#include "score/score_writer.h"
 
 namespace scorevue {
 namespace {
@@ -18,13 +19,11 @@ using namespace midi;
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint32_t kLargestRate = 65535;
-constexpr std::uint64_t kLargestScoreLength = 65535;
 constexpr std::uint64_t kLargestTime = 0x7FFFFFFF;  // ticks a delay can add up to
 constexpr std::uint64_t kMicroseconds = 1000000;
 constexpr std::uint8_t kChannelPressure = 0xD0;
 constexpr std::uint8_t kKeyPressure = 0xA0;
 constexpr std::size_t kNamedControls = 10;
-constexpr std::array<std::uint8_t, 4> kMusMagic = {'M', 'U', 'S', 0x1A};
 
 // The MUS channel of each MIDI channel: the MUS-to-MIDI map turned round.
 constexpr std::array<std::uint8_t, 16> musChannels() {
@@ -102,8 +101,7 @@ class MidiTicksToScoreTicks {
 
 struct MusEvent {
   std::uint64_t tick = 0;
-  std::array<std::uint8_t, 3> bytes{};
-  std::uint8_t size = 0;
+  std::array<std::uint8_t, 3> bytes{};  // the event byte and the data, as many as its type takes
 };
 
 struct Dropped {
@@ -171,8 +169,8 @@ class Converter {
     MusEvent e;
     e.tick = tick;
     e.bytes[0] = static_cast<std::uint8_t>(static_cast<int>(type) << 4 | ch);
-    e.size = 1;
-    for (std::uint8_t d : data) e.bytes[e.size++] = d;
+    std::size_t at = 1;
+    for (std::uint8_t d : data) e.bytes[at++] = d;
     events_.push_back(e);
   }
 
@@ -207,11 +205,6 @@ MusConversion failed(std::string error) {
   MusConversion conversion;
   conversion.error = std::move(error);
   return conversion;
-}
-
-void word(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
 }  // namespace
@@ -251,43 +244,33 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
     neutral.bytes = {static_cast<std::uint8_t>(static_cast<int>(EventType::PitchWheel) << 4 |
                                                (events.empty() ? 0 : events.front().bytes[0] & 0x0F)),
                      static_cast<std::uint8_t>(kPitchWheelCentre), 0};
-    neutral.size = 2;
     events.insert(events.begin(), neutral);
   }
 
-  std::vector<std::uint8_t> data;
+  ScoreWriter writer;
+  writer.channels(static_cast<unsigned>(converter.primaryChannels()), 0);
+  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
+    if (converter.instruments()[k]) writer.listInstrument(static_cast<int>(k));
   for (std::size_t i = 0; i < events.size(); ++i) {
     const MusEvent& e = events[i];
+    writer.event(splitEventByte(e.bytes[0]).type, e.bytes[0] & 0x0F, e.bytes[1], e.bytes[2]);
     const std::uint64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
-    data.push_back(static_cast<std::uint8_t>(e.bytes[0] | (next > e.tick ? 0x80 : 0)));
-    data.insert(data.end(), e.bytes.begin() + 1, e.bytes.begin() + e.size);
-    if (next > e.tick) appendDelay(next - e.tick, data);
+    if (next > e.tick) writer.delay(next - e.tick);
   }
-  data.push_back(static_cast<std::uint8_t>(static_cast<int>(EventType::EndOfScore) << 4));
+  writer.endOfScore();
 
   MusConversion conversion;
   conversion.notes = smf.notes;
   droppedNotes(converter.dropped(), conversion.notes);
-  if (data.size() > kLargestScoreLength) {
-    const std::string over = "the score's event data is " + std::to_string(data.size()) + " bytes, " +
-                             std::to_string(data.size() - kLargestScoreLength) +
+  const std::uint64_t length = writer.scoreLength();
+  if (length > kLargestHeaderField) {
+    const std::string over = "the score's event data is " + std::to_string(length) + " bytes, " +
+                             std::to_string(length - kLargestHeaderField) +
                              " more than the 65535 a MUS header can give";
     if (!settings.allowLong) return failed(over);
     conversion.notes.push_back(over + ": its length is written as 65535");
   }
-
-  std::vector<int> list;
-  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
-    if (converter.instruments()[k]) list.push_back(static_cast<int>(k));
-  mus.assign(kMusMagic.begin(), kMusMagic.end());
-  word(mus, std::min<std::uint64_t>(data.size(), kLargestScoreLength));
-  word(mus, kHeaderSize + 2 * list.size());
-  word(mus, static_cast<std::uint64_t>(converter.primaryChannels()));
-  word(mus, 0);
-  word(mus, list.size());
-  word(mus, 0);
-  for (int key : list) word(mus, static_cast<std::uint64_t>(key));
-  mus.insert(mus.end(), data.begin(), data.end());
+  mus = writer.bytes();
   conversion.converted = true;
   return conversion;
 }
