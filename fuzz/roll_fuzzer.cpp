@@ -1,6 +1,11 @@
 // libFuzzer target for scoreroll's drawing: the first four input bytes
 // choose the channels drawn and the stretch of time, the rest is the score.
-// Every input that is a score must give a picture that parses as XML.
+// Covers both passes (the notes followed, the extent, the layout), the
+// notes' rectangles and titles, the rows, the percussion lane, the axis
+// and the legend; every input that is a score must give a picture that
+// parses as XML. Bounded: the time axis holds at most 16 labels, where a
+// score's long delays would otherwise give thousands of the same text (a
+// 100-byte input drew 600 KB of axis, 30 ms of writing and parsing).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.fromMilliseconds = data[2] * 100u;
   if (data[3] != 0) options.toMilliseconds = options.fromMilliseconds + data[3] * 100u;
   options.pixelsPerSecond = 5;
+  options.mostAxisLabels = 16;
   const scorevue::ScoreOpener open = []() -> std::unique_ptr<scorevue::ScoreFile> {
     const int own = ::dup(fd);
     ::lseek(own, 0, SEEK_SET);

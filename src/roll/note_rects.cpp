@@ -11,13 +11,20 @@
 
 namespace scorevue {
 
-NoteRects::NoteRects(const RollLayout& layout) : layout_(layout) {
+NoteRects::Names::Names() {
   for (int note = 0; note < 128; ++note) {
-    noteNames_[static_cast<std::size_t>(note)] = xmlText(noteName(note));
-    soundNames_[static_cast<std::size_t>(note)] = xmlText(instrumentName(percussionKey(note)));
+    notes[static_cast<std::size_t>(note)] = xmlText(noteName(note));
+    sounds[static_cast<std::size_t>(note)] = xmlText(instrumentName(percussionKey(note)));
   }
-  for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = xmlText(instrumentName(key));
+  for (int key = 0; key < 256; ++key) instruments[static_cast<std::size_t>(key)] = xmlText(instrumentName(key));
+}
 
+const NoteRects::Names& NoteRects::names() {
+  static const Names escaped;
+  return escaped;
+}
+
+NoteRects::NoteRects(const RollLayout& layout) : layout_(layout), names_(names()) {
   // Each note then writes only its place, its length and times.
   for (int channel = 0; channel < 16; ++channel) {
     rectStarts_[static_cast<std::size_t>(channel)] = "<rect class=\"note ch" + std::to_string(channel);
@@ -51,10 +58,10 @@ void NoteRects::write(OutputBuffer& out, const FollowedNote& n) const {
   out.append("\" width=\"");
   appendTenths(out, width);
   out.append(opacities_[static_cast<std::size_t>(n.volume & 0x7F)]);
-  out.append(percussion ? soundNames_[note] : noteNames_[note]);
+  out.append(percussion ? names_.sounds[note] : names_.notes[note]);
   out.append(channelTexts_[channel]);
   out.append(percussion ? std::string_view("percussion")
-                        : std::string_view(instrumentNames_[static_cast<std::size_t>(n.instrument & 0xFF)]));
+                        : std::string_view(names_.instruments[static_cast<std::size_t>(n.instrument & 0xFF)]));
   out.append(", volume ");
   appendWhole(out, static_cast<std::uint64_t>(n.volume));
   out.append(", ");

@@ -19,12 +19,18 @@ class NoteRects {
   void write(OutputBuffer& out, const FollowedNote& n) const;
 
  private:
+  // The names a note's title holds, escaped once for every picture the
+  // process draws: notes, percussion sounds (by note) and instruments (by key).
+  struct Names {
+    Names();
+    std::array<std::string, 128> notes;
+    std::array<std::string, 128> sounds;
+    std::array<std::string, 256> instruments;
+  };
+  static const Names& names();
+
   const RollLayout& layout_;
-  // The names a note's title holds, escaped once: notes, percussion sounds
-  // (by note) and instruments (by key).
-  std::array<std::string, 128> noteNames_;
-  std::array<std::string, 128> soundNames_;
-  std::array<std::string, 256> instrumentNames_;
+  const Names& names_;
   // The parts of a rectangle that its channel, row or volume fix.
   std::array<std::string, 16> rectStarts_;    // by channel
   std::array<std::string, 16> channelTexts_;  // by channel
