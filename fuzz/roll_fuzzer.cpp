@@ -2,14 +2,16 @@
 // choose the channels drawn and the stretch of time, the rest is the score.
 // Covers both passes (the notes followed, the extent, the layout), the
 // notes' rectangles and titles, the rows, the percussion lane, the axis
-// and the legend; every input that is a score must give a picture that
-// parses as XML. Bounded: the time axis holds at most 16 labels, where a
+// and the legend; every input that is a score must give a picture that is
+// well-formed XML (expat's parser, which checks all of well-formedness and
+// builds no tree). Bounded: the time axis holds at most 16 labels, where a
 // score's long delays would otherwise give thousands of the same text (a
 // 100-byte input drew 600 KB of axis, 30 ms of writing and parsing).
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <tinyxml2.h>
+#include <expat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drawn = scorevue::drawRoll(open, "fuzz & <name>", options, out);
   }
   if (!drawn) return 0;
-  tinyxml2::XMLDocument document;
-  if (document.Parse(svg.data(), svg.size()) != tinyxml2::XML_SUCCESS) {
-    std::fprintf(stderr, "not XML: %s\n", document.ErrorStr());
+  static XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_ParserReset(parser, "UTF-8");
+  if (XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), XML_TRUE) != XML_STATUS_OK) {
+    std::fprintf(stderr, "not XML: %s at line %lu\n", XML_ErrorString(XML_GetErrorCode(parser)),
+                 static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)));
     std::abort();
   }
   return 0;
