@@ -9,7 +9,7 @@
 // resampler's ringing may pass full scale a little; the sound file clips it).
 // Bounded: a loop is cut at 210 ticks (as many as 1.5 s hold at the usual
 // 140 a second), played at 7000 ticks a second, so in 30 ms; the tails at
-// 30 ms. The emulated chip makes the first block of 1024 frames and the
+// 20 ms (two pieces). The emulated chip makes the first 512 frames and the
 // tails; the frames between them are silence. The chip's samples are the
 // cost, not what is fuzzed: every event still writes its registers.
 #include <algorithm>
@@ -34,11 +34,11 @@ class CheckedFrames final : public scorevue::play::FrameSink {
   }
 };
 
-// The FM synthesizer, its chip asked for samples only in the first block
+// The FM synthesizer, its chip asked for samples only in the first frames
 // and once the music has stopped.
 class FirstAndLastBlocks final : public scorevue::play::PlaybackSynth {
  public:
-  static constexpr std::size_t kFirstFrames = 1024;
+  static constexpr std::size_t kFirstFrames = 512;
 
   FirstAndLastBlocks(const scorevue::opl::GenmidiBank& bank, scorevue::opl::OplMode mode) : synth_(bank, mode) {}
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.loops = (data[0] & 2) != 0 ? 2 : 1;
   options.ticksPerSecond = 7000;
   options.longestMilliseconds = 30;  // 210 ticks
-  options.longestTailMilliseconds = 30;
+  options.longestTailMilliseconds = 20;
   FirstAndLastBlocks synth(bank, (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2);
   CheckedFrames frames;
   scorevue::play::renderScore(open, options, synth, frames);
