@@ -1,5 +1,6 @@
 // A long score's roll, drawn a stretch at a time on helper threads, is byte
-// for byte the roll drawn in one stretch on the caller's thread.
+// for byte the roll drawn in one stretch on the caller's thread; a bound on
+// the axis's labels changes the axis alone.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -96,6 +97,37 @@ TEST(RollStretches, ThreadedStretchesDrawWhatOneStretchDraws) {
       EXPECT_TRUE(threaded == one) << ended;
     }
   }
+}
+
+// The labels of the time axis (the only texts drawn centred).
+std::size_t axisLabels(const std::string& svg) {
+  std::size_t count = 0;
+  for (std::size_t at = svg.find("text-anchor=\"middle\""); at != std::string::npos;
+       at = svg.find("text-anchor=\"middle\"", at + 1))
+    ++count;
+  return count;
+}
+
+// A longest count of axis labels takes a longer step, the picture otherwise
+// the same: one note held for an hour, drawn at 5 pixels a second.
+TEST(RollStretches, AxisLabelsAtMostTheCountAsked) {
+  const Bytes score = {'M',  'U', 'S', 0x1A, 0, 0, 18,   0,  9,    0,    0,    0,
+                       1,    0,   0,   0,    0, 0, 0x90, 60, 0x9E, 0xE1, 0x40,  // play 60, then 504 000 ticks: an hour
+                       0x00, 60,  0x60};
+  RollOptions options;
+  options.pixelsPerSecond = 5;
+  const std::string usual = draw(score, options);
+  EXPECT_EQ(axisLabels(usual), 241u);  // every 15 s, 0:00 to 60:00
+  EXPECT_NE(usual.find(">59:45</text>"), std::string::npos);
+  options.mostAxisLabels = 16;
+  const std::string few = draw(score, options);
+  EXPECT_EQ(axisLabels(few), 13u);  // every 5 minutes
+  EXPECT_NE(few.find(">55:00</text>"), std::string::npos);
+  EXPECT_EQ(few.find(">59:45</text>"), std::string::npos);
+  // Up to the axis the two are the same.
+  const std::size_t axis = usual.find("</g>");
+  ASSERT_NE(axis, std::string::npos);
+  EXPECT_EQ(usual.substr(0, axis), few.substr(0, axis));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ double RollLayout::noteTop(int channel, int note) const {
 RollLayout layOutRoll(const RollExtent& extent, std::uint64_t endTick, const RollOptions& options) {
   RollLayout layout;
   layout.ticksPerSecond = options.ticksPerSecond;
+  layout.mostAxisLabels = std::max<std::uint64_t>(1, options.mostAxisLabels);
   layout.fromTick = std::min(extent.fromTick, endTick);
   layout.toTick = std::max(layout.fromTick, std::min(extent.toTick, endTick));
   const double seconds = static_cast<double>(layout.toTick - layout.fromTick) / options.ticksPerSecond;

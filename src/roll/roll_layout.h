@@ -29,6 +29,7 @@ struct RollLayout {
   std::uint64_t fromTick = 0;  // the stretch drawn
   std::uint64_t toTick = 0;
   std::uint32_t ticksPerSecond = 140;
+  std::uint64_t mostAxisLabels = 5000;
   double pixelsPerTick = 0;
   double plotWidth = 0;
   int highNote = -1;  // the melodic rows, from the top; none when highNote < lowNote
