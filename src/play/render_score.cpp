@@ -287,4 +287,20 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   return result;
 }
 
+std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options) {
+  std::unique_ptr<ScoreFile> file = open();
+  const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
+  if (!header) return std::nullopt;
+  const ChannelRule channels(*header, options.headerChannels);
+  LengthCounter counter(channels);
+  EventDecoder decoder(*file, header->scoreStart, DecodeUntil::EndOfScore);
+  decoder.decode(counter);
+  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
+  const std::uint64_t loop = std::min(counter.ticks, longest);
+  std::uint64_t end = loop * options.loops * 1000 / options.ticksPerSecond;
+  if (options.toMilliseconds) end = std::min(end, *options.toMilliseconds);
+  end = std::min(end, options.fromMilliseconds + options.longestRenderingMilliseconds);
+  return end > options.fromMilliseconds ? end - options.fromMilliseconds : 0;
+}
+
 }  // namespace scorevue::play

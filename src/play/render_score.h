@@ -45,6 +45,10 @@ struct Rendering {
   std::uint64_t frames = 0;  // written, at the output rate
 };
 
+// How long the music of a rendering lasts, loops included, the tails left
+// out, in milliseconds; none when the score cannot be read.
+std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options);
+
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink);
 
 }  // namespace scorevue::play

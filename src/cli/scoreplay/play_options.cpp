@@ -35,9 +35,11 @@ OptionParser playParser(PlayOptions& options) {
   };
   addOutputOptions<SoundFileType>(parser, options, kPlayFormats, texts);
   parser.choice<play::SynthKind>(0, "synth", "SYNTH", "synth",
-                                 {{"opl", play::SynthKind::Opl, "OPL2, 9 voices, the same sound on both sides"},
-                                  {"opl3", play::SynthKind::Opl3, "18 voices, panned"},
-                                  {"soundfont", play::SynthKind::SoundFont, ""}},
+                                 {{std::string(synthName(play::SynthKind::Opl)), play::SynthKind::Opl,
+                                   "OPL2, 9 voices, the same sound on both sides"},
+                                  {std::string(synthName(play::SynthKind::Opl3)), play::SynthKind::Opl3,
+                                   "18 voices, panned"},
+                                  {std::string(synthName(play::SynthKind::SoundFont)), play::SynthKind::SoundFont, ""}},
                                  {}, "{}", render.synth);
   parser.text(0, "bank", "FILE",
               "the FM instrument bank: a GENMIDI lump, an OP2 file, or a WAD or PK3 archive holding a GENMIDI lump "
@@ -56,11 +58,56 @@ OptionParser playParser(PlayOptions& options) {
   parser.number(0, "loops", "N", {1, 100}, "play each score N times, as the game loops it", render.loops);
   parser.time(0, "fade", "SECONDS", "fade out over the last SECONDS of the music", kTimeWanted,
               render.fadeMilliseconds);
+  parser.text(0, "pack", "FOLDER",
+              "make a music pack of each ARCHIVE in FOLDER: every score as a file (FLAC unless -t names another), "
+              "and ARCHIVE.cfg naming each by the SHA-1 of its lump",
+              options.pack, "wants a folder name");
+  parser.flag(0, "pack-pk3", "with --pack, also ARCHIVE-music.pk3 holding the files as music/LUMP.EXT",
+              options.packPk3);
+  parser.flag(0, "play",
+              "play through the sound output instead of writing files; keys: space pauses, n goes to the next "
+              "score, q quits",
+              options.live);
   addRunOptions(parser, options, texts);
   return parser;
 }
 
+// What --pack and --play cannot go with; empty when nothing is wrong.
+std::string soundtrackUsageError(const PlayOptions& options) {
+  const play::RenderOptions& render = options.render;
+  if (options.packPk3 && !options.pack) return "--pack-pk3 goes with --pack";
+  if (options.live) {
+#ifndef SCOREPLAY_HAVE_SDL2
+    return "--play is not in this build: it was built without SDL2 (libsdl2-dev)";
+#else
+    if (options.pack) return "--play and --pack cannot go together";
+    if (options.output || options.to) return "--play writes no file: -o and -t do not go with it";
+#endif
+  }
+  if (options.pack) {
+    if (options.pack->empty()) return "--pack wants a folder name";
+    if (options.output) return "--pack writes into its own folder: -o does not go with it";
+    // Each file holds the score from its start and loops as the game does.
+    if (render.loops != 1) return "--pack loops each file as the game does: --loops does not go with it";
+    if (render.toMilliseconds || render.fromMilliseconds != 0 || render.fadeMilliseconds != 0)
+      return "--pack renders each score whole: --from, --to and --fade do not go with it";
+#ifndef SCOREVUE_HAVE_LIBZIP
+    if (options.packPk3) return "--pack-pk3 is not in this build: it was built without libzip (libzip-dev)";
+#endif
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string_view synthName(play::SynthKind synth) {
+  switch (synth) {
+    case play::SynthKind::Opl: return "opl";
+    case play::SynthKind::Opl3: return "opl3";
+    case play::SynthKind::SoundFont: return "soundfont";
+  }
+  return "opl";
+}
 
 std::optional<SoundFileType> typeOfExtension(const std::string& path) {
   return formatOfPath<SoundFileType>(kPlayFormats, path);
@@ -85,6 +132,10 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   }
   if (options.soundfont && render.synth != play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--soundfont goes with --synth=soundfont");
+    return std::nullopt;
+  }
+  if (const std::string refused = soundtrackUsageError(options); !refused.empty()) {
+    usageError(err, "scoreplay", refused);
     return std::nullopt;
   }
   return options;

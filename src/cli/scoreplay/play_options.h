@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "audio/sound_file.h"
 #include "cli/common/output_formats.h"
@@ -21,11 +22,21 @@ inline constexpr OutputFormatRow<SoundFileType> kPlayFormats[] = {
     {"flac", SoundFileType::Flac, {".flac"}, "16-bit FLAC"},
 };
 
+// The format a music pack is written in when -t names none: lossless, and
+// played by every port that reads music packs.
+inline constexpr SoundFileType kPackFormat = SoundFileType::Flac;
+
 struct PlayOptions : WritingOptions<SoundFileType> {
   play::RenderOptions render;
   std::optional<std::string> bank;       // --bank
   std::optional<std::string> soundfont;  // --soundfont
+  std::optional<std::string> pack;       // --pack: the music pack's folder
+  bool packPk3 = false;                  // --pack-pk3
+  bool live = false;                     // --play: through the sound output, no file
 };
+
+// The synth's name as --synth takes it.
+std::string_view synthName(play::SynthKind synth);
 
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err);

@@ -29,7 +29,8 @@ PlayOutcome failure(const std::string& name, const std::string& message) {
 
 std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
 
-// The synthesizer the options ask for, or why there is none.
+}  // namespace
+
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
   const play::RenderOptions& render = options.render;
   if (render.synth == play::SynthKind::SoundFont) {
@@ -40,8 +41,6 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
   }
   return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render));
 }
-
-}  // namespace
 
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
   if (!item.subject) {

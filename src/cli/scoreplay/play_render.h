@@ -9,6 +9,7 @@
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "opl/genmidi_bank.h"
+#include "play/playback_synth.h"
 
 namespace scorevue {
 
@@ -23,6 +24,9 @@ struct PlayOutcome {
   bool nothing = false;  // nothing to render (--from past the end): nothing written, `lines` has the note
   std::string lines;     // "NAME: note: ..." and "NAME: error: ..." lines, as printed
 };
+
+// The synthesizer the options ask for, or none, with why in `error`.
+std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error);
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);

@@ -15,10 +15,15 @@
 
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/common/progress_line.h"
 #include "cli/scoreplay/play_bank.h"
+#include "cli/scoreplay/music_pack.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_render.h"
+#ifdef SCOREPLAY_HAVE_SDL2
+#include "cli/scoreplay/play_live.h"
+#endif
 #include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 
@@ -83,6 +88,11 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
     shared.bank = named.bank;
   }
 
+  if (options->pack) return makeMusicPack(*options, shared, streams);
+#ifdef SCOREPLAY_HAVE_SDL2
+  if (options->live) return playLive(*options, shared, streams);
+#endif
+
   std::vector<PlayItem> items = planPlaying(*options);
   std::vector<PlaySetup> setups(items.size(), shared);
   // Which bank was found for each archive's scores (and for the files in
@@ -112,21 +122,26 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
   bool nothing = false;
   std::size_t taken = 0;  // the outcomes come in the plan's order
   std::set<std::string> banksSaid;
+  ProgressLine progress(streams.err, !options->quiet, items.size());
   runOrderedJobs<PlayOutcome>(
       items.size(), static_cast<unsigned>(workers),
-      [&](std::size_t i, std::size_t) { return renderItem(items[i], *options, setups[i], streams.out); },
+      [&](std::size_t i, std::size_t) {
+        progress.started(items[i].name);
+        PlayOutcome outcome = renderItem(items[i], *options, setups[i], streams.out);
+        progress.finished();
+        return outcome;
+      },
       [&](const PlayOutcome& outcome) {
         const BankNote& bank = bankNotes[taken++];
+        std::string lines;
         if (!outcome.failed && !outcome.nothing && !options->quiet && !bank.text.empty() &&
-            banksSaid.insert(bank.name).second) {
-          std::string line;
-          addMessageLine(line, bank.name, "note", bank.text);
-          std::fwrite(line.data(), 1, line.size(), streams.err);
-        }
-        std::fwrite(outcome.lines.data(), 1, outcome.lines.size(), streams.err);
+            banksSaid.insert(bank.name).second)
+          addMessageLine(lines, bank.name, "note", bank.text);
+        progress.print(lines + outcome.lines);
         failed = failed || outcome.failed;
         nothing = nothing || outcome.nothing;
       });
+  progress.end();
   std::fflush(streams.err);
   if (failed) return kNotRendered;
   return nothing ? kNothingRendered : kRendered;

@@ -1,0 +1,338 @@
+// The music pack: planned (subjects, digests, file names, banks and the
+// refusals), rendered on worker threads, then each archive's cfg and PK3.
+#include "cli/scoreplay/music_pack.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "ascii/ascii_case.h"
+#include "cli/common/output_paths.h"
+#include "cli/common/progress_line.h"
+#include "cli/common/version.h"
+#include "cli/scoreplay/loop_render.h"
+#include "cli/scoreplay/play_bank.h"
+#include "cli/scoreplay/play_run.h"
+#include "digest/sha1.h"
+#include "jobs/job_count.h"
+#include "jobs/ordered_jobs.h"
+#include "opl/driver_version.h"
+#include "output/atomic_file.h"
+#include "subjects/subjects.h"
+#include "zip/zip_write.h"
+
+namespace scorevue {
+namespace {
+
+// The most of a lump that is read to be hashed: as much as is rendered.
+constexpr std::uint64_t kLargestLump = 64 << 20;
+// The folder of a PK3 whose files are music lumps.
+constexpr const char* kPk3MusicFolder = "music/";
+
+struct PackFile {
+  std::string path;
+  std::size_t archive = 0;  // where its first lump is
+  std::size_t subject = 0;
+  PlaySetup setup;
+};
+
+struct PackEntry {
+  std::size_t subject = 0;
+  std::string sha1;
+  std::size_t file = 0;
+};
+
+struct PackArchive {
+  std::string argument;
+  std::vector<Subject> subjects;
+  std::vector<PackEntry> entries;
+  std::string cfg;
+  std::string pk3;  // empty without --pack-pk3
+};
+
+struct PackPlan {
+  std::vector<PackArchive> archives;
+  std::vector<PackFile> files;
+  std::string errors;  // "NAME: error: ..." lines: nothing is written
+  std::string notes;   // what held no score, the banks found
+};
+
+// The lump's bytes whole, or why they cannot be read.
+std::optional<std::vector<std::uint8_t>> lumpBytes(const Subject& subject, std::string& error) {
+  const LoadedBytes loaded = subject.load();
+  if (!loaded.bytes) {
+    error = loaded.error;
+    return std::nullopt;
+  }
+  const std::optional<ByteSource> whole = loaded.bytes->keptWhole(kLargestLump);
+  if (!whole || whole->size() > kLargestLump) {
+    error = "cannot be read whole (more than 64 MiB?)";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(whole->size()));
+  if (!whole->readAt(0, bytes)) {
+    error = "cannot be read";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// A file's name in the folder not yet taken by another: LUMP.EXT, else
+// LUMP-2.EXT, LUMP-3.EXT, ... (names compared without case).
+std::string freeName(const std::string& lump, const std::string& extension, std::set<std::string>& taken) {
+  std::string name = lump + extension;
+  for (int n = 2; !taken.insert(asciiLowerCased(name)).second; ++n)
+    name = lump + "-" + std::to_string(n) + extension;
+  return name;
+}
+
+PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFileType format) {
+  PackPlan plan;
+  const std::string& folder = *options.pack;
+  const std::string extension(extensionOf<SoundFileType>(kPlayFormats, format));
+  std::map<std::string, std::size_t> fileOfDigest;
+  std::set<std::string> takenNames;  // lower-cased
+  std::map<std::string, std::string> outputs;  // path, and what writes it
+  const auto claim = [&](const std::string& path, const std::string& writer) {
+    const auto [it, first] = outputs.emplace(path, writer);
+    if (!first) addMessageLine(plan.errors, writer, "error", path + " is also the output of " + it->second);
+  };
+  BankFinder finder;
+  std::set<std::string> banksSaid;
+  for (const std::string& argument : options.files) {
+    const NamedSubject named = openSubject(argument);
+    if (!named.subject) {
+      addMessageLine(plan.errors, argument, "error", named.error);
+      continue;
+    }
+    if (!isArchive(named.subject->kind)) {
+      addMessageLine(plan.errors, argument, "error", "not a WAD or PK3 archive: a music pack is made of archives");
+      continue;
+    }
+    FoundSubjects found = findSubjects({argument});
+    bool unreadable = false;
+    for (const SubjectMessage& message : found.messages) {
+      addMessageLine(message.unreadable ? plan.errors : plan.notes, message.name,
+                     message.unreadable ? "error" : "note", message.message);
+      unreadable = unreadable || message.unreadable;
+    }
+    if (found.subjects.empty() || unreadable) continue;
+    PackArchive archive;
+    archive.argument = argument;
+    archive.subjects = std::move(found.subjects);
+    const std::string base = named.subject->lumpName;
+    archive.cfg = joined(folder, base + ".cfg");
+    claim(archive.cfg, argument);
+    if (options.packPk3) {
+      archive.pk3 = joined(folder, base + "-music.pk3");
+      claim(archive.pk3, argument);
+    }
+    const std::size_t index = plan.archives.size();
+    for (std::size_t s = 0; s < archive.subjects.size(); ++s) {
+      const Subject& subject = archive.subjects[s];
+      std::string error;
+      const std::optional<std::vector<std::uint8_t>> bytes = lumpBytes(subject, error);
+      if (!bytes) {
+        addMessageLine(plan.errors, subject.name, "error", error);
+        continue;
+      }
+      PackEntry entry{s, sha1Hex(*bytes), 0};
+      const auto known = fileOfDigest.find(entry.sha1);
+      if (known != fileOfDigest.end()) {
+        entry.file = known->second;
+        archive.entries.push_back(std::move(entry));
+        continue;
+      }
+      if (unfitForFile(subject.lumpName)) {
+        addMessageLine(plan.errors, subject.name, "error",
+                       "its name '" + subject.lumpName + "' cannot name an output file");
+        continue;
+      }
+      PackFile file;
+      file.path = joined(folder, freeName(subject.lumpName, extension, takenNames));
+      file.archive = index;
+      file.subject = s;
+      file.setup = shared;
+      if (options.render.synth != play::SynthKind::SoundFont && !shared.bank) {
+        BankFinder::Found bank = finder.forSubject(subject.name);
+        if (!bank.choice.bank) {
+          addMessageLine(plan.errors, subject.name, "error", bank.choice.error);
+          continue;
+        }
+        file.setup.bank = std::move(bank.choice.bank);
+        const std::string said = bank.archive.empty() ? std::string("scoreplay") : bank.archive;
+        if (!options.quiet && banksSaid.insert(said).second)
+          addMessageLine(plan.notes, said, "note", "instrument bank " + bank.choice.source);
+      }
+      claim(file.path, subject.name);
+      entry.file = plan.files.size();
+      fileOfDigest.emplace(entry.sha1, entry.file);
+      plan.files.push_back(std::move(file));
+      archive.entries.push_back(std::move(entry));
+    }
+    plan.archives.push_back(std::move(archive));
+  }
+  for (const auto& [path, writer] : outputs)
+    if (const std::string refused = refusal(path, std::nullopt, options.force); !refused.empty())
+      addMessageLine(plan.errors, writer, "error", refused);
+  return plan;
+}
+
+std::string madeBy(const PlayOptions& options) {
+  std::string text = "scoreplay " + std::string(kVersion) + ", ";
+  if (options.render.synth != play::SynthKind::SoundFont)
+    text.append(opl::driverVersionName(options.render.driverVersion)).append(" ");
+  return text.append(synthName(options.render.synth));
+}
+
+// Writes an output whole; the system's words when it cannot.
+std::string writeWhole(const std::string& path, std::span<const std::uint8_t> bytes, bool force) {
+  AtomicFile file(path, force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
+  file.write(bytes);
+  if (!file.commit()) return "cannot write " + path + ": " + file.error();
+  return {};
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The archive's PK3: each lump's file as music/LUMP.EXT; of two lumps of
+// one name (any case), the last, as the game takes it.
+std::string writePk3(const PackArchive& archive, const PackPlan& plan, bool force) {
+  std::map<std::string, std::size_t> memberOf;  // lower-cased path, and the entry
+  std::vector<std::string> paths;
+  for (std::size_t e = 0; e < archive.entries.size(); ++e) {
+    const PackEntry& entry = archive.entries[e];
+    const std::string& file = plan.files[entry.file].path;
+    std::string path = kPk3MusicFolder + archive.subjects[entry.subject].lumpName + lowerExtension(file);
+    memberOf[asciiLowerCased(path)] = e;
+    paths.push_back(std::move(path));
+  }
+  std::map<std::size_t, std::vector<std::uint8_t>> bytesOf;  // by file
+  std::vector<NewZipMember> members;
+  for (std::size_t e = 0; e < archive.entries.size(); ++e) {
+    if (memberOf[asciiLowerCased(paths[e])] != e) continue;
+    const std::size_t file = archive.entries[e].file;
+    if (!bytesOf.contains(file)) {
+      std::optional<std::vector<std::uint8_t>> bytes = readFile(plan.files[file].path);
+      if (!bytes) return "cannot read " + plan.files[file].path + ": " + std::strerror(errno);
+      bytesOf.emplace(file, std::move(*bytes));
+    }
+    members.push_back({paths[e], bytesOf[file]});
+  }
+  std::vector<std::uint8_t> zip;
+  if (std::string error = writeNewZip(members, zip); !error.empty()) return "cannot make " + archive.pk3 + ": " + error;
+  return writeWhole(archive.pk3, zip, force);
+}
+
+// Removes what the run wrote of a pack that could not be made whole.
+void removeAll(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+std::string packConfigText(const std::string& archive, const std::string& madeBy, const std::vector<PackLine>& lines) {
+  std::string text = "# Music pack for " + archive + ", made by " + madeBy + "\n# SHA1 hash = filename\n";
+  for (const PackLine& line : lines) text.append(line.sha1 + " = " + line.file + "  # " + line.subject + "\n");
+  return text;
+}
+
+int makeMusicPack(const PlayOptions& options, const PlaySetup& shared, ToolStreams streams) {
+  const std::string& folder = *options.pack;
+  const SoundFileType format = options.to.value_or(kPackFormat);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (!isFolder(folder)) {
+    std::fprintf(streams.err, "scoreplay: error: cannot make the folder %s: %s\n", folder.c_str(),
+                 made ? made.message().c_str() : std::strerror(ENOTDIR));
+    return kToolCouldNotRead;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(streams.err, "scoreplay: error: cannot write into %s: %s\n", folder.c_str(), std::strerror(errno));
+    return kToolCouldNotRead;
+  }
+
+  const PackPlan plan = planPack(options, shared, format);
+  std::fwrite(plan.notes.data(), 1, plan.notes.size(), streams.err);
+  if (!plan.errors.empty()) {
+    std::fwrite(plan.errors.data(), 1, plan.errors.size(), streams.err);
+    std::fprintf(streams.err, "scoreplay: error: no music pack was made: nothing was written\n");
+    return kToolCouldNotRead;
+  }
+  if (plan.archives.empty()) return kNothingRendered;  // the notes said why
+
+  const unsigned jobs = jobsOrEveryCore(options.jobs);
+  const std::size_t workers = jobs > 1 && plan.files.size() > 1 ? std::min<std::size_t>(jobs, plan.files.size()) : 0;
+  std::vector<std::string> written;
+  bool failed = false;
+  std::size_t taken = 0;
+  ProgressLine progress(streams.err, !options.quiet, plan.files.size());
+  runOrderedJobs<PlayOutcome>(
+      plan.files.size(), static_cast<unsigned>(workers),
+      [&](std::size_t i, std::size_t) {
+        const PackFile& file = plan.files[i];
+        const Subject& subject = plan.archives[file.archive].subjects[file.subject];
+        progress.started(subject.name);
+        PlayOutcome outcome = renderLoopingFile(subject, file.path, format, options, file.setup);
+        progress.finished();
+        return outcome;
+      },
+      [&](const PlayOutcome& outcome) {
+        const std::size_t i = taken++;
+        progress.print(outcome.lines);
+        if (outcome.failed || outcome.nothing)
+          failed = true;
+        else
+          written.push_back(plan.files[i].path);
+      });
+  progress.end();
+
+  for (const PackArchive& archive : plan.archives) {
+    if (failed) break;
+    std::vector<PackLine> lines;
+    for (const PackEntry& entry : archive.entries) {
+      const std::string& path = plan.files[entry.file].path;
+      lines.push_back({entry.sha1, path.substr(path.rfind('/') + 1), archive.subjects[entry.subject].name});
+    }
+    const std::string text = packConfigText(archive.argument, madeBy(options), lines);
+    std::string error = writeWhole(
+        archive.cfg, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), options.force);
+    if (error.empty()) {
+      written.push_back(archive.cfg);
+      if (!archive.pk3.empty()) {
+        error = writePk3(archive, plan, options.force);
+        if (error.empty()) written.push_back(archive.pk3);
+      }
+    }
+    if (!error.empty()) {
+      std::fprintf(streams.err, "%s: error: %s\n", archive.argument.c_str(), error.c_str());
+      failed = true;
+    } else if (!options.quiet) {
+      std::fprintf(streams.err, "%s: note: %zu scores in %s\n", archive.argument.c_str(), archive.entries.size(),
+                   archive.cfg.c_str());
+    }
+  }
+  if (failed) {
+    removeAll(written);
+    std::fprintf(streams.err, "scoreplay: error: no music pack was made: the files made for it are removed\n");
+    return kToolCouldNotRead;
+  }
+  std::fflush(streams.err);
+  return kToolDone;
+}
+
+}  // namespace scorevue
