@@ -20,11 +20,14 @@ constexpr std::uint16_t kDeviceFrames = 1024;
 // How long the callback waits for late frames.
 constexpr std::chrono::milliseconds kLateWait{500};
 
+// As libsndfile makes a 16-bit sample of a float when it clips: rounded
+// to 32 bits, held to their range, of which the top 16 are kept (so a
+// little below a step rounds up to it, else it is rounded down).
 std::int16_t sixteenBits(float x) {
-  const float scaled = x * 32768.0f;
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32768.0f) return -32768;
-  return static_cast<std::int16_t>(std::lrintf(scaled));
+  const float scaled = x * 2147483648.0f;
+  if (scaled >= 2147483647.0f) return 32767;
+  if (scaled <= -2147483648.0f) return -32768;
+  return static_cast<std::int16_t>(std::lrintf(scaled) >> 16);
 }
 
 }  // namespace

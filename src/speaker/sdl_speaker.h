@@ -1,8 +1,8 @@
 // The machine's sound output, through SDL2: the caller hands over stereo
 // frames, SDL's audio thread plays them from a short buffer. Each float
-// frame becomes 16 bits as the sound files make it (round(x * 32768), held
-// to the 16-bit range), so what is played is what a WAV file of the same
-// render holds, sample for sample.
+// sample becomes 16 bits as libsndfile makes it in the sound files, so
+// what is played is what a WAV file of the same render holds, sample for
+// sample.
 #pragma once
 
 #include <condition_variable>
