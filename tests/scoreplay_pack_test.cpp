@@ -35,9 +35,10 @@ std::string commandOutput(const std::string& command) {
 
 // Python's SHA-1 of a file's bytes.
 std::string hashlibSha1(const fs::path& file) {
-  std::string digest = commandOutput("python3 -c 'import hashlib,sys; print(hashlib.sha1(open(sys.argv[1],\"rb\")"
-                                     ".read()).hexdigest())' '" +
-                                     file.string() + "'");
+  std::string digest = commandOutput(
+      "python3 -c 'import hashlib,sys; print(hashlib.sha1(open(sys.argv[1],\"rb\")"
+      ".read()).hexdigest())' '" +
+      file.string() + "'");
   if (!digest.empty() && digest.back() == '\n') digest.pop_back();
   return digest;
 }
@@ -78,7 +79,8 @@ struct PackInput {
   std::vector<std::uint8_t> one = heldNote(0, 60);
   std::vector<std::uint8_t> three = heldNote(1, 72);
   PackInput() {
-    dir.write("MUSIC.WAD", makeWad({{"GENMIDI", makeTestGenmidi()}, {"D_ONE", one}, {"D_TWO", one}, {"D_THREE", three}}));
+    dir.write("MUSIC.WAD",
+              makeWad({{"GENMIDI", makeTestGenmidi()}, {"D_ONE", one}, {"D_TWO", one}, {"D_THREE", three}}));
     dir.write("one.mus", one);
     dir.write("three.mus", three);
   }
@@ -115,7 +117,8 @@ TEST(MusicPack, OneFilePerContentACfgByDigestAndAPk3OfEveryLump) {
   // Every lump in the PK3 under its own name, the bytes of its file.
   const std::string listing = commandOutput("cd '" + pack.string() + "' && unzip -Z1 MUSIC-music.pk3");
   EXPECT_EQ(listing, "music/D_ONE.wav\nmusic/D_TWO.wav\nmusic/D_THREE.wav\n");
-  EXPECT_EQ(commandOutput("cd '" + pack.string() + "' && unzip -p MUSIC-music.pk3 music/D_TWO.wav | cmp - D_ONE.wav && echo same"),
+  EXPECT_EQ(commandOutput("cd '" + pack.string() +
+                          "' && unzip -p MUSIC-music.pk3 music/D_TWO.wav | cmp - D_ONE.wav && echo same"),
             "same\n");
   // A second run is refused without --force, and writes over with it.
   const RunResult again = input.run({"--pack=pack", "-t", "wav", "MUSIC.WAD"});
@@ -174,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NotAnArchive",
                 {"--pack=pack", "MUSIC.WAD", "one.mus"},
                 2,
-                "one.mus: error: not a WAD or PK3 archive: a music pack is made of archives\n"
-                "MUSIC.WAD: note: instrument bank MUSIC.WAD:GENMIDI\n" +
+                "MUSIC.WAD: note: instrument bank MUSIC.WAD:GENMIDI\n"
+                "one.mus: error: not a WAD or PK3 archive: a music pack is made of archives\n" +
                     kNothing},
         Refused{"FolderUnderAFile",
                 {"--pack=file/pack", "MUSIC.WAD"},
@@ -261,7 +264,8 @@ TEST(SlowProgress, ShownOnATerminalForALongJobOnly) {
       "p.wait()\n"
       "sys.stdout.write(repr(out)+' '+str(p.returncode))\n";
   dir.write("watch_stderr.py", std::vector<std::uint8_t>(script.begin(), script.end()));
-  const std::string command = "cd '" + dir.path().string() + "' && python3 watch_stderr.py " + kPlayer.string() + " -j 1 -f -o out ";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && python3 watch_stderr.py " + kPlayer.string() + " -j 1 -f -o out ";
   const std::string shown = commandOutput(command + "LONG.WAD");
   EXPECT_NE(shown.find("/6  LONG.WAD:D_LONG"), std::string::npos) << shown;
   EXPECT_NE(shown.find(" left"), std::string::npos) << shown;

@@ -33,7 +33,10 @@ std::string minutesAndSeconds(double seconds) {
 }  // namespace
 
 ProgressLine::ProgressLine(std::FILE* err, bool wanted, std::size_t total)
-    : err_(err), shown_(wanted && ::isatty(::fileno(err)) == 1), total_(total), start_(std::chrono::steady_clock::now()) {
+    : err_(err),
+      shown_(wanted && ::isatty(::fileno(err)) == 1),
+      total_(total),
+      start_(std::chrono::steady_clock::now()) {
   if (shown_) thread_ = std::thread([this] { run(); });
 }
 
@@ -77,8 +80,8 @@ std::string ProgressLine::text(std::size_t done, std::size_t total, std::string_
   std::string line = count;
   if (!current.empty() && done < total) line.append("  ").append(current);
   if (done > 0 && done < total)
-    line.append("  ").append(minutesAndSeconds(elapsedSeconds / static_cast<double>(done) *
-                                               static_cast<double>(total - done)))
+    line.append("  ")
+        .append(minutesAndSeconds(elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done)))
         .append(" left");
   if (line.size() > width) line.resize(width);
   return line;

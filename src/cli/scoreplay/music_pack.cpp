@@ -61,8 +61,11 @@ struct PackArchive {
 struct PackPlan {
   std::vector<PackArchive> archives;
   std::vector<PackFile> files;
-  std::string errors;  // "NAME: error: ..." lines: nothing is written
-  std::string notes;   // what held no score, the banks found
+  // "NAME: error: ..." and "NAME: note: ..." lines, in argument order: what
+  // held no score, the banks found, and what keeps the pack from being
+  // written (when `failed`, nothing is).
+  std::string lines;
+  bool failed = false;
 };
 
 // The lump's bytes whole, or why they cannot be read.
@@ -89,8 +92,7 @@ std::optional<std::vector<std::uint8_t>> lumpBytes(const Subject& subject, std::
 // LUMP-2.EXT, LUMP-3.EXT, ... (names compared without case).
 std::string freeName(const std::string& lump, const std::string& extension, std::set<std::string>& taken) {
   std::string name = lump + extension;
-  for (int n = 2; !taken.insert(asciiLowerCased(name)).second; ++n)
-    name = lump + "-" + std::to_string(n) + extension;
+  for (int n = 2; !taken.insert(asciiLowerCased(name)).second; ++n) name = lump + "-" + std::to_string(n) + extension;
   return name;
 }
 
@@ -99,29 +101,35 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
   const std::string& folder = *options.pack;
   const std::string extension(extensionOf<SoundFileType>(kPlayFormats, format));
   std::map<std::string, std::size_t> fileOfDigest;
-  std::set<std::string> takenNames;  // lower-cased
+  std::set<std::string> takenNames;            // lower-cased
   std::map<std::string, std::string> outputs;  // path, and what writes it
+  const auto fail = [&plan](const std::string& name, const std::string& message) {
+    addMessageLine(plan.lines, name, "error", message);
+    plan.failed = true;
+  };
   const auto claim = [&](const std::string& path, const std::string& writer) {
     const auto [it, first] = outputs.emplace(path, writer);
-    if (!first) addMessageLine(plan.errors, writer, "error", path + " is also the output of " + it->second);
+    if (!first) fail(writer, path + " is also the output of " + it->second);
   };
   BankFinder finder;
   std::set<std::string> banksSaid;
   for (const std::string& argument : options.files) {
     const NamedSubject named = openSubject(argument);
     if (!named.subject) {
-      addMessageLine(plan.errors, argument, "error", named.error);
+      fail(argument, named.error);
       continue;
     }
     if (!isArchive(named.subject->kind)) {
-      addMessageLine(plan.errors, argument, "error", "not a WAD or PK3 archive: a music pack is made of archives");
+      fail(argument, "not a WAD or PK3 archive: a music pack is made of archives");
       continue;
     }
     FoundSubjects found = findSubjects({argument});
     bool unreadable = false;
     for (const SubjectMessage& message : found.messages) {
-      addMessageLine(message.unreadable ? plan.errors : plan.notes, message.name,
-                     message.unreadable ? "error" : "note", message.message);
+      if (message.unreadable)
+        fail(message.name, message.message);
+      else
+        addMessageLine(plan.lines, message.name, "note", message.message);
       unreadable = unreadable || message.unreadable;
     }
     if (found.subjects.empty() || unreadable) continue;
@@ -141,7 +149,7 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
       std::string error;
       const std::optional<std::vector<std::uint8_t>> bytes = lumpBytes(subject, error);
       if (!bytes) {
-        addMessageLine(plan.errors, subject.name, "error", error);
+        fail(subject.name, error);
         continue;
       }
       PackEntry entry{s, sha1Hex(*bytes), 0};
@@ -152,8 +160,7 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
         continue;
       }
       if (unfitForFile(subject.lumpName)) {
-        addMessageLine(plan.errors, subject.name, "error",
-                       "its name '" + subject.lumpName + "' cannot name an output file");
+        fail(subject.name, "its name '" + subject.lumpName + "' cannot name an output file");
         continue;
       }
       PackFile file;
@@ -164,13 +171,13 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
       if (options.render.synth != play::SynthKind::SoundFont && !shared.bank) {
         BankFinder::Found bank = finder.forSubject(subject.name);
         if (!bank.choice.bank) {
-          addMessageLine(plan.errors, subject.name, "error", bank.choice.error);
+          fail(subject.name, bank.choice.error);
           continue;
         }
         file.setup.bank = std::move(bank.choice.bank);
         const std::string said = bank.archive.empty() ? std::string("scoreplay") : bank.archive;
         if (!options.quiet && banksSaid.insert(said).second)
-          addMessageLine(plan.notes, said, "note", "instrument bank " + bank.choice.source);
+          addMessageLine(plan.lines, said, "note", "instrument bank " + bank.choice.source);
       }
       claim(file.path, subject.name);
       entry.file = plan.files.size();
@@ -181,8 +188,7 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
     plan.archives.push_back(std::move(archive));
   }
   for (const auto& [path, writer] : outputs)
-    if (const std::string refused = refusal(path, std::nullopt, options.force); !refused.empty())
-      addMessageLine(plan.errors, writer, "error", refused);
+    if (const std::string refused = refusal(path, std::nullopt, options.force); !refused.empty()) fail(writer, refused);
   return plan;
 }
 
@@ -267,9 +273,8 @@ int makeMusicPack(const PlayOptions& options, const PlaySetup& shared, ToolStrea
   }
 
   const PackPlan plan = planPack(options, shared, format);
-  std::fwrite(plan.notes.data(), 1, plan.notes.size(), streams.err);
-  if (!plan.errors.empty()) {
-    std::fwrite(plan.errors.data(), 1, plan.errors.size(), streams.err);
+  std::fwrite(plan.lines.data(), 1, plan.lines.size(), streams.err);
+  if (plan.failed) {
     std::fprintf(streams.err, "scoreplay: error: no music pack was made: nothing was written\n");
     return kToolCouldNotRead;
   }

@@ -88,11 +88,10 @@ int playLive(const PlayOptions& options, const PlaySetup& shared, ToolStreams st
     std::fprintf(streams.err, "scoreplay: error: no sound output: %s\n", error.c_str());
     return kNotRendered;
   }
-  const std::string synth =
-      options.render.synth == play::SynthKind::SoundFont
-          ? std::string(synthName(options.render.synth))
-          : std::string(opl::driverVersionName(options.render.driverVersion)) + " " +
-                std::string(synthName(options.render.synth));
+  const std::string synth = options.render.synth == play::SynthKind::SoundFont
+                                ? std::string(synthName(options.render.synth))
+                                : std::string(opl::driverVersionName(options.render.driverVersion)) + " " +
+                                      std::string(synthName(options.render.synth));
   BankFinder finder;
   TerminalKeys keys;
   PositionLine line(streams.err, !options.quiet);

@@ -34,13 +34,13 @@ OptionParser playParser(PlayOptions& options) {
       .jobsHelp = "render N scores at a time",
   };
   addOutputOptions<SoundFileType>(parser, options, kPlayFormats, texts);
-  parser.choice<play::SynthKind>(0, "synth", "SYNTH", "synth",
-                                 {{std::string(synthName(play::SynthKind::Opl)), play::SynthKind::Opl,
-                                   "OPL2, 9 voices, the same sound on both sides"},
-                                  {std::string(synthName(play::SynthKind::Opl3)), play::SynthKind::Opl3,
-                                   "18 voices, panned"},
-                                  {std::string(synthName(play::SynthKind::SoundFont)), play::SynthKind::SoundFont, ""}},
-                                 {}, "{}", render.synth);
+  parser.choice<play::SynthKind>(
+      0, "synth", "SYNTH", "synth",
+      {{std::string(synthName(play::SynthKind::Opl)), play::SynthKind::Opl,
+        "OPL2, 9 voices, the same sound on both sides"},
+       {std::string(synthName(play::SynthKind::Opl3)), play::SynthKind::Opl3, "18 voices, panned"},
+       {std::string(synthName(play::SynthKind::SoundFont)), play::SynthKind::SoundFont, ""}},
+      {}, "{}", render.synth);
   parser.text(0, "bank", "FILE",
               "the FM instrument bank: a GENMIDI lump, an OP2 file, or a WAD or PK3 archive holding a GENMIDI lump "
               "(default: the GENMIDI lump of the score's archive, or of the PK3 holding it, else of an installed "
