@@ -53,6 +53,7 @@ void Sha1::block(const std::uint8_t* bytes) {
 }
 
 void Sha1::add(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty span may have no data to copy from
   length_ += bytes.size();
   std::size_t at = 0;
   if (pendingSize_ > 0) {
