@@ -112,14 +112,6 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
     usageError(err, "scoreplay", "--to must come after --from");
     return std::nullopt;
   }
-  if (options.bank && render.synth == play::SynthKind::SoundFont) {
-    usageError(err, "scoreplay", "--bank is for the FM synths (--synth=opl or opl3)");
-    return std::nullopt;
-  }
-  if (options.soundfont && render.synth != play::SynthKind::SoundFont) {
-    usageError(err, "scoreplay", "--soundfont goes with --synth=soundfont");
-    return std::nullopt;
-  }
   // The format asked for, by -t or by the extension of -o.
   std::optional<PlayFormat> asked = options.to;
   if (!asked && options.output) asked = typeOfExtension(*options.output);
@@ -128,6 +120,14 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
       usageError(err, "scoreplay", refusal);
       return std::nullopt;
     }
+  }
+  if (options.bank && render.synth == play::SynthKind::SoundFont) {
+    usageError(err, "scoreplay", "--bank is for the FM synths (--synth=opl or opl3)");
+    return std::nullopt;
+  }
+  if (options.soundfont && render.synth != play::SynthKind::SoundFont) {
+    usageError(err, "scoreplay", "--soundfont goes with --synth=soundfont");
+    return std::nullopt;
   }
   return options;
 }
