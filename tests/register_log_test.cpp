@@ -142,6 +142,14 @@ TEST(RegisterLogs, ALoopingLogHoldsOnePassThatLoopsFromJustAfterTheSetUp) {
   for (const LoggedWrite& w : once.writes)
     if ((w.reg & 0xFF) >= 0xB0 && (w.reg & 0xFF) <= 0xB8 && (w.value & 0x20) == 0 && w.time == 8u * 315) ++released;
   EXPECT_EQ(released, 6u);
+
+  // A DRO log cannot loop: it holds every time round, then the tails.
+  const ReadLog dro = readDro(runLog(score, {"--loops=3"}, "out.dro").bytes);
+  ASSERT_EQ(dro.problem, "");
+  EXPECT_EQ(keyOnTimes(dro).size(), 18u);
+  EXPECT_EQ(dro.milliseconds, 171u + 3000);  // 24 ticks are 171.4 ms
+  const Logged cut = runLog(score, {"--loops=3", "--from=0.1"}, "cut.dro");
+  EXPECT_EQ(cut.run.status, 0) << cut.run.err;
 }
 
 TEST(RegisterLogs, TheTotalIsTheMusicsLengthAsTheSoundFileHasIt) {

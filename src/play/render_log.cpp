@@ -23,7 +23,7 @@ LogRendering renderLog(const ScoreOpener& open, const RenderOptions& options, co
   RenderOptions timeline = options;
   timeline.sampleRate = rate;
   timeline.fadeMilliseconds = 0;
-  const bool looping = options.loops > 1;
+  const bool looping = options.loops > 1 && reglog::holdsLoop(format);
   if (looping) timeline.loops = 1;
   const opl::DriverOptions driver = driverOptions(timeline);
 

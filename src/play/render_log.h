@@ -22,8 +22,9 @@ struct LogRendering {
   std::vector<std::uint8_t> bytes;
 };
 
-// With loops above 1 the log holds the score once and says it loops from
-// its start, just after the chip's set-up; its length is one pass. The
+// With loops above 1 a log that can loop holds the score once and says it
+// loops from its start, just after the chip's set-up; its length is one
+// pass. One that cannot holds every loop, as a sound file does. The
 // options' sample rate and fade are no log's: its time unit is the
 // format's, and nothing fades.
 LogRendering renderLog(const ScoreOpener& open, const RenderOptions& options, const opl::GenmidiBank& bank,

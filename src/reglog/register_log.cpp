@@ -9,6 +9,8 @@ namespace scorevue::reglog {
 
 std::uint32_t logRate(LogFormat format) { return format == LogFormat::Vgm ? vgm::kSampleRate : dro::kTicksPerSecond; }
 
+bool holdsLoop(LogFormat format) { return format == LogFormat::Vgm; }
+
 std::string unfitChips(LogFormat format, const LogChips& chips) {
   // Both formats hold one OPL2, two OPL2s or one OPL3.
   const std::string_view name = format == LogFormat::Vgm ? "a VGM log" : "a DRO log";

@@ -32,6 +32,8 @@ struct LogTags {
 
 // The log's time unit: its ticks per second (44100 for VGM, 1000 for DRO).
 std::uint32_t logRate(LogFormat format);
+// Whether the format can say where a player loops (VGM can, DRO cannot).
+bool holdsLoop(LogFormat format);
 // Why the format cannot hold these chips, in a line; empty when it can.
 std::string unfitChips(LogFormat format, const LogChips& chips);
 

@@ -22,8 +22,8 @@ OptionParser playParser(PlayOptions& options) {
                       "in it), ARCHIVE:LUMP, or - for standard input. Each output is named after\n"
                       "its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
                       "After the last loop the release tails play on until the output is silent, or\n"
-                      "for 3 seconds at most. A register log with --loops above 1 holds the score\n"
-                      "once and tells its player to loop it.\n"
+                      "for 3 seconds at most. A VGM log with --loops above 1 holds the score once\n"
+                      "and tells its player to loop it.\n"
                       "\n"
                       "Exit status: 0 every score rendered, 2 a FILE or the bank could not be read\n"
                       "or an output could not be written, 3 bad usage.\n");
@@ -72,7 +72,7 @@ std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
     return std::string("--sample-rate is for sound files: ") + (format == reglog::LogFormat::Vgm
                                                                     ? "a VGM log counts in samples of 1/44100 s"
                                                                     : "a DRO log counts in milliseconds");
-  if (render.loops > 1 && (render.fromMilliseconds > 0 || render.toMilliseconds))
+  if (render.loops > 1 && reglog::holdsLoop(format) && (render.fromMilliseconds > 0 || render.toMilliseconds))
     return "--from and --to go with --loops=1 in " + log + ": with more loops it holds the whole score once";
   return reglog::unfitChips(format, {render.synth == play::SynthKind::Opl3, render.chips});
 }
