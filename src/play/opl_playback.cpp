@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "score/event_coding.h"
+#include "play/quiet_event.h"
 
 namespace scorevue::play {
 
@@ -30,16 +30,7 @@ OplPlayback::OplPlayback(const opl::GenmidiBank& bank, const opl::DriverOptions&
   driver_.setUpChip();
 }
 
-void OplPlayback::quietEvent(const ScoreEvent& e) {
-  switch (e.type()) {
-    case EventType::PlayNote:
-      // No note sounds; the volume it brings is the channel's from now on.
-      if (playHasVolume(e.first)) driver_.noteVolume(e.channel(), e.second);
-      return;
-    case EventType::ReleaseNote: return;
-    default: driver_.event(e); return;
-  }
-}
+void OplPlayback::quietEvent(const ScoreEvent& e) { playQuietly(driver_, e); }
 
 bool OplPlayback::silent() const {
   return std::all_of(chips_.chips.begin(), chips_.chips.end(), [](const auto& chip) { return chip->silent(); });

@@ -17,23 +17,25 @@ OptionParser playParser(PlayOptions& options) {
                       "Usage: scoreplay [OPTION]... FILE...\n"
                       "Render MUS scores to WAV or FLAC files: as the game's FM sound card played\n"
                       "them (an emulated OPL chip, driven as the original music driver drove it),\n"
-                      "or through a SoundFont. Each FILE is a MUS file, a WAD or PK3 archive (every\n"
-                      "MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is named\n"
-                      "after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
+                      "or through a SoundFont; or log what the driver wrote to the chip, as a VGM\n"
+                      "or DRO file. Each FILE is a MUS file, a WAD or PK3 archive (every MUS lump\n"
+                      "in it), ARCHIVE:LUMP, or - for standard input. Each output is named after\n"
+                      "its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
                       "After the last loop the release tails play on until the output is silent, or\n"
-                      "for 3 seconds at most.\n"
+                      "for 3 seconds at most. A VGM log with --loops above 1 holds the score once\n"
+                      "and tells its player to loop it.\n"
                       "\n"
                       "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
                       "the bank could not be read or an output could not be written, 3 bad usage.\n");
   const WritingTexts texts{
       .outputHelp =
-          "with one score, the file to write (- for standard output: WAV, or FLAC with -t flac); with "
+          "with one score, the file to write (- for standard output: WAV, or what -t names); with "
           "several, or an archive, the folder to write into (made if missing); default: the current folder",
       .formatLongName = "format",
       .quietHelp = "print nothing but errors",
       .jobsHelp = "render N scores at a time",
   };
-  addOutputOptions<SoundFileType>(parser, options, kPlayFormats, texts);
+  addOutputOptions<PlayFormat>(parser, options, kPlayFormats, texts);
   parser.choice<play::SynthKind>(0, "synth", "SYNTH", "synth",
                                  {{"opl", play::SynthKind::Opl, "OPL2, 9 voices, the same sound on both sides"},
                                   {"opl3", play::SynthKind::Opl3, "18 voices, panned"},
@@ -60,10 +62,42 @@ OptionParser playParser(PlayOptions& options) {
   return parser;
 }
 
+// Why the options do not go with a register log; empty when they do.
+std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
+  const play::RenderOptions& render = options.render;
+  const std::string log = format == reglog::LogFormat::Vgm ? "a VGM log" : "a DRO log";
+  if (render.synth == play::SynthKind::SoundFont)
+    return log + " holds the FM driver's register writes: it goes with --synth=opl or opl3";
+  if (render.fadeMilliseconds > 0) return "--fade is for sound files: " + log + " has no level to fade";
+  if (render.sampleRate != play::RenderOptions{}.sampleRate)
+    return std::string("--sample-rate is for sound files: ") + (format == reglog::LogFormat::Vgm
+                                                                    ? "a VGM log counts in samples of 1/44100 s"
+                                                                    : "a DRO log counts in milliseconds");
+  if (render.loops > 1 && reglog::holdsLoop(format) && (render.fromMilliseconds > 0 || render.toMilliseconds))
+    return "--from and --to go with --loops=1 in " + log + ": with more loops it holds the whole score once";
+  return reglog::unfitChips(format, {render.synth == play::SynthKind::Opl3, render.chips});
+}
+
 }  // namespace
 
-std::optional<SoundFileType> typeOfExtension(const std::string& path) {
-  return formatOfPath<SoundFileType>(kPlayFormats, path);
+std::optional<reglog::LogFormat> logFormatOf(PlayFormat format) {
+  switch (format) {
+    case PlayFormat::Vgm: return reglog::LogFormat::Vgm;
+    case PlayFormat::Dro: return reglog::LogFormat::Dro;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format) {
+  switch (format) {
+    case PlayFormat::Wav: return audio::SoundFormat::Wav;
+    case PlayFormat::Flac: return audio::SoundFormat::Flac;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<PlayFormat> typeOfExtension(const std::string& path) {
+  return formatOfPath<PlayFormat>(kPlayFormats, path);
 }
 
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err) {
@@ -78,6 +112,15 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   if (render.toMilliseconds && *render.toMilliseconds <= render.fromMilliseconds) {
     usageError(err, "scoreplay", "--to must come after --from");
     return std::nullopt;
+  }
+  // The format asked for, by -t or by the extension of -o.
+  std::optional<PlayFormat> asked = options.to;
+  if (!asked && options.output) asked = typeOfExtension(*options.output);
+  if (const std::optional<reglog::LogFormat> log = asked ? logFormatOf(*asked) : std::nullopt) {
+    if (const std::string refusal = logRefusal(options, *log); !refusal.empty()) {
+      usageError(err, "scoreplay", refusal);
+      return std::nullopt;
+    }
   }
   if (options.bank && render.synth == play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--bank is for the FM synths (--synth=opl or opl3)");

@@ -9,19 +9,28 @@
 #include "cli/common/output_formats.h"
 #include "cli/common/writing_options.h"
 #include "play/render_options.h"
+#include "reglog/register_log.h"
 
 namespace scorevue {
 
-// What is written: 16-bit WAV or FLAC.
-using SoundFileType = audio::SoundFormat;
+// What is written: a 16-bit sound file, or the log of the FM driver's
+// register writes.
+enum class PlayFormat { Wav, Flac, Vgm, Dro };
 
 // The formats, as -t and -o's extension name them; WAV when neither does.
-inline constexpr OutputFormatRow<SoundFileType> kPlayFormats[] = {
-    {"wav", SoundFileType::Wav, {".wav"}, "16-bit WAV"},
-    {"flac", SoundFileType::Flac, {".flac"}, "16-bit FLAC"},
+inline constexpr OutputFormatRow<PlayFormat> kPlayFormats[] = {
+    {"wav", PlayFormat::Wav, {".wav"}, "16-bit WAV"},
+    {"flac", PlayFormat::Flac, {".flac"}, "16-bit FLAC"},
+    {"vgm", PlayFormat::Vgm, {".vgm"}, "the chip's register writes as VGM 1.51"},
+    {"dro", PlayFormat::Dro, {".dro"}, "the chip's register writes as DOSBox Raw OPL 2.0"},
 };
 
-struct PlayOptions : WritingOptions<SoundFileType> {
+// The register log a format is, if it is one.
+std::optional<reglog::LogFormat> logFormatOf(PlayFormat format);
+// The sound file a format is, if it is one.
+std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format);
+
+struct PlayOptions : WritingOptions<PlayFormat> {
   play::RenderOptions render;
   std::optional<std::string> bank;       // --bank
   std::optional<std::string> soundfont;  // --soundfont
@@ -30,8 +39,8 @@ struct PlayOptions : WritingOptions<SoundFileType> {
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err);
 
-// The type an output path's extension names (.wav, .flac, any case).
-std::optional<SoundFileType> typeOfExtension(const std::string& path);
+// The format an output path's extension names (.wav, .flac, .vgm, .dro, any case).
+std::optional<PlayFormat> typeOfExtension(const std::string& path);
 
 // The text of --help.
 std::string playUsage();

@@ -7,9 +7,9 @@ std::vector<PlayItem> planPlaying(const PlayOptions& options) {
   FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
   const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
   // The type asked for: by -t, or by the extension of the one output.
-  std::optional<SoundFileType> asked = options.to;
+  std::optional<PlayFormat> asked = options.to;
   if (!asked && place.toFile) asked = typeOfExtension(place.file);
-  const SoundFileType type = asked.value_or(SoundFileType::Wav);
+  const PlayFormat type = asked.value_or(PlayFormat::Wav);
   for (PlayItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     item.type = type;
@@ -21,7 +21,7 @@ std::vector<PlayItem> planPlaying(const PlayOptions& options) {
       item.error = "not a MUS score";
       continue;
     }
-    nameOutput(item, place, std::string(extensionOf<SoundFileType>(kPlayFormats, type)));
+    nameOutput(item, place, std::string(extensionOf<PlayFormat>(kPlayFormats, type)));
   }
   settleOutputs(found, place, options.force);
   return std::move(found.items);

@@ -13,7 +13,7 @@
 namespace scorevue {
 
 struct PlayItem : OutputItem {
-  SoundFileType type = SoundFileType::Wav;
+  PlayFormat type = PlayFormat::Wav;
 };
 
 std::vector<PlayItem> planPlaying(const PlayOptions& options);

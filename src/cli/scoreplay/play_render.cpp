@@ -7,6 +7,7 @@
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/scoreplay/play_log.h"
 #include "output/atomic_file.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
@@ -63,6 +64,8 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
     const std::unique_ptr<ScoreFile> file = open();
     if (!file || !readScoreHeader(*file)) return failure(item.name, "not a MUS score");
   }
+  if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
+    return writeLog(item, *log, options, setup, open, out);
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
   if (!synth) return failure(item.name, error);
@@ -82,7 +85,8 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
     if (file->failed()) return failure(item.name, "cannot write " + item.output + ": " + file->error());
     target = std::make_unique<audio::AtomicFileBytes>(*file);
   }
-  audio::SoundFileWriter writer(*target, item.type, options.render.sampleRate);
+  audio::SoundFileWriter writer(*target, soundFormatOf(item.type).value_or(audio::SoundFormat::Wav),
+                                options.render.sampleRate);
   if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
   play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);

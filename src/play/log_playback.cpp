@@ -1,0 +1,36 @@
+// The driver's writes into the log, at the renderer's time.
+#include "play/log_playback.h"
+
+#include <algorithm>
+
+#include "play/quiet_event.h"
+
+namespace scorevue::play {
+
+LogPlayback::LogPlayback(const opl::GenmidiBank& bank, const opl::DriverOptions& options, std::uint32_t rate,
+                         std::uint64_t framesBeforeFrom, reglog::RegisterLog& log, bool looping)
+    : rate_(rate),
+      before_(framesBeforeFrom),
+      log_(log),
+      looping_(looping),
+      stamped_(*this),
+      driver_(bank, options, stamped_) {
+  driver_.setUpChip();
+  if (looping_) log_.markLoop();
+}
+
+void LogPlayback::quietEvent(const ScoreEvent& e) { playQuietly(driver_, e); }
+
+void LogPlayback::stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  stoppedAt_ = now();
+  if (!looping_) driver_.releaseAll();
+}
+
+void LogPlayback::render(float* stereo, std::size_t frames) {
+  std::fill(stereo, stereo + 2 * frames, 0.0f);
+  made_ += frames;
+}
+
+}  // namespace scorevue::play
