@@ -160,6 +160,48 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "scoreplay: unknown synth 'sb16' (opl, opl3 or soundfont)\n"
                 "Try 'scoreplay --help' for more information.\n"},
+        Failure{"UnknownDriver",
+                {"--driver=doom3"},
+                3,
+                "scoreplay: unknown driver version 'doom3' (doom-1.9, doom1-1.666, doom2-1.666, heretic, hexen or "
+                "strife)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"DriverNamesAreLowerCase",
+                {"--driver=Heretic"},
+                3,
+                "scoreplay: unknown driver version 'Heretic' (doom-1.9, doom1-1.666, doom2-1.666, heretic, hexen or "
+                "strife)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"MusicVolumeAbove127",
+                {"--music-volume=128"},
+                3,
+                "scoreplay: --music-volume wants a number from 0 to 127, not '128'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"MusicVolumeBelowZero",
+                {"--music-volume=-1"},
+                3,
+                "scoreplay: --music-volume wants a number from 0 to 127, not '-1'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"NoChips",
+                {"--chips=0"},
+                3,
+                "scoreplay: --chips wants a number from 1 to 6, not '0'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"SevenChips",
+                {"--chips", "7"},
+                3,
+                "scoreplay: --chips wants a number from 1 to 6, not '7'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"ChipsWithSoundfont",
+                {"--chips=2", "--synth=soundfont"},
+                3,
+                "scoreplay: --chips is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"FirstOfTheFmOptionsWithSoundfont",
+                {"--synth=soundfont", "--music-volume=100", "--driver=hexen"},
+                3,
+                "scoreplay: --music-volume is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
         Failure{"RateTooLow",
                 {"--sample-rate=4000"},
                 3,

@@ -2,14 +2,29 @@
 #include "cli/scoreplay/play_options.h"
 
 #include <string_view>
+#include <vector>
 
 #include "cli/common/gnu_tool.h"
 #include "cli/common/option_parser.h"
+#include "opl/dmx_volume.h"
+#include "opl/driver_version.h"
+#include "opl/voice_lists.h"
 
 namespace scorevue {
 namespace {
 
 constexpr std::string_view kTimeWanted = "seconds (12.5) or m:ss.mmm";
+
+// The driver versions by their own names and the games', a game's name
+// noted with the version it stands for.
+std::vector<OptionChoice<opl::DriverVersion>> driverChoices() {
+  std::vector<OptionChoice<opl::DriverVersion>> choices;
+  for (const opl::DriverVersionName& entry : opl::kDriverVersionNames) {
+    const std::string_view note = entry.games.empty() ? opl::driverVersionName(entry.version) : entry.games;
+    choices.push_back({std::string(entry.name), entry.version, std::string(note)});
+  }
+  return choices;
+}
 
 OptionParser playParser(PlayOptions& options) {
   play::RenderOptions& render = options.render;
@@ -48,6 +63,23 @@ OptionParser playParser(PlayOptions& options) {
               options.bank, "wants a file name");
   parser.text(0, "soundfont", "FILE", "the SoundFont for --synth=soundfont (default: the system's default-GM.sf2)",
               options.soundfont, "wants a file name");
+  parser.choice<opl::DriverVersion>(0, "driver", "VERSION", "driver version", driverChoices(), {},
+                                    "the FM synths play by the rules of this version of the game's music driver: {}",
+                                    render.driverVersion);
+  parser.number(0, "music-volume", "N", {0, opl::kHighestVolume},
+                "the FM synths clip every channel's volume at N, as the game did at its music volume: 120 is the "
+                "game at its loudest, 127 clips nothing",
+                render.musicVolume);
+  parser.number(0, "chips", "N", {1, opl::kMaxChips},
+                "the FM synths play on N chips with N times the voices, an extension: the game had one", render.chips);
+  for (const char* fmOnly : {"driver", "music-volume", "chips"})
+    parser.whenGiven(fmOnly, [&options, fmOnly] {
+      if (options.fmOption.empty()) options.fmOption = std::string("--") + fmOnly;
+    });
+  parser.flag(0, "all-channels",
+              "play every channel as written; by default an event on a channel the score's header does not name "
+              "plays as percussion, as in the game",
+              [&render] { render.headerChannels = false; });
   parser.number(0, "sample-rate", "N", {8000, 192000}, "samples per second", render.sampleRate);
   addRateOption(parser, "ticks per second of the scores", render.ticksPerSecond);
   parser.time(0, "from", "TIME",
@@ -124,6 +156,10 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   }
   if (options.bank && render.synth == play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--bank is for the FM synths (--synth=opl or opl3)");
+    return std::nullopt;
+  }
+  if (!options.fmOption.empty() && render.synth == play::SynthKind::SoundFont) {
+    usageError(err, "scoreplay", options.fmOption + " is for the FM synths (--synth=opl or opl3)");
     return std::nullopt;
   }
   if (options.soundfont && render.synth != play::SynthKind::SoundFont) {

@@ -34,6 +34,9 @@ struct PlayOptions : WritingOptions<PlayFormat> {
   play::RenderOptions render;
   std::optional<std::string> bank;       // --bank
   std::optional<std::string> soundfont;  // --soundfont
+  // The first option given that drives the FM synths alone (--driver,
+  // --music-volume, --chips), as written: empty when none was.
+  std::string fmOption;
 };
 
 // The options, or none after a usage error, which has been written to `err`.

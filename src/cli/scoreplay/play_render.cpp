@@ -13,6 +13,7 @@
 #include "play/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
+#include "score/music_facts.h"
 #include "score/score_header.h"
 
 namespace scorevue {
@@ -26,6 +27,17 @@ PlayOutcome failure(const std::string& name, const std::string& message) {
   outcome.failed = true;
   addMessageLine(outcome.lines, name, "error", message);
   return outcome;
+}
+
+// What is said of a score with an event on a channel its header does not
+// name, when that plays as percussion: "channel 3 is outside the header's 2
+// primary channels and plays as percussion, ...".
+std::string outsideChannelNote(const play::OutsideChannel& outside) {
+  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
+  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
+  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
+         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
+         " and plays as percussion, as the game played it; --all-channels plays it as written";
 }
 
 std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
@@ -108,8 +120,10 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   } else if (!file->commit()) {
     return failure(item.name, "cannot write " + item.output + ": " + file->error());
   }
-  if (!options.quiet)
-    for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
+  if (options.quiet) return outcome;
+  if (options.render.headerChannels && rendering.outsideChannel)
+    addMessageLine(outcome.lines, item.name, "note", outsideChannelNote(*rendering.outsideChannel));
+  for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;
 }
 
