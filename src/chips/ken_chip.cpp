@@ -1,0 +1,43 @@
+// Ken Silverman's OPL2 over libadplug's CKemuopl, 16-bit mono, on both
+// outputs.
+#include "chips/ken_chip.h"
+
+#include <adplug/kemuopl.h>
+
+#include <algorithm>
+
+namespace scorevue::chips {
+namespace {
+
+std::mutex& theChip() {
+  static std::mutex lock;
+  return lock;
+}
+
+constexpr std::size_t kLargestCall = 512;
+
+}  // namespace
+
+KenChip::KenChip()
+    : only_(theChip()),
+      core_(std::make_unique<CKemuopl>(static_cast<int>(opl::kNativeRate), true, false)),
+      mono_(kLargestCall) {}
+
+// The core goes before the lock (the members go in reverse order).
+KenChip::~KenChip() = default;
+
+void KenChip::write(std::uint16_t reg, std::uint8_t value) {
+  // The second set goes where the core sends it: nowhere.
+  core_->setchip(reg >> 8 & 1);
+  core_->write(reg & 0xFF, value);
+}
+
+void KenChip::generate(std::int16_t* stereo, std::size_t frames) {
+  for (std::size_t at = 0; at < frames; at += kLargestCall) {
+    const std::size_t count = std::min(kLargestCall, frames - at);
+    core_->update(mono_.data(), static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) stereo[2 * (at + i)] = stereo[2 * (at + i) + 1] = mono_[i];
+  }
+}
+
+}  // namespace scorevue::chips
