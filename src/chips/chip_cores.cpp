@@ -17,7 +17,7 @@ std::unique_ptr<opl::OplChip> make() {
 }
 
 // libadplug's CTemuopl is left out: it is the same fmopl code as CEmuopl
-// (mame), and sounds the same.
+// (mame), at twice the level.
 constexpr std::array kCores = {
     CoreRow{ChipCore::Nuked, "nuked", "Nuked OPL3", true, false, &make<NukedChip>},
     CoreRow{ChipCore::DosBox, "dosbox", "DOSBox's Woody OPL", true, false, &make<DosBoxChip>},

@@ -1,5 +1,5 @@
 // Ken Silverman's OPL2 over libadplug's CKemuopl, 16-bit mono, on both
-// outputs.
+// outputs at the level of the others.
 #include "chips/ken_chip.h"
 
 #include <adplug/kemuopl.h>
@@ -27,16 +27,19 @@ KenChip::KenChip()
 KenChip::~KenChip() = default;
 
 void KenChip::write(std::uint16_t reg, std::uint8_t value) {
-  // The second set goes where the core sends it: nowhere.
-  core_->setchip(reg >> 8 & 1);
-  core_->write(reg & 0xFF, value);
+  // An OPL2 has no second set.
+  if (reg > 0xFF) return;
+  core_->write(reg, value);
 }
 
 void KenChip::generate(std::int16_t* stereo, std::size_t frames) {
   for (std::size_t at = 0; at < frames; at += kLargestCall) {
     const std::size_t count = std::min(kLargestCall, frames - at);
     core_->update(mono_.data(), static_cast<int>(count));
-    for (std::size_t i = 0; i < count; ++i) stereo[2 * (at + i)] = stereo[2 * (at + i) + 1] = mono_[i];
+    // The core is twice as loud as a chip: a channel at full level peaks
+    // at an eighth of full scale on the others.
+    for (std::size_t i = 0; i < count; ++i)
+      stereo[2 * (at + i)] = stereo[2 * (at + i) + 1] = static_cast<std::int16_t>(mono_[i] / 2);
   }
 }
 

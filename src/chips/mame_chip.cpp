@@ -29,10 +29,11 @@ MameChip::~MameChip() {
 }
 
 void MameChip::write(std::uint16_t reg, std::uint8_t value) {
+  // The core would play the second set on a second OPL2 mixed in with the
+  // first: not an OPL3, whose outputs a channel chooses. An OPL2 has none.
+  if (reg > 0xFF) return;
   const std::lock_guard lock(libraryLock());
-  // The second set goes where the core sends it: to a chip it never plays.
-  core_->setchip(reg >> 8 & 1);
-  core_->write(reg & 0xFF, value);
+  core_->write(reg, value);
 }
 
 void MameChip::generate(std::int16_t* stereo, std::size_t frames) {

@@ -17,7 +17,8 @@ class OplChip {
   virtual ~OplChip() = default;
 
   // Applies a write now, between the frames made before and after it.
-  // Registers 0x100-0x1FF are the second set, which only an OPL3 has.
+  // Registers 0x100-0x1FF are the second set, which only an OPL3 has: an
+  // OPL2 ignores writes to them.
   virtual void write(std::uint16_t reg, std::uint8_t value) = 0;
   // Makes `frames` frames at rate(), interleaved: output A, output B. A
   // chip that is an OPL2 gives the same on both.
