@@ -94,7 +94,7 @@ TEST_P(EachCore, AToneSoundsAtItsRegistersPitchOnBothOutputsAndAfterResampling) 
   struct Case {
     int fNumber, block;
   };
-  for (const Case& c : {Case{580, 4}, Case{689, 3}, Case{651, 6}}) {
+  for (const Case& c : {Case{580, 4}, Case{689, 3}, Case{689, 4}, Case{651, 6}}) {
     SCOPED_TRACE(::testing::Message() << c.fNumber << " at block " << c.block);
     const double expected = c.fNumber * kRate / std::ldexp(1.0, 20 - c.block);
     const std::vector<float> native = render(GetParam().core, {{.fNumber = c.fNumber, .block = c.block}}, 49716 / 2);

@@ -2,9 +2,12 @@
 #include "cli/scoreplay/play_options.h"
 
 #include <string_view>
+#include <vector>
 
+#include "chips/chip_cores.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/common/option_parser.h"
+#include "play/dc_blocker.h"
 
 namespace scorevue {
 namespace {
@@ -20,8 +23,8 @@ OptionParser playParser(PlayOptions& options) {
                       "or through a SoundFont. Each FILE is a MUS file, a WAD or PK3 archive (every\n"
                       "MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is named\n"
                       "after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
-                      "After the last loop the release tails play on until the output is silent, or\n"
-                      "for 3 seconds at most.\n"
+                      "After the last loop the release tails play on until the output is silent\n"
+                      "(below -90 dBFS), or for 10 seconds at most; their last 50 ms fade out.\n"
                       "\n"
                       "Exit status: 0 every score rendered, 2 a FILE or the bank could not be read\n"
                       "or an output could not be written, 3 bad usage.\n");
@@ -39,6 +42,18 @@ OptionParser playParser(PlayOptions& options) {
                                   {"opl3", play::SynthKind::Opl3, "18 voices, stereo"},
                                   {"soundfont", play::SynthKind::SoundFont, ""}},
                                  {}, "{}", render.synth);
+  std::vector<OptionChoice<chips::ChipCore>> cores;
+  for (const chips::CoreRow& row : chips::chipCores())
+    cores.push_back({std::string(row.name), row.core, std::string(row.what) + (row.opl3 ? ", OPL3" : ", OPL2 only")});
+  parser.choice<chips::ChipCore>(0, "emulator", "CORE", "emulator", std::move(cores), {},
+                                 "the emulated chip of the FM synths: {}", render.emulator);
+  parser.flag(0, "raw",
+              "the chip's output as it comes, its offset from zero kept (default: through a " +
+                  std::to_string(static_cast<int>(play::kDcCornerHz)) + " Hz high-pass, as a sound card's output)",
+              render.raw);
+  parser.flag(0, "swapped-stereo",
+              "with --synth=opl3, the sides as the game's driver sent them: swapped (default: put right)",
+              render.swappedStereo);
   parser.text(0, "bank", "FILE",
               "the FM instrument bank: a GENMIDI lump, an OP2 file, or a WAD or PK3 archive holding a GENMIDI lump "
               "(default: the GENMIDI lump of the score's archive, else of an installed Freedoom IWAD)",
@@ -59,6 +74,14 @@ OptionParser playParser(PlayOptions& options) {
   return parser;
 }
 
+// The cores that emulate an OPL3, "nuked or dosbox".
+std::string opl3Cores() {
+  std::vector<std::string> names;
+  for (const chips::CoreRow& row : chips::chipCores())
+    if (row.opl3) names.emplace_back(row.name);
+  return listed(names);
+}
+
 }  // namespace
 
 std::optional<SoundFileType> typeOfExtension(const std::string& path) {
@@ -76,6 +99,18 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   const play::RenderOptions& render = options.render;
   if (render.toMilliseconds && *render.toMilliseconds <= render.fromMilliseconds) {
     usageError(err, "scoreplay", "--to must come after --from");
+    return std::nullopt;
+  }
+  const chips::CoreRow& core = chips::coreRow(render.emulator);
+  if (render.synth == play::SynthKind::Opl3 && !core.opl3) {
+    usageError(err, "scoreplay",
+               "--emulator=" + std::string(core.name) + " emulates an OPL2 only: --synth=opl3 needs an OPL3 (" +
+                   opl3Cores() + ")");
+    return std::nullopt;
+  }
+  if (render.chips > 1 && core.oneAtATime) {
+    usageError(err, "scoreplay",
+               "--emulator=" + std::string(core.name) + " makes one chip at a time: --chips needs another emulator");
     return std::nullopt;
   }
   if (options.bank && render.synth == play::SynthKind::SoundFont) {
