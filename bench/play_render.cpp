@@ -1,8 +1,9 @@
 // The player's cost against the physical limit: a real-size score rendered
 // in the process through the FM synthesizer at 44100 Hz, its frames dropped
 // (and, apart, written as FLAC), against the emulated chip alone making as
-// many native frames with no driver work. The three take turns, so that a
-// busy spell of the machine slows all of them; the best of each is kept.
+// many native frames with no driver work; each emulator core alone, and
+// the DC-blocking filter alone, on as many frames. They take turns, so that
+// a busy spell of the machine slows all of them; the best of each is kept.
 // Its other modes write the benchmark's music.
 //   play_render SECONDS ROUNDS        timings, "name seconds" a line
 //   play_render --score SECONDS SEED  a score, to standard output
