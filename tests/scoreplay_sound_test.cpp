@@ -261,7 +261,9 @@ TEST(MusicVolume, ClipsTheChannelsVolumeAsTheGameDid) {
   ScoreWriter writer;
   const std::vector<std::uint8_t> score =
       writer.controller(0, 3, 127).play(0, 69, 127).wait(140).release(0, 69).bytes();
-  const auto levelOf = [&](const std::vector<std::string>& arguments) {
+  // The chip's output as it comes: the levels are the carrier's steps.
+  const auto levelOf = [&](std::vector<std::string> arguments) {
+    arguments.push_back("--raw");
     const Played played = play(score, arguments);
     EXPECT_EQ(played.run.status, 0) << played.run.err;
     return 20 * std::log10(rms(played.sound.channel(0, 4410, 44100 / 2)));

@@ -34,7 +34,7 @@ LogRendering renderLog(const ScoreOpener& open, const RenderOptions& options, co
     return result;
   }
   const ScoreClock clock(timeline.ticksPerSecond, timeline.fromMilliseconds);
-  LogPlayback synth(bank, driver, rate, clock.framesBeforeFrom(rate), *log, looping);
+  LogPlayback synth(bank, driver, rate, clock.framesBeforeFrom(rate), *log, looping, !timeline.swappedStereo);
   DroppedFrames frames;
   result.rendering = renderScore(open, timeline, synth, frames);
   if (!result.rendering.rendered) return result;

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "play/held_fade.h"
 #include "play/output_stage.h"
 #include "play/score_clock.h"
 #include "score/event_decoder.h"
@@ -103,16 +104,26 @@ class Renderer {
   }
   // One more piece; whether it was silent.
   bool push(std::size_t count) {
-    synth_.render(frames_.data(), count);
-    made_ += count;
-    const std::span<const float> piece(frames_.data(), 2 * count);
+    const std::span<const float> piece = make(count);
     stage_.push(piece);
+    return silentFrames(piece);
+  }
+  // One more piece, held back at the end; whether it was silent.
+  bool push(std::size_t count, HeldFade& end) {
+    const std::span<const float> piece = make(count);
+    end.push(piece);
     return silentFrames(piece);
   }
 
   static constexpr std::size_t kPiece = 1024;
 
  private:
+  std::span<const float> make(std::size_t count) {
+    synth_.render(frames_.data(), count);
+    made_ += count;
+    return {frames_.data(), 2 * count};
+  }
+
   PlaybackSynth& synth_;
   OutputStage& stage_;
   std::array<float, 2 * kPiece> frames_{};
@@ -263,18 +274,23 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   } else {
     synth.stop();
     // The tails, in pieces of 10 ms, until one is silent (or the
-    // synthesizer is) or the longest tail is out.
+    // synthesizer is) or the longest tail is out; their last 50 ms (or all
+    // of them, when shorter) fade out.
     const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
     const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
-    for (std::uint64_t made = 0; made < longestTail && !stage.failed(); made += piece) {
+    const std::uint64_t fade = options.tailFadeMilliseconds * synthRate / 1000;
+    HeldFade last(static_cast<std::size_t>(std::min(fade, longestTail)), stage);
+    for (std::uint64_t made = 0; made < longestTail && !stage.failed();) {
       bool silent = true;
-      for (std::uint64_t left = piece; left > 0;) {
+      for (std::uint64_t left = std::min(piece, longestTail - made); left > 0;) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, Renderer::kPiece));
-        silent = renderer.push(count) && silent;
+        silent = renderer.push(count, last) && silent;
         left -= count;
+        made += count;
       }
       if (silent || synth.silent()) break;
     }
+    last.finish();
     stage.finish();
   }
   if (stage.failed()) {

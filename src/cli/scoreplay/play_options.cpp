@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "chips/chip_cores.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/common/option_parser.h"
 #include "opl/dmx_volume.h"
 #include "opl/driver_version.h"
 #include "opl/voice_lists.h"
+#include "play/dc_blocker.h"
 
 namespace scorevue {
 namespace {
@@ -36,9 +38,9 @@ OptionParser playParser(PlayOptions& options) {
                       "or DRO file. Each FILE is a MUS file, a WAD or PK3 archive (every MUS lump\n"
                       "in it), ARCHIVE:LUMP, or - for standard input. Each output is named after\n"
                       "its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
-                      "After the last loop the release tails play on until the output is silent, or\n"
-                      "for 3 seconds at most. A VGM log with --loops above 1 holds the score once\n"
-                      "and tells its player to loop it.\n"
+                      "After the last loop the release tails play on until the output is silent\n"
+                      "(below -90 dBFS), or for 10 seconds at most; their last 50 ms fade out. A VGM\n"
+                      "log with --loops above 1 holds the score once and tells its player to loop it.\n"
                       "\n"
                       "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
                       "the bank could not be read or an output could not be written, 3 bad usage.\n");
@@ -56,6 +58,18 @@ OptionParser playParser(PlayOptions& options) {
                                   {"opl3", play::SynthKind::Opl3, "18 voices, panned"},
                                   {"soundfont", play::SynthKind::SoundFont, ""}},
                                  {}, "{}", render.synth);
+  std::vector<OptionChoice<chips::ChipCore>> cores;
+  for (const chips::CoreRow& row : chips::chipCores())
+    cores.push_back({std::string(row.name), row.core, std::string(row.what) + (row.opl3 ? ", OPL3" : ", OPL2 only")});
+  parser.choice<chips::ChipCore>(0, "emulator", "CORE", "emulator", std::move(cores), {},
+                                 "the emulated chip of the FM synths: {}", render.emulator);
+  parser.flag(0, "raw",
+              "the chip's output as it comes, its offset from zero kept (default: through a " +
+                  std::to_string(static_cast<int>(play::kDcCornerHz)) + " Hz high-pass, as a sound card's output)",
+              render.raw);
+  parser.flag(0, "swapped-stereo",
+              "with --synth=opl3, the sides as the game's driver sent them: swapped (default: put right)",
+              render.swappedStereo);
   parser.text(0, "bank", "FILE",
               "the FM instrument bank: a GENMIDI lump, an OP2 file, or a WAD or PK3 archive holding a GENMIDI lump "
               "(default: the GENMIDI lump of the score's archive, or of the PK3 holding it, else of an installed "
@@ -110,6 +124,14 @@ std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
   return reglog::unfitChips(format, {render.synth == play::SynthKind::Opl3, render.chips});
 }
 
+// The cores that emulate an OPL3, "nuked or dosbox".
+std::string opl3Cores() {
+  std::vector<std::string> names;
+  for (const chips::CoreRow& row : chips::chipCores())
+    if (row.opl3) names.emplace_back(row.name);
+  return listed(names);
+}
+
 }  // namespace
 
 std::optional<reglog::LogFormat> logFormatOf(PlayFormat format) {
@@ -153,6 +175,18 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
       usageError(err, "scoreplay", refusal);
       return std::nullopt;
     }
+  }
+  const chips::CoreRow& core = chips::coreRow(render.emulator);
+  if (render.synth == play::SynthKind::Opl3 && !core.opl3) {
+    usageError(err, "scoreplay",
+               "--emulator=" + std::string(core.name) + " emulates an OPL2 only: --synth=opl3 needs an OPL3 (" +
+                   opl3Cores() + ")");
+    return std::nullopt;
+  }
+  if (render.chips > 1 && core.oneAtATime) {
+    usageError(err, "scoreplay",
+               "--emulator=" + std::string(core.name) + " makes one chip at a time: --chips needs another emulator");
+    return std::nullopt;
   }
   if (options.bank && render.synth == play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--bank is for the FM synths (--synth=opl or opl3)");

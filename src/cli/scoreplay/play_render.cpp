@@ -51,7 +51,7 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
     if (!synth) return nullptr;
     return std::make_unique<play::SoundFontPlayback>(std::move(synth), rate);
   }
-  return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render));
+  return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render), play::chipOptions(render));
 }
 
 }  // namespace
