@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "audio/vorbis_comments.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/common/option_parser.h"
 
@@ -11,20 +12,33 @@ namespace {
 
 constexpr std::string_view kTimeWanted = "seconds (12.5) or m:ss.mmm";
 
+std::string playTail() {
+  std::string tail =
+      "After the last loop the release tails play on until the output is silent, or\n"
+      "for 3 seconds at most. With --loop-tags the file holds the score twice and\n"
+      "loops over its second pass, as the game loops it: LOOP_START, LOOPSTART,\n"
+      "LOOPLENGTH and LOOP_END tags, in sample frames, or a WAV smpl chunk. Every\n"
+      "file is tagged with its TITLE, ALBUM, TRACKNUMBER and ENCODER.\n";
+  if (!audio::writesVorbisComments())
+    tail += "This build writes no tags into FLAC, OGG or Opus files (built without TagLib).\n";
+  tail +=
+      "\n"
+      "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
+      "the bank could not be read or an output could not be written, 3 bad usage.\n";
+  return tail;
+}
+
 OptionParser playParser(PlayOptions& options) {
   play::RenderOptions& render = options.render;
   OptionParser parser("scoreplay",
                       "Usage: scoreplay [OPTION]... FILE...\n"
-                      "Render MUS scores to WAV or FLAC files: as the game's FM sound card played\n"
-                      "them (an emulated OPL chip, driven as the original music driver drove it),\n"
-                      "or through a SoundFont. Each FILE is a MUS file, a WAD or PK3 archive (every\n"
-                      "MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is named\n"
-                      "after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
-                      "After the last loop the release tails play on until the output is silent, or\n"
-                      "for 3 seconds at most.\n"
-                      "\n"
-                      "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
-                      "the bank could not be read or an output could not be written, 3 bad usage.\n");
+                      "Render MUS scores to WAV, FLAC, OGG Vorbis or OGG Opus files: as the game's\n"
+                      "FM sound card played them (an emulated OPL chip, driven as the original music\n"
+                      "driver drove it), or through a SoundFont. Each FILE is a MUS file, a WAD or\n"
+                      "PK3 archive (every MUS lump in it), ARCHIVE:LUMP, or - for standard input.\n"
+                      "Each output is named after its input: SONG.MUS gives SONG.wav, a lump\n"
+                      "D_INTRO gives D_INTRO.wav.\n",
+                      playTail());
   const WritingTexts texts{
       .outputHelp =
           "with one score, the file to write (- for standard output: WAV, or FLAC with -t flac); with "
@@ -46,16 +60,22 @@ OptionParser playParser(PlayOptions& options) {
               options.bank, "wants a file name");
   parser.text(0, "soundfont", "FILE", "the SoundFont for --synth=soundfont (default: the system's default-GM.sf2)",
               options.soundfont, "wants a file name");
-  parser.number(0, "sample-rate", "N", {8000, 192000}, "samples per second", render.sampleRate);
+  parser.number(0, "sample-rate", "N", {8000, 192000, "44100, 48000 for opus"}, "samples per second",
+                options.sampleRate);
   addRateOption(parser, "ticks per second of the scores", render.ticksPerSecond);
   parser.time(0, "from", "TIME",
               "start here: seconds (12.5) or m:ss.mmm; what comes before (instruments, volumes, pan, wheel) is "
               "applied silently",
               kTimeWanted, render.fromMilliseconds);
   parser.time(0, "to", "TIME", "end here", kTimeWanted, render.toMilliseconds);
-  parser.number(0, "loops", "N", {1, 100}, "play each score N times, as the game loops it", render.loops);
+  parser.number(0, "loops", "N", {1, 100, "1"}, "play each score N times, as the game loops it", options.loops);
   parser.time(0, "fade", "SECONDS", "fade out over the last SECONDS of the music", kTimeWanted,
               render.fadeMilliseconds);
+  parser.flag(0, "loop-tags", "two passes of each score, tagged to loop over the second", render.loopTags);
+  parser.number(0, "quality", "Q", {0, 10, "6"},
+                "the quality of ogg and opus, on oggenc's scale (opus: its bit rate, see the manual)", options.quality);
+  parser.text(0, "title", "TEXT", "the TITLE tag of the one score (default: its lump's or file's name)", options.title);
+  parser.text(0, "album", "TEXT", "the ALBUM tag (default: the archive's file name)", options.album);
   addRunOptions(parser, options, texts);
   return parser;
 }
@@ -74,7 +94,8 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   options.files = std::move(*files);
   if (options.help || options.version) return options;
   if (!checkFileArguments(err, "scoreplay", options.files)) return std::nullopt;
-  const play::RenderOptions& render = options.render;
+  play::RenderOptions& render = options.render;
+  render.loops = options.loops.value_or(1);
   if (render.toMilliseconds && *render.toMilliseconds <= render.fromMilliseconds) {
     usageError(err, "scoreplay", "--to must come after --from");
     return std::nullopt;
@@ -86,6 +107,18 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   if (options.soundfont && render.synth != play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--soundfont goes with --synth=soundfont");
     return std::nullopt;
+  }
+  if (render.loopTags) {
+    // The loop is the second of two whole passes from the score's start.
+    const char* contradicted = options.loops                 ? "--loops"
+                               : render.toMilliseconds       ? "--to"
+                               : render.fadeMilliseconds > 0 ? "--fade"
+                               : render.fromMilliseconds > 0 ? "--from"
+                                                             : nullptr;
+    if (contradicted != nullptr) {
+      usageError(err, "scoreplay", std::string("--loop-tags and ") + contradicted + " contradict each other");
+      return std::nullopt;
+    }
   }
   return options;
 }

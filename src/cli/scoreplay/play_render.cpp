@@ -6,6 +6,7 @@
 
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
+#include "audio/vorbis_comments.h"
 #include "cli/common/gnu_tool.h"
 #include "output/atomic_file.h"
 #include "play/opl_playback.h"
@@ -82,7 +83,14 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
     if (file->failed()) return failure(item.name, "cannot write " + item.output + ": " + file->error());
     target = std::make_unique<audio::AtomicFileBytes>(*file);
   }
-  audio::SoundFileWriter writer(*target, item.type, options.render.sampleRate);
+  // The loop is known before the first frame: a WAV file's header holds it.
+  std::optional<play::LoopFrames> loop;
+  if (options.render.loopTags) {
+    loop = play::loopOfRendering(open, options.render);
+    if (!loop) return failure(item.name, "not a MUS score");
+  }
+  audio::SoundFileWriter writer(*target, item.type, options.render.sampleRate, 2,
+                                fileExtras(setup.tags, loop, options));
   if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
   play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
@@ -98,6 +106,16 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (!rendering.rendered && !rendering.sinkFailed) return failure(item.name, rendering.error);
   if (!rendering.rendered || !closed)
     return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
+  // Tags libsndfile cannot write go into the whole file before it is put in
+  // place (nothing to tag on a device such as /dev/null).
+  if (audio::hasVorbisComments(item.type) && audio::writesVorbisComments()) {
+    if (const int fd = target->rewritableDescriptor(); fd >= 0) {
+      const std::string tagError =
+          audio::writeVorbisComments(fd, item.type, vorbisComments(setup.tags, rendering.loop));
+      if (!tagError.empty())
+        return failure(item.name, "cannot write the tags of " + displayed(item.output) + ": " + tagError);
+    }
+  }
   if (toStream) {
     auto& temporary = static_cast<audio::TemporaryBytes&>(*target);
     if (!temporary.copyTo(out)) return failure(item.name, "cannot write standard output: " + temporary.error());
