@@ -28,6 +28,20 @@ std::string playTail() {
   return tail;
 }
 
+// A number option whose target stays empty unless it is given, its
+// default shown as a number.
+template <class Target>
+void optionalNumber(OptionParser& parser, const std::string& name, const std::string& argument, NumberRange range,
+                    std::string help, std::string_view shownDefault, std::optional<Target>& target) {
+  parser.value(0, name, argument, numberHelp(std::move(help), range, shownDefault),
+               [&target, range, name](std::string_view text) {
+                 const auto number = readDigits(text, range.low, range.high);
+                 if (!number) return numberWanted(name, range, text);
+                 target = static_cast<Target>(*number);
+                 return std::string();
+               });
+}
+
 OptionParser playParser(PlayOptions& options) {
   play::RenderOptions& render = options.render;
   OptionParser parser("scoreplay",
@@ -41,7 +55,7 @@ OptionParser playParser(PlayOptions& options) {
                       playTail());
   const WritingTexts texts{
       .outputHelp =
-          "with one score, the file to write (- for standard output: WAV, or FLAC with -t flac); with "
+          "with one score, the file to write (- for standard output, in the format -t names); with "
           "several, or an archive, the folder to write into (made if missing); default: the current folder",
       .formatLongName = "format",
       .quietHelp = "print nothing but errors",
@@ -68,12 +82,13 @@ OptionParser playParser(PlayOptions& options) {
               "applied silently",
               kTimeWanted, render.fromMilliseconds);
   parser.time(0, "to", "TIME", "end here", kTimeWanted, render.toMilliseconds);
-  parser.number(0, "loops", "N", {1, 100, "1"}, "play each score N times, as the game loops it", options.loops);
+  optionalNumber(parser, "loops", "N", {1, 100}, "play each score N times, as the game loops it", "1", options.loops);
   parser.time(0, "fade", "SECONDS", "fade out over the last SECONDS of the music", kTimeWanted,
               render.fadeMilliseconds);
   parser.flag(0, "loop-tags", "two passes of each score, tagged to loop over the second", render.loopTags);
-  parser.number(0, "quality", "Q", {0, 10, "6"},
-                "the quality of ogg and opus, on oggenc's scale (opus: its bit rate, see the manual)", options.quality);
+  optionalNumber(parser, "quality", "Q", {0, 10},
+                 "the quality of ogg and opus, on oggenc's scale; opus's bit rate is 32 + 16 x Q kbit/s", "6",
+                 options.quality);
   parser.text(0, "title", "TEXT", "the TITLE tag of the one score (default: its lump's or file's name)", options.title);
   parser.text(0, "album", "TEXT", "the ALBUM tag (default: the archive's file name)", options.album);
   addRunOptions(parser, options, texts);

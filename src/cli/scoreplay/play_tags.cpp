@@ -9,6 +9,7 @@
 #include "cli/scoreplay/play_formats.h"
 #include "names/music_lumps.h"
 #include "opl/driver_version.h"
+#include "subjects/subjects.h"
 
 namespace scorevue {
 namespace {
@@ -55,7 +56,9 @@ std::string encoderOf(const PlayOptions& options, const std::string& bank) {
 std::vector<ScoreTags> tagsOfItems(const std::vector<PlayItem>& items, const PlayOptions& options,
                                    const std::vector<std::string>& banks) {
   std::vector<ScoreTags> all(items.size());
-  std::map<std::string, unsigned> scoresSoFar;  // by archive
+  // Each archive's scores by name, numbered from 1 in its order, whichever
+  // of them are rendered.
+  std::map<std::string, std::map<std::string, unsigned>> places;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const PlayItem& item = items[i];
     if (!item.subject) continue;
@@ -63,8 +66,14 @@ std::vector<ScoreTags> tagsOfItems(const std::vector<PlayItem>& items, const Pla
     const std::string& lump = item.subject->lumpName;
     const std::string archive = archiveOf(item.name);
     if (!archive.empty()) {
+      auto [found, added] = places.try_emplace(archive);
+      if (added) {
+        unsigned place = 0;
+        for (const Subject& score : findSubjects({archive}).subjects) found->second.emplace(score.name, ++place);
+      }
       tags.lump = lump;
-      tags.trackNumber = std::to_string(++scoresSoFar[archive]);
+      if (const auto place = found->second.find(item.name); place != found->second.end())
+        tags.trackNumber = std::to_string(place->second);
       tags.album = albumOf(archive);
     }
     if (options.album) tags.album = *options.album;
