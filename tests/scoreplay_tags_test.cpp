@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A little-endian 32-bit number at `at`.
 std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | bytes[at + i];
+  return value;
 }
 
 struct Chunks {
