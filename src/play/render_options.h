@@ -38,7 +38,10 @@ struct RenderOptions {
   std::uint32_t ticksPerSecond = 140;  // of the score, 1 to 65535
   std::uint64_t fromMilliseconds = 0;  // of the whole rendering, loops included
   std::optional<std::uint64_t> toMilliseconds;
-  unsigned loops = 1;                  // the score played this many times
+  unsigned loops = 1;  // the score played this many times
+  // A loop-tagged rendering: two passes of the score and no tails, the loop
+  // over the second (with no --from, --to, --fade or loops of its own).
+  bool loopTags = false;
   std::uint64_t fadeMilliseconds = 0;  // the music fades out over its last stretch
   // A loop of the score is cut at this length (a damaged score's delays
   // can run for years).

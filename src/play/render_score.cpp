@@ -181,41 +181,69 @@ std::string timeText(std::uint64_t milliseconds) {
   return {text.data(), writeMillisecondsTime(text.data(), milliseconds)};
 }
 
+// What the first reading of a score finds: where its events start, the
+// channels its header names, one pass's length in ticks (cut at the
+// longest a loop is played: a damaged score's delays can run for years),
+// and the first channel the header does not name.
+struct ScorePass {
+  std::uint16_t scoreStart = 0;
+  ChannelRule channels;
+  std::uint64_t length = 0;
+  bool cut = false;
+  std::optional<OutsideChannel> outside;
+};
+
+std::optional<ScorePass> readPass(const ScoreOpener& open, const RenderOptions& options) {
+  std::unique_ptr<ScoreFile> file = open();
+  const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
+  if (!header) return std::nullopt;
+  ScorePass pass{header->scoreStart, ChannelRule(*header, options.headerChannels), 0, false, std::nullopt};
+  LengthCounter counter(pass.channels);
+  EventDecoder decoder(*file, pass.scoreStart, DecodeUntil::EndOfScore);
+  decoder.decode(counter);
+  pass.length = counter.ticks;
+  pass.outside = counter.outside;
+  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
+  pass.cut = pass.length > longest;
+  if (pass.cut) pass.length = longest;
+  return pass;
+}
+
+// The loop of a loop-tagged rendering: each boundary the output frame of
+// a pass's first tick, rounded once from its exact time.
+LoopFrames loopOf(const ScoreClock& clock, std::uint64_t length, std::uint32_t rate) {
+  return {clock.outputFrame(clock.ofTick(length), rate), clock.outputFrame(clock.ofTick(2 * length), rate)};
+}
+
 }  // namespace
+
+std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderOptions& options) {
+  const std::optional<ScorePass> pass = readPass(open, options);
+  if (!pass) return std::nullopt;
+  return loopOf(ScoreClock(options.ticksPerSecond, 0), pass->length, options.sampleRate);
+}
 
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
   Rendering result;
-  std::uint64_t length = 0;  // of one loop, in ticks
-  std::unique_ptr<ScoreFile> first = open();
-  const std::optional<ScoreHeader> header = first ? readScoreHeader(*first) : std::nullopt;
-  if (!header) {
+  const std::optional<ScorePass> read = readPass(open, options);
+  if (!read) {
     result.error = "not a MUS score";
     return result;
   }
-  const std::uint16_t scoreStart = header->scoreStart;
-  const ChannelRule channels(*header, options.headerChannels);
-  {
-    LengthCounter counter(channels);
-    EventDecoder decoder(*first, scoreStart, DecodeUntil::EndOfScore);
-    decoder.decode(counter);
-    length = counter.ticks;
-    result.outsideChannel = counter.outside;
-    first.reset();
-  }
+  const std::uint16_t scoreStart = read->scoreStart;
+  const ChannelRule& channels = read->channels;
+  const std::uint64_t length = read->length;  // of one loop, in ticks
+  const bool loopCut = read->cut;
+  result.outsideChannel = read->outside;
+  if (loopCut)
+    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
+                           ", the longest a loop is played");
 
   const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
-  // A loop longer than the longest is cut there (a damaged score's delays
-  // can run for years).
-  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
-  const bool loopCut = length > longest;
-  if (loopCut) {
-    length = longest;
-    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
-                           ", the longest a loop is played");
-  }
+  const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
-  const Wide whole = clock.ofTick(length * options.loops);
+  const Wide whole = clock.ofTick(length * loops);
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
@@ -238,6 +266,10 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   stage.skip(clock.framesBeforeFrom(options.sampleRate));
   const std::uint64_t musicEnd = clock.outputFrame(end, options.sampleRate);
+  if (options.loopTags) {
+    result.loop = loopOf(clock, length, options.sampleRate);
+    stage.endAt(musicEnd);
+  }
   const bool fading = options.fadeMilliseconds > 0;
   if (fading) {
     const std::uint64_t fade =
@@ -246,7 +278,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
 
   Renderer renderer(synth, stage);
-  for (unsigned pass = 0; pass < options.loops && !stage.failed(); ++pass) {
+  for (unsigned pass = 0; pass < loops && !stage.failed(); ++pass) {
     const std::uint64_t base = length * pass;
     const Wide start = clock.ofTick(base);
     if (pass > 0) {
@@ -266,9 +298,10 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   renderer.renderTo(clock.synthFrame(end, synthRate));
 
-  if (fading) {
-    // The fade ends the output: a few frames more, so that its last one
-    // comes out of the resampler whatever its rounding.
+  if (fading || options.loopTags) {
+    // The fade or the loop's end ends the output: a few frames more, so
+    // that its last one comes out of the resampler whatever its rounding.
+    // What sounds after a loop is its opening, not the release tails.
     renderer.push(kPastTheFade);
     stage.finish();
   } else {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/vorbis_comments.h"
 #include "chips/chip_cores.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/common/option_parser.h"
@@ -28,25 +29,53 @@ std::vector<OptionChoice<opl::DriverVersion>> driverChoices() {
   return choices;
 }
 
+std::string playTail() {
+  std::string tail =
+      "After the last loop the release tails play on until the output is silent\n"
+      "(below -90 dBFS), or for 10 seconds at most; their last 50 ms fade out. A VGM\n"
+      "log with --loops above 1 holds the score once and tells its player to loop it.\n"
+      "With --loop-tags the file holds the score twice and loops over its second\n"
+      "pass, as the game loops it: LOOP_START, LOOPSTART, LOOPLENGTH and LOOP_END\n"
+      "tags, in sample frames, or a WAV smpl chunk. Every sound file is tagged with\n"
+      "its TITLE, ALBUM, TRACKNUMBER and ENCODER.\n";
+  if (!audio::writesVorbisComments())
+    tail += "This build writes no tags into FLAC, OGG or Opus files (built without TagLib).\n";
+  tail +=
+      "\n"
+      "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
+      "the bank could not be read or an output could not be written, 3 bad usage.\n";
+  return tail;
+}
+
+// A number option whose target stays empty unless it is given, its
+// default shown as a number.
+template <class Target>
+void optionalNumber(OptionParser& parser, const std::string& name, const std::string& argument, NumberRange range,
+                    std::string help, std::string_view shownDefault, std::optional<Target>& target) {
+  parser.value(0, name, argument, numberHelp(std::move(help), range, shownDefault),
+               [&target, range, name](std::string_view text) {
+                 const auto number = readDigits(text, range.low, range.high);
+                 if (!number) return numberWanted(name, range, text);
+                 target = static_cast<Target>(*number);
+                 return std::string();
+               });
+}
+
 OptionParser playParser(PlayOptions& options) {
   play::RenderOptions& render = options.render;
   OptionParser parser("scoreplay",
                       "Usage: scoreplay [OPTION]... FILE...\n"
-                      "Render MUS scores to WAV or FLAC files: as the game's FM sound card played\n"
-                      "them (an emulated OPL chip, driven as the original music driver drove it),\n"
-                      "or through a SoundFont; or log what the driver wrote to the chip, as a VGM\n"
-                      "or DRO file. Each FILE is a MUS file, a WAD or PK3 archive (every MUS lump\n"
-                      "in it), ARCHIVE:LUMP, or - for standard input. Each output is named after\n"
-                      "its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
-                      "After the last loop the release tails play on until the output is silent\n"
-                      "(below -90 dBFS), or for 10 seconds at most; their last 50 ms fade out. A VGM\n"
-                      "log with --loops above 1 holds the score once and tells its player to loop it.\n"
-                      "\n"
-                      "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
-                      "the bank could not be read or an output could not be written, 3 bad usage.\n");
+                      "Render MUS scores to WAV, FLAC, OGG Vorbis or OGG Opus files: as the game's\n"
+                      "FM sound card played them (an emulated OPL chip, driven as the original music\n"
+                      "driver drove it), or through a SoundFont; or log what the driver wrote to the\n"
+                      "chip, as a VGM or DRO file. Each FILE is a MUS file, a WAD or PK3 archive\n"
+                      "(every MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is\n"
+                      "named after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives\n"
+                      "D_INTRO.wav.\n",
+                      playTail());
   const WritingTexts texts{
       .outputHelp =
-          "with one score, the file to write (- for standard output: WAV, or what -t names); with "
+          "with one score, the file to write (- for standard output, in the format -t names); with "
           "several, or an archive, the folder to write into (made if missing); default: the current folder",
       .formatLongName = "format",
       .quietHelp = "print nothing but errors",
@@ -94,16 +123,23 @@ OptionParser playParser(PlayOptions& options) {
               "play every channel as written; by default an event on a channel the score's header does not name "
               "plays as percussion, as in the game",
               [&render] { render.headerChannels = false; });
-  parser.number(0, "sample-rate", "N", {8000, 192000}, "samples per second", render.sampleRate);
+  parser.number(0, "sample-rate", "N", {8000, 192000, "44100, 48000 for opus"}, "samples per second",
+                options.sampleRate);
   addRateOption(parser, "ticks per second of the scores", render.ticksPerSecond);
   parser.time(0, "from", "TIME",
               "start here: seconds (12.5) or m:ss.mmm; what comes before (instruments, volumes, pan, wheel) is "
               "applied silently",
               kTimeWanted, render.fromMilliseconds);
   parser.time(0, "to", "TIME", "end here", kTimeWanted, render.toMilliseconds);
-  parser.number(0, "loops", "N", {1, 100}, "play each score N times, as the game loops it", render.loops);
+  optionalNumber(parser, "loops", "N", {1, 100}, "play each score N times, as the game loops it", "1", options.loops);
   parser.time(0, "fade", "SECONDS", "fade out over the last SECONDS of the music", kTimeWanted,
               render.fadeMilliseconds);
+  parser.flag(0, "loop-tags", "two passes of each score, tagged to loop over the second", render.loopTags);
+  optionalNumber(parser, "quality", "Q", {0, 10},
+                 "the quality of ogg and opus, on oggenc's scale; opus's bit rate is 32 + 16 x Q kbit/s", "6",
+                 options.quality);
+  parser.text(0, "title", "TEXT", "the TITLE tag of the one score (default: its lump's or file's name)", options.title);
+  parser.text(0, "album", "TEXT", "the ALBUM tag (default: the archive's file name)", options.album);
   addRunOptions(parser, options, texts);
   return parser;
 }
@@ -115,7 +151,8 @@ std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
   if (render.synth == play::SynthKind::SoundFont)
     return log + " holds the FM driver's register writes: it goes with --synth=opl or opl3";
   if (render.fadeMilliseconds > 0) return "--fade is for sound files: " + log + " has no level to fade";
-  if (render.sampleRate != play::RenderOptions{}.sampleRate)
+  if (render.loopTags) return "--loop-tags is for sound files: " + log + " has no tags";
+  if (options.sampleRate && *options.sampleRate != play::RenderOptions{}.sampleRate)
     return std::string("--sample-rate is for sound files: ") + (format == reglog::LogFormat::Vgm
                                                                     ? "a VGM log counts in samples of 1/44100 s"
                                                                     : "a DRO log counts in milliseconds");
@@ -146,6 +183,8 @@ std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format) {
   switch (format) {
     case PlayFormat::Wav: return audio::SoundFormat::Wav;
     case PlayFormat::Flac: return audio::SoundFormat::Flac;
+    case PlayFormat::Ogg: return audio::SoundFormat::OggVorbis;
+    case PlayFormat::Opus: return audio::SoundFormat::OggOpus;
     default: return std::nullopt;
   }
 }
@@ -162,7 +201,8 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   options.files = std::move(*files);
   if (options.help || options.version) return options;
   if (!checkFileArguments(err, "scoreplay", options.files)) return std::nullopt;
-  const play::RenderOptions& render = options.render;
+  play::RenderOptions& render = options.render;
+  render.loops = options.loops.value_or(1);
   if (render.toMilliseconds && *render.toMilliseconds <= render.fromMilliseconds) {
     usageError(err, "scoreplay", "--to must come after --from");
     return std::nullopt;
@@ -199,6 +239,18 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   if (options.soundfont && render.synth != play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--soundfont goes with --synth=soundfont");
     return std::nullopt;
+  }
+  if (render.loopTags) {
+    // The loop is the second of two whole passes from the score's start.
+    const char* contradicted = options.loops                 ? "--loops"
+                               : render.toMilliseconds       ? "--to"
+                               : render.fadeMilliseconds > 0 ? "--fade"
+                               : render.fromMilliseconds > 0 ? "--from"
+                                                             : nullptr;
+    if (contradicted != nullptr) {
+      usageError(err, "scoreplay", std::string("--loop-tags and ") + contradicted + " contradict each other");
+      return std::nullopt;
+    }
   }
   return options;
 }

@@ -13,14 +13,16 @@
 
 namespace scorevue {
 
-// What is written: a 16-bit sound file, or the log of the FM driver's
-// register writes.
-enum class PlayFormat { Wav, Flac, Vgm, Dro };
+// What is written: a 16-bit sound file (WAV or FLAC), OGG Vorbis or OGG
+// Opus, or the log of the FM driver's register writes.
+enum class PlayFormat { Wav, Flac, Ogg, Opus, Vgm, Dro };
 
 // The formats, as -t and -o's extension name them; WAV when neither does.
 inline constexpr OutputFormatRow<PlayFormat> kPlayFormats[] = {
     {"wav", PlayFormat::Wav, {".wav"}, "16-bit WAV"},
     {"flac", PlayFormat::Flac, {".flac"}, "16-bit FLAC"},
+    {"ogg", PlayFormat::Ogg, {".ogg", ".oga"}, "OGG Vorbis"},
+    {"opus", PlayFormat::Opus, {".opus"}, "OGG Opus, at 48000 Hz"},
     {"vgm", PlayFormat::Vgm, {".vgm"}, "the chip's register writes as VGM 1.51"},
     {"dro", PlayFormat::Dro, {".dro"}, "the chip's register writes as DOSBox Raw OPL 2.0"},
 };
@@ -31,9 +33,14 @@ std::optional<reglog::LogFormat> logFormatOf(PlayFormat format);
 std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format);
 
 struct PlayOptions : WritingOptions<PlayFormat> {
-  play::RenderOptions render;
-  std::optional<std::string> bank;       // --bank
-  std::optional<std::string> soundfont;  // --soundfont
+  play::RenderOptions render;               // its sampleRate set for the format by the plan
+  std::optional<std::string> bank;          // --bank
+  std::optional<std::string> soundfont;     // --soundfont
+  std::optional<std::uint32_t> sampleRate;  // --sample-rate; none: the format's own
+  std::optional<unsigned> loops;            // --loops, in render.loops
+  std::optional<int> quality;               // --quality, for the lossy formats
+  std::optional<std::string> title;         // --title, for one score
+  std::optional<std::string> album;         // --album
   // The first option given that drives the FM synths alone (--driver,
   // --music-volume, --chips), as written: empty when none was.
   std::string fmOption;
@@ -42,7 +49,8 @@ struct PlayOptions : WritingOptions<PlayFormat> {
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err);
 
-// The format an output path's extension names (.wav, .flac, .vgm, .dro, any case).
+// The format an output path's extension names (.wav, .flac, .ogg, .opus,
+// .vgm, .dro, any case).
 std::optional<PlayFormat> typeOfExtension(const std::string& path);
 
 // The text of --help.

@@ -1,15 +1,25 @@
 // Which subjects are rendered, and the sound file each one is written to.
 #include "cli/scoreplay/play_plan.h"
 
+#include <algorithm>
+
+#include "cli/scoreplay/play_formats.h"
+
 namespace scorevue {
 
-std::vector<PlayItem> planPlaying(const PlayOptions& options) {
+PlayPlan planPlaying(const PlayOptions& options) {
+  PlayPlan plan;
   FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
   const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
   // The type asked for: by -t, or by the extension of the one output.
   std::optional<PlayFormat> asked = options.to;
   if (!asked && place.toFile) asked = typeOfExtension(place.file);
   const PlayFormat type = asked.value_or(PlayFormat::Wav);
+  plan.type = type;
+  const auto scores = static_cast<std::size_t>(std::count_if(
+      found.items.begin(), found.items.end(), [](const PlayItem& item) { return item.subject.has_value(); }));
+  plan.usageError = formatUsageError(type, options, scores);
+  if (!plan.usageError.empty()) return plan;
   for (PlayItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     item.type = type;
@@ -24,7 +34,8 @@ std::vector<PlayItem> planPlaying(const PlayOptions& options) {
     nameOutput(item, place, std::string(extensionOf<PlayFormat>(kPlayFormats, type)));
   }
   settleOutputs(found, place, options.force);
-  return std::move(found.items);
+  plan.items = std::move(found.items);
+  return plan;
 }
 
 }  // namespace scorevue

@@ -6,6 +6,7 @@
 
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
+#include "audio/vorbis_comments.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/scoreplay/play_log.h"
 #include "output/atomic_file.h"
@@ -78,6 +79,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   }
   if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
     return writeLog(item, *log, options, setup, open, out);
+  const audio::SoundFormat sound = soundFormatOf(item.type).value_or(audio::SoundFormat::Wav);
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
   if (!synth) return failure(item.name, error);
@@ -97,8 +99,13 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
     if (file->failed()) return failure(item.name, "cannot write " + item.output + ": " + file->error());
     target = std::make_unique<audio::AtomicFileBytes>(*file);
   }
-  audio::SoundFileWriter writer(*target, soundFormatOf(item.type).value_or(audio::SoundFormat::Wav),
-                                options.render.sampleRate);
+  // The loop is known before the first frame: a WAV file's header holds it.
+  std::optional<play::LoopFrames> loop;
+  if (options.render.loopTags) {
+    loop = play::loopOfRendering(open, options.render);
+    if (!loop) return failure(item.name, "not a MUS score");
+  }
+  audio::SoundFileWriter writer(*target, sound, options.render.sampleRate, 2, fileExtras(setup.tags, loop, options));
   if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
   play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
@@ -114,6 +121,15 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (!rendering.rendered && !rendering.sinkFailed) return failure(item.name, rendering.error);
   if (!rendering.rendered || !closed)
     return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
+  // Tags libsndfile cannot write go into the whole file before it is put in
+  // place (nothing to tag on a device such as /dev/null).
+  if (audio::hasVorbisComments(sound) && audio::writesVorbisComments()) {
+    if (const int fd = target->rewritableDescriptor(); fd >= 0) {
+      const std::string tagError = audio::writeVorbisComments(fd, sound, vorbisComments(setup.tags, rendering.loop));
+      if (!tagError.empty())
+        return failure(item.name, "cannot write the tags of " + displayed(item.output) + ": " + tagError);
+    }
+  }
   if (toStream) {
     auto& temporary = static_cast<audio::TemporaryBytes&>(*target);
     if (!temporary.copyTo(out)) return failure(item.name, "cannot write standard output: " + temporary.error());

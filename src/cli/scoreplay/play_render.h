@@ -8,14 +8,17 @@
 
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
+#include "cli/scoreplay/play_tags.h"
 #include "opl/genmidi_bank.h"
 
 namespace scorevue {
 
-// What every rendering of a run shares: the bank (FM) or the SoundFont's path.
+// What every rendering of a run shares: the bank (FM) or the SoundFont's
+// path; and the item's own tags.
 struct PlaySetup {
   std::shared_ptr<const opl::GenmidiBank> bank;  // for this item, FM synths
   std::string soundfont;                         // the SoundFont synth
+  ScoreTags tags;
 };
 
 struct PlayOutcome {

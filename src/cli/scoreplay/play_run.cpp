@@ -16,9 +16,11 @@
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
 #include "cli/scoreplay/play_bank.h"
+#include "cli/scoreplay/play_formats.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_render.h"
+#include "cli/scoreplay/play_tags.h"
 #include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 
@@ -57,7 +59,7 @@ struct BankNote {
 }  // namespace
 
 int runScoreplay(int argc, char** argv, ToolStreams streams) {
-  const std::optional<PlayOptions> options = parsePlayOptions(argc, argv, streams.err);
+  std::optional<PlayOptions> options = parsePlayOptions(argc, argv, streams.err);
   if (!options) return kPlayBadUsage;
   if (options->help) return printText(streams.out, playUsage());
   if (options->version) return printVersion(streams.out, "scoreplay");
@@ -83,8 +85,19 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
     shared.bank = named.bank;
   }
 
-  std::vector<PlayItem> items = planPlaying(*options);
+  PlayPlan plan = planPlaying(*options);
+  if (!plan.usageError.empty()) {
+    usageError(streams.err, "scoreplay", plan.usageError);
+    return kPlayBadUsage;
+  }
+  options->render.sampleRate = outputRate(plan.type, *options);
+  std::vector<PlayItem>& items = plan.items;
   std::vector<PlaySetup> setups(items.size(), shared);
+  // What each item's ENCODER tag names as its bank.
+  const std::string sharedBank = options->render.synth == play::SynthKind::SoundFont
+                                     ? shared.soundfont.substr(shared.soundfont.rfind('/') + 1)
+                                     : options->bank.value_or(std::string());
+  std::vector<std::string> banks(items.size(), sharedBank);
   // Which bank was found for each archive's scores (and for the files in
   // none), said with the first of them rendered: "ARCHIVE: note: ...".
   std::vector<BankNote> bankNotes(items.size());
@@ -99,10 +112,14 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
         continue;
       }
       setups[i].bank = std::move(found.choice.bank);
+      banks[i] = found.choice.source;
       bankNotes[i] = {found.archive.empty() ? std::string("scoreplay") : found.archive,
                       "instrument bank " + found.choice.source};
     }
   }
+
+  const std::vector<ScoreTags> tags = tagsOfItems(items, *options, banks);
+  for (std::size_t i = 0; i < items.size(); ++i) setups[i].tags = tags[i];
 
   const unsigned jobs = jobsOrEveryCore(options->jobs);
   // One worker is no worker: the caller renders the items itself. The
