@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/common/item_report.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "opl/genmidi_bank.h"
@@ -18,10 +19,7 @@ struct PlaySetup {
   std::string soundfont;                         // the SoundFont synth
 };
 
-struct PlayOutcome {
-  bool failed = false;  // not rendered, or not written: `lines` has the error
-  std::string lines;    // "NAME: note: ..." and "NAME: error: ..." lines, as printed
-};
+using PlayOutcome = ItemReport;
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);
