@@ -59,10 +59,14 @@ std::string lowerExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string extension(path.substr(dot));
-  for (char& c : extension)
+  return lowerCased(path.substr(dot));
+}
+
+std::string lowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
+  return lower;
 }
 
 void addMessageLine(std::string& lines, std::string_view name, std::string_view kind, std::string_view message) {

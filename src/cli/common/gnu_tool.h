@@ -51,6 +51,9 @@ bool readNumberOption(std::FILE* err, std::string_view tool, std::string_view na
   return true;
 }
 
+// ASCII letters lower-cased, the rest as it is.
+std::string lowerCased(std::string_view text);
+
 // The extension of a path's last part, with its dot, lower-cased (".mid");
 // empty when it has none.
 std::string lowerExtension(std::string_view path);

@@ -1,9 +1,12 @@
 // Writing an item's bytes to its file or to standard output.
 #include "cli/common/output_target.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "cli/common/gnu_tool.h"
 #include "cli/common/output_plan.h"
 
 namespace scorevue {
@@ -41,6 +44,14 @@ std::string OutputTarget::error() const {
 }
 
 std::string OutputTarget::failure() const { return "cannot write " + shownOutput(output_) + ": " + error(); }
+
+bool refuseTerminal(std::FILE* err, std::string_view tool, const std::optional<std::string>& output, std::FILE* out) {
+  if (output != kStandardOutputName || ::isatty(::fileno(out)) != 1) return false;
+  usageError(err, tool,
+             "standard output is a terminal, and binary output is not written to one: redirect it to a file or a "
+             "pipe, or name a file with -o");
+  return true;
+}
 
 std::string shownOutput(const std::string& output) {
   return output == kStandardOutputName ? "standard output" : output;

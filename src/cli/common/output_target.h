@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "output/atomic_file.h"
 
@@ -47,6 +48,11 @@ class OutputTarget {
   std::FILE* out_;
   int streamError_ = 0;
 };
+
+// True after refusing, as a usage error written to `err`, an -o of
+// standard output when `out` is a terminal: what the tools write is binary,
+// and would only garble it.
+bool refuseTerminal(std::FILE* err, std::string_view tool, const std::optional<std::string>& output, std::FILE* out);
 
 // The output as messages name it: a path, or "standard output".
 std::string shownOutput(const std::string& output);

@@ -21,16 +21,6 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
 };
 
-struct Extension {
-  std::string_view text;
-  OutputFormat format;
-};
-constexpr Extension kExtensions[] = {
-    {".mid", OutputFormat::Midi},
-    {".midi", OutputFormat::Midi},
-    {".mus", OutputFormat::Mus},
-};
-
 bool fail(std::FILE* err, const std::string& message) {
   usageError(err, "scoreconv", message);
   return false;
@@ -72,13 +62,6 @@ bool readOption(std::FILE* err, int option, const char* argument, ConvOptions& o
 }
 
 }  // namespace
-
-std::optional<OutputFormat> formatOfExtension(const std::string& path) {
-  const std::string extension = lowerExtension(path);
-  for (const Extension& known : kExtensions)
-    if (extension == known.text) return known.format;
-  return std::nullopt;
-}
 
 std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err) {
   ConvOptions options;

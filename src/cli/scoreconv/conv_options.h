@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/scoreconv/conv_formats.h"
 #include "cli/scoreconv/conv_wad.h"
 
 namespace scorevue {
-
-// What is written: a Standard MIDI File or a MUS score.
-enum class OutputFormat { Midi, Mus };
 
 struct ConvOptions {
   std::optional<std::string> output;  // -o: a file, a folder or -
@@ -30,9 +28,6 @@ struct ConvOptions {
 
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err);
-
-// The format an output path's extension names (.mid, .midi, .mus, any case).
-std::optional<OutputFormat> formatOfExtension(const std::string& path);
 
 // The text of --help.
 std::string convUsage();

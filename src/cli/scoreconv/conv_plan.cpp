@@ -7,7 +7,7 @@
 namespace scorevue {
 namespace {
 
-std::string extensionOf(OutputFormat format) { return format == OutputFormat::Midi ? ".mid" : ".mus"; }
+std::string extensionOf(OutputFormat format) { return std::string(formatRow(kConvFormatTable, format).extension); }
 
 using Subjects = FoundItems<PlannedItem>;
 
@@ -56,10 +56,16 @@ ConvPlan planConversion(const ConvOptions& options) {
   Subjects found = findItems<PlannedItem>(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
   if (options.wad) return planWad(std::move(found), *options.wad, options.force);
   ConvPlan plan;
-  const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
+  const std::string archive = "a " + std::string(kConvArchiveExtension) + " archive";
+  const OutputPlace place = outputPlace(options.output, found, kConvFormatTable, options.to, archive);
+  if (!place.usageError.empty()) {
+    plan.usageError = place.usageError;
+    return plan;
+  }
+  if (!place.refusal.empty()) refuseAll(found, place);
   // The format asked for: by -t, or by the extension of the one output.
   std::optional<OutputFormat> asked = options.to;
-  if (!asked && place.toFile) asked = formatOfExtension(place.file);
+  if (!asked && place.toFile) asked = formatOfExtension(kConvFormatTable, place.file);
   plan.format = asked.value_or(OutputFormat::Midi);
   for (PlannedItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;

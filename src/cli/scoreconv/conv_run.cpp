@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/common/output_target.h"
 #include "cli/scoreconv/conv_convert.h"
 #include "cli/scoreconv/conv_options.h"
 #include "cli/scoreconv/conv_plan.h"
@@ -19,7 +20,12 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
   if (options->help) return printText(streams.out, convUsage());
   if (options->version) return printVersion(streams.out, "scoreconv");
 
+  if (refuseTerminal(streams.err, "scoreconv", options->output, streams.out)) return kConvBadUsage;
   const ConvPlan plan = planConversion(*options);
+  if (!plan.usageError.empty()) {
+    usageError(streams.err, "scoreconv", plan.usageError);
+    return kConvBadUsage;
+  }
   const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
   bool failed = false;
   bool noted = false;

@@ -44,15 +44,6 @@ constexpr Named kSynths[] = {
     {"soundfont", play::SynthKind::SoundFont},
 };
 
-struct Extension {
-  std::string_view text;
-  SoundFileType type;
-};
-constexpr Extension kExtensions[] = {
-    {".wav", SoundFileType::Wav},
-    {".flac", SoundFileType::Flac},
-};
-
 bool fail(std::FILE* err, const std::string& message) {
   usageError(err, "scoreplay", message);
   return false;
@@ -132,13 +123,6 @@ bool readOption(std::FILE* err, int option, const char* argument, PlayOptions& o
 }
 
 }  // namespace
-
-std::optional<SoundFileType> typeOfExtension(const std::string& path) {
-  const std::string extension = lowerExtension(path);
-  for (const Extension& known : kExtensions)
-    if (extension == known.text) return known.type;
-  return std::nullopt;
-}
 
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err) {
   PlayOptions options;

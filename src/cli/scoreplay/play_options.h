@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_file.h"
+#include "cli/scoreplay/play_formats.h"
 #include "play/render_options.h"
 
 namespace scorevue {
-
-// What is written: 16-bit WAV or FLAC.
-using SoundFileType = audio::SoundFormat;
 
 struct PlayOptions {
   std::optional<std::string> output;  // -o: a file, a folder or -
@@ -30,9 +27,6 @@ struct PlayOptions {
 
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err);
-
-// The type an output path's extension names (.wav, .flac, any case).
-std::optional<SoundFileType> typeOfExtension(const std::string& path);
 
 // The text of --help.
 std::string playUsage();

@@ -3,12 +3,18 @@
 
 namespace scorevue {
 
-std::vector<PlayItem> planPlaying(const PlayOptions& options) {
+PlayPlan planPlaying(const PlayOptions& options) {
   FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
-  const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
+  PlayPlan plan;
+  const OutputPlace place = outputPlace(options.output, found, kPlayFormatTable, options.to);
+  if (!place.usageError.empty()) {
+    plan.usageError = place.usageError;
+    return plan;
+  }
+  if (!place.refusal.empty()) refuseAll(found, place);
   // The type asked for: by -t, or by the extension of the one output.
   std::optional<SoundFileType> asked = options.to;
-  if (!asked && place.toFile) asked = typeOfExtension(place.file);
+  if (!asked && place.toFile) asked = formatOfExtension(kPlayFormatTable, place.file);
   const SoundFileType type = asked.value_or(SoundFileType::Wav);
   for (PlayItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
@@ -21,10 +27,11 @@ std::vector<PlayItem> planPlaying(const PlayOptions& options) {
       item.error = "not a MUS score";
       continue;
     }
-    nameOutput(item, place, type == SoundFileType::Wav ? ".wav" : ".flac");
+    nameOutput(item, place, std::string(formatRow(kPlayFormatTable, type).extension));
   }
   settleOutputs(found, place, options.force);
-  return std::move(found.items);
+  plan.items = std::move(found.items);
+  return plan;
 }
 
 }  // namespace scorevue

@@ -5,6 +5,7 @@
 // is refused, is the same whatever the number of jobs.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli/common/output_plan.h"
@@ -16,6 +17,11 @@ struct PlayItem : OutputItem {
   SoundFileType type = SoundFileType::Wav;
 };
 
-std::vector<PlayItem> planPlaying(const PlayOptions& options);
+struct PlayPlan {
+  std::vector<PlayItem> items;  // in argument order, an archive's in its order
+  std::string usageError;       // not empty: -o is refused, and nothing is done
+};
+
+PlayPlan planPlaying(const PlayOptions& options);
 
 }  // namespace scorevue

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "audio/soundfont_synth.h"
+#include "cli/common/output_target.h"
 #include "cli/scoreplay/play_bank.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
@@ -53,6 +54,8 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
   if (options->help) return printText(streams.out, playUsage());
   if (options->version) return printVersion(streams.out, "scoreplay");
 
+  if (refuseTerminal(streams.err, "scoreplay", options->output, streams.out)) return kPlayBadUsage;
+
   // What every score is played with, found before anything is written.
   PlaySetup shared;
   if (options->render.synth == play::SynthKind::SoundFont) {
@@ -74,7 +77,12 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
     shared.bank = named.bank;
   }
 
-  std::vector<PlayItem> items = planPlaying(*options);
+  PlayPlan plan = planPlaying(*options);
+  if (!plan.usageError.empty()) {
+    usageError(streams.err, "scoreplay", plan.usageError);
+    return kPlayBadUsage;
+  }
+  std::vector<PlayItem>& items = plan.items;
   std::vector<PlaySetup> setups(items.size(), shared);
   if (options->render.synth != play::SynthKind::SoundFont && !options->bank) {
     BankFinder finder;
