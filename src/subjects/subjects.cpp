@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include "subjects/archive.h"
 
@@ -78,6 +81,38 @@ struct Tally {
   std::size_t midi = 0;
 };
 
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string foldedName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = folded(c);
+  return key;
+}
+
+// The music of an archive that goes by one lump name (any case: a root
+// D_RUNNIN.lmp and a music/d_runnin.mid): only one of them is what
+// ARCHIVE:D_RUNNIN names. Each member's place says whether it is skipped,
+// and, when it is, the member taken in its place.
+std::vector<std::optional<std::size_t>> takenInstead(const Archive& archive, const std::vector<FileKind>& kinds) {
+  const std::vector<ArchiveMember>& members = archive.members();
+  std::map<std::string, std::vector<std::size_t>> byName;  // music members by folded lump name
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (kinds[i] == FileKind::Score || kinds[i] == FileKind::Midi) byName[foldedName(members[i].lumpName)].push_back(i);
+  std::vector<std::optional<std::size_t>> instead(members.size());
+  for (const auto& [name, places] : byName) {
+    if (places.size() < 2) continue;
+    // The member the name finds, where it is one of them; else the last of
+    // them, as a lookup by lump name takes the last.
+    std::size_t kept = places.back();
+    const MemberLookup found = archive.find(members[places.front()].lumpName, {});
+    for (const std::size_t place : places)
+      if (found.member && found.member->id == members[place].id) kept = place;
+    for (const std::size_t place : places)
+      if (place != kept) instead[place] = kept;
+  }
+  return instead;
+}
+
 // False when the archive cannot be read at all. `nested`: it is a member of
 // another archive.
 bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally, bool nested, bool withMidi) {
@@ -88,15 +123,29 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
   }
   const Archive& archive = *opened.archive;
   for (const std::string& damage : archive.damage()) found.messages.push_back({archiveSubject.name, damage});
-  for (const ArchiveMember& member : archive.members()) {
+  const std::vector<ArchiveMember>& members = archive.members();
+  std::vector<FileKind> kinds(members.size(), FileKind::Other);
+  std::vector<std::string> errors(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    Archive::FirstBytes first = archive.firstBytes(members[i].id, kKindBytes);
+    errors[i] = std::move(first.error);
+    if (errors[i].empty()) kinds[i] = fileKindOf(first.bytes);
+  }
+  const std::vector<std::optional<std::size_t>> instead = takenInstead(archive, kinds);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const ArchiveMember& member = members[i];
     std::string name = archiveSubject.name + ":" + member.path;
-    const Archive::FirstBytes first = archive.firstBytes(member.id, kKindBytes);
-    if (!first.error.empty()) {
-      found.messages.push_back({std::move(name), first.error});
-      continue;
-    }
-    const FileKind kind = fileKindOf(first.bytes);
-    if (kind == FileKind::Score || (kind == FileKind::Midi && withMidi)) {
+    const FileKind kind = kinds[i];
+    if (!errors[i].empty()) {
+      found.messages.push_back({std::move(name), errors[i]});
+    } else if (instead[i]) {
+      // Said of what would have been a subject; a MIDI lump that would not is left out unsaid.
+      if (kind == FileKind::Midi && !withMidi) continue;
+      found.messages.push_back({std::move(name),
+                                "skipped: " + archiveSubject.name + ":" + member.lumpName + " is " +
+                                    archiveSubject.name + ":" + members[*instead[i]].path,
+                                false});
+    } else if (kind == FileKind::Score || (kind == FileKind::Midi && withMidi)) {
       found.subjects.push_back(memberSubject(std::move(name), opened.archive, member, kind));
       ++tally.scores;
     } else if (kind == FileKind::Midi) {
