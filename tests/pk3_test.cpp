@@ -118,17 +118,21 @@ TEST(Pk3Lookup, PathOrLumpNameIgnoringCaseTheLastOneWins) {
   const RunResult missing = runIn(dir, scorecheckBinary(), {"mod.pk3:D_NOPE"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "scorecheck: mod.pk3:D_NOPE: no such member in mod.pk3\n");
-  // The whole archive: each member once, in the archive's order.
+  // The whole archive: each member once, in the archive's order, and of
+  // the two that go by D_SONG only the one mod.pk3:D_SONG names.
+  const std::string skipped =
+      "scorecheck: mod.pk3:music/D_SONG.mus: skipped: mod.pk3:D_SONG is mod.pk3:sounds/d_song.lmp\n";
   const RunResult whole = runIn(dir, scorecheckBinary(), {"-q", "-S", "error", "mod.pk3"});
   EXPECT_EQ(whole.status, 0);
   EXPECT_EQ(whole.out, "");
+  EXPECT_EQ(whole.err, skipped);
   const RunResult json = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
   std::vector<std::string> files;
   for (std::size_t at = json.out.find("\"file\": \""); at != std::string::npos;
        at = json.out.find("\"file\": \"", at + 1))
     files.push_back(json.out.substr(at + 9, json.out.find('"', at + 9) - at - 9));
-  EXPECT_EQ(files, (std::vector<std::string>{"mod.pk3:music/D_SONG.mus", "mod.pk3:sounds/d_song.lmp",
-                                             "mod.pk3:music/Deep/D_PATH.MUS"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"mod.pk3:sounds/d_song.lmp", "mod.pk3:music/Deep/D_PATH.MUS"}));
+  EXPECT_EQ(json.err, skipped);
 }
 
 TEST(Pk3Lookup, AWadInsideAPk3) {
