@@ -299,19 +299,91 @@ TEST(ScoreconvTarget, TheExtensionDecidesTheFormat) {
 }
 
 #if defined(SCOREVUE_HAVE_LIBZIP)
-// A score never replaces an archive, --force or not: not a PK3 named as
-// -o, not a member of one named as ARCHIVE:MEMBER, not an archive that has
-// an output's name in the folder.
-TEST(ScoreconvTarget, AnArchiveIsNeverReplacedByAScore) {
+// What unzip, which is no part of scorevue, finds in a ZIP archive: every
+// member's CRC checks, and the names in the central directory's order.
+std::vector<std::string> unzipNames(const fs::path& archive) {
+  const RunResult test = runBinary("/usr/bin/unzip", {"-tq", archive.string()});
+  EXPECT_EQ(test.status, 0) << test.out << test.err;
+  const RunResult names = runBinary("/usr/bin/unzip", {"-Z1", archive.string()});
+  EXPECT_EQ(names.status, 0) << names.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < names.out.size();) {
+    const std::size_t end = names.out.find('\n', at);
+    lines.push_back(names.out.substr(at, end - at));
+    at = end == std::string::npos ? names.out.size() : end + 1;
+  }
+  return lines;
+}
+
+// A member's bytes as unzip inflates them.
+Bytes unzipMember(const fs::path& archive, const std::string& member) {
+  const RunResult run = runBinary("/usr/bin/unzip", {"-p", archive.string(), member});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return Bytes(run.out.begin(), run.out.end());
+}
+
+// A score never replaces an archive, --force or not: into a PK3 that -o
+// names it goes as a member (the one ARCHIVE:NAME finds, else a new
+// music/NAME.mus), through a copy renamed into place; everything else in
+// the archive stays as it was.
+TEST(ScoreconvTarget, AScoreGoesIntoAPk3AsAMember) {
   TempDir dir;
   const Bytes format1 = parseHexBytes(
       "\"MThd\" 00 00 00 06 00 01 00 02 00 46 \"MTrk\" 00 00 00 04 00 FF 2F 00"
       " \"MTrk\" 00 00 00 0C 00 90 3C 40 20 80 3C 00 00 FF 2F 00");
   dir.write("fmt1.mid", format1);
-  dir.write("SONG.MUS", score());
-  const Bytes pk3 = makeZip({{"music/D_RUNNIN.mus", score(), true}, {"readme.txt", {'h', 'i', '\n'}}});
+  const Bytes readme(22000, 'r');
+  const Bytes pk3 = makeZip({{"music/D_RUNNIN.mus", score(), true}, {"readme.txt", readme}});
+  ASSERT_EQ(conv(dir.path(), {"-t", "mus", "fmt1.mid", "-o", "alone.mus"}).status, 0);
+  const Bytes converted = readFile(dir.path() / "alone.mus");
+  fs::remove(dir.path() / "alone.mus");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> members;  // as unzip lists them afterwards
+    std::string written;               // the member that holds the converted score
+  } cases[] = {
+      {{"-t", "mus", "fmt1.mid", "-o", "m3.pk3", "-f"},
+       {"music/D_RUNNIN.mus", "readme.txt", "music/fmt1.mus"},
+       "music/fmt1.mus"},
+      {{"-t", "mus", "fmt1.mid", "-o", "m3.pk3:D_RUNNIN"}, {"music/D_RUNNIN.mus", "readme.txt"}, "music/D_RUNNIN.mus"},
+      {{"fmt1.mid", "-o", "m3.pk3:d_runnin"}, {"music/D_RUNNIN.mus", "readme.txt"}, "music/D_RUNNIN.mus"},
+      {{"fmt1.mid", "-o", "m3.pk3:sub/new.lmp"}, {"music/D_RUNNIN.mus", "readme.txt", "sub/new.lmp"}, "sub/new.lmp"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    dir.write("m3.pk3", pk3);
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(unzipNames(dir.path() / "m3.pk3"), c.members);
+    EXPECT_EQ(unzipMember(dir.path() / "m3.pk3", c.written), converted);
+    EXPECT_EQ(unzipMember(dir.path() / "m3.pk3", "readme.txt"), readme);
+    if (c.written != "music/D_RUNNIN.mus") {
+      EXPECT_EQ(unzipMember(dir.path() / "m3.pk3", "music/D_RUNNIN.mus"), score());
+    }
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"fmt1.mid", "m3.pk3"}));
+  }
+  // A write that fails part way (the disk full) leaves the old archive whole.
   dir.write("m3.pk3", pk3);
-  dir.write("zipped.mid", pk3);  // an archive with a score's name
+  RunSetup limited;
+  limited.fileSizeLimit = 8192;
+  const RunResult full = conv(dir.path(), {"-t", "mus", "fmt1.mid", "-o", "m3.pk3"}, limited);
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "m3.pk3: error: cannot be written: File too large\n");
+  EXPECT_EQ(readFile(dir.path() / "m3.pk3"), pk3);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"fmt1.mid", "m3.pk3"}));
+}
+
+// What is refused, with every file left as it was: MIDI into a PK3, a
+// member of an archive that is not there, and an archive that has an
+// output's name in the folder.
+TEST(ScoreconvTarget, AnArchiveIsNeverReplacedByAScore) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  const Bytes pk3 = makeZip({{"music/D_RUNNIN.mus", score(), true}});
+  dir.write("m3.pk3", pk3);
   const Bytes pwad = makeWad({{"D_INTRO", score()}});
   fs::create_directories(dir.path() / "out");
   dir.write("out/SONG.mid", pwad);
@@ -321,19 +393,12 @@ TEST(ScoreconvTarget, AnArchiveIsNeverReplacedByAScore) {
     int status;
     std::string err;
   } cases[] = {
-      {{"-t", "mus", "fmt1.mid", "-o", "m3.pk3", "-f"},
-       2,
-       "fmt1.mid: error: m3.pk3 is a ZIP archive, which a score never replaces (--force or not)\n"},
-      {{"-t", "mus", "fmt1.mid", "-o", "m3.pk3:D_RUNNIN", "-f"},
-       2,
-       "fmt1.mid: error: -o m3.pk3:D_RUNNIN names a member of m3.pk3, a ZIP archive, which this tool does not write "
-       "into\n"},
-      {{"-t", "mus", "fmt1.mid", "-o", "m4.pk3:D_RUNNIN"},
+      {{"-t", "mid", "SONG.MUS", "-o", "m3.pk3", "-f"},
+       3,
+       "scoreconv: scores go into a PK3 archive as MUS scores: --to=mid cannot go with -o m3.pk3\n" + help},
+      {{"SONG.MUS", "-o", "m4.pk3:D_RUNNIN"},
        3,
        "scoreconv: -o m4.pk3:D_RUNNIN names a member of m4.pk3, which is no archive this tool writes into\n" + help},
-      {{"SONG.MUS", "-o", "zipped.mid", "-f"},
-       2,
-       "SONG.MUS: error: zipped.mid is a ZIP archive, which a score never replaces (--force or not)\n"},
       {{"SONG.MUS", "-o", "out", "-f"},
        2,
        "SONG.MUS: error: out/SONG.mid is a WAD archive, which a score never replaces (--force or not)\n"},
@@ -346,9 +411,8 @@ TEST(ScoreconvTarget, AnArchiveIsNeverReplacedByAScore) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(readFile(dir.path() / "m3.pk3"), pk3);
-    EXPECT_EQ(readFile(dir.path() / "zipped.mid"), pk3);
     EXPECT_EQ(readFile(dir.path() / "out/SONG.mid"), pwad);
-    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"fmt1.mid", "SONG.MUS", "m3.pk3", "zipped.mid", "out"}));
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "m3.pk3", "out"}));
     EXPECT_EQ(listing(dir.path() / "out"), std::set<std::string>{"SONG.mid"});
   }
 }

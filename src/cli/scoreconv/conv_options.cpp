@@ -80,7 +80,10 @@ std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* er
   if (!checkFileArguments(err, "scoreconv", options.files)) return std::nullopt;
   if (options.output) options.wad = wadTarget(*options.output);
   if (options.wad && options.to == OutputFormat::Midi) {
-    usageError(err, "scoreconv", "a WAD archive holds MUS scores: --to=mid cannot go with -o " + *options.output);
+    usageError(err, "scoreconv",
+               std::string(options.wad->zip ? "scores go into a PK3 archive as MUS scores"
+                                            : "a WAD archive holds MUS scores") +
+                   ": --to=mid cannot go with -o " + *options.output);
     return std::nullopt;
   }
   return options;

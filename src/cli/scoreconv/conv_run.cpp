@@ -9,6 +9,7 @@
 #include "cli/common/output_target.h"
 #include "cli/scoreconv/conv_convert.h"
 #include "cli/scoreconv/conv_options.h"
+#include "cli/scoreconv/conv_pk3.h"
 #include "cli/scoreconv/conv_plan.h"
 #include "jobs/ordered_jobs.h"
 
@@ -50,7 +51,10 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
         }
       });
   if (plan.wad && !lumps.empty()) {
-    const std::string error = writeWadArchive(plan.wad->path, plan.replaceWad, lumps, lumpBytes);
+    std::vector<std::string> paths;
+    for (const WadLumpIn& lump : lumps) paths.push_back(lump.name);
+    const std::string error = plan.wad->zip ? writeZipFile(plan.wad->path, paths, lumpBytes)
+                                            : writeWadArchive(plan.wad->path, plan.replaceWad, lumps, lumpBytes);
     if (!error.empty()) {
       std::fprintf(streams.err, "%s: error: cannot be written: %s\n", plan.wad->path.c_str(), error.c_str());
       failed = true;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/scoreconv/conv_pk3.h"
 #include "output/atomic_file.h"
 
 namespace scorevue {
@@ -81,10 +82,12 @@ std::optional<WadTarget> wadTarget(const std::string& output) {
     const WadState state = wadState(path);
     return hasWadExtension(path) || state == WadState::Pwad || state == WadState::Iwad || state == WadState::Damaged;
   };
+  if (isZipFile(output)) return WadTarget{output, {}, true};
   if (isWad(output)) return WadTarget{output, {}};
   const std::size_t colon = output.rfind(':');
   if (colon == std::string::npos || colon + 1 == output.size()) return std::nullopt;
   const std::string lump = output.substr(colon + 1);
+  if (isZipFile(output.substr(0, colon))) return WadTarget{output.substr(0, colon), lump, true};
   if (lump.find('/') != std::string::npos || !isWad(output.substr(0, colon))) return std::nullopt;
   return WadTarget{output.substr(0, colon), wadLumpName(lump)};
 }

@@ -14,11 +14,13 @@ namespace scorevue {
 
 struct WadTarget {
   std::string path;
-  std::string lump;  // from -o ARCHIVE:LUMP, as wadLumpName gives it; empty: each input's own
+  std::string lump;  // from -o ARCHIVE:LUMP, as wadLumpName gives it (a PK3's: as given); empty: each input's own
+  bool zip = false;  // an existing PK3, not a WAD archive
 };
 
 // The archive an output names: ARCHIVE:LUMP, a path ending in .wad (any
-// case), or a file that exists and is a WAD archive. None for anything else.
+// case), or a file that exists and is a WAD or ZIP (PK3) archive. None for
+// anything else.
 std::optional<WadTarget> wadTarget(const std::string& output);
 
 // What is at an archive's path now.
