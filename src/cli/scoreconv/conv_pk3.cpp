@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/common/output_paths.h"
+#include "cli/scoreconv/read_file.h"
 #include "output/atomic_file.h"
 #include "zip/zip_update.h"
 
@@ -18,31 +19,6 @@ namespace {
 // Where a new member goes, as a PK3's music does.
 constexpr std::string_view kMusicFolder = "music/";
 constexpr std::string_view kScoreExtension = ".mus";
-
-// A whole regular file's bytes, or the system's words for why not.
-std::string readFile(const std::string& path, std::vector<std::uint8_t>& into) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::strerror(errno);
-  struct stat info {};
-  std::string error;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-  } else {
-    into.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < into.size()) {
-      const ssize_t got = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        error = got < 0 ? std::strerror(errno) : "it became shorter as it was read";
-        break;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-  }
-  ::close(fd);
-  return error;
-}
 
 }  // namespace
 
@@ -65,16 +41,19 @@ std::string zipMemberPath(const ZipArchive& archive, const std::string& name) {
 std::string writeZipFile(const std::string& path, const std::vector<std::string>& paths,
                          const std::vector<std::vector<std::uint8_t>>& bytes) {
   // The old archive is read whole before the new one is put in its place.
-  std::vector<std::uint8_t> old;
-  if (std::string error = readFile(path, old); !error.empty()) return error;
+  const OpenFile file(path);
+  std::uint64_t size = 0;
+  if (!file.regular(size)) return "it is no longer a regular file";
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(size));
+  if (!file.readAt(0, old)) return "the old archive could not be read";
   std::vector<ZipMemberIn> members;
   for (std::size_t i = 0; i < paths.size(); ++i) members.push_back({paths[i], bytes[i]});
   std::vector<std::uint8_t> made;
   if (std::string error = updateZip(old, members, made); !error.empty()) return error;
-  AtomicFile file(path, AtomicFile::Replace::Allowed);
-  if (file.failed()) return file.error();
-  file.write(made);
-  return file.commit() ? std::string() : file.error();
+  AtomicFile written(path, AtomicFile::Replace::Allowed);
+  if (written.failed()) return written.error();
+  written.write(made);
+  return written.commit() ? std::string() : written.error();
 }
 
 }  // namespace scorevue
