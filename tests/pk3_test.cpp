@@ -135,6 +135,37 @@ TEST(Pk3Lookup, PathOrLumpNameIgnoringCaseTheLastOneWins) {
   EXPECT_EQ(json.err, skipped);
 }
 
+// Of the music members that go by one lump name in any case, a run over
+// the whole archive takes the one ARCHIVE:NAME names (a member whose path
+// is the name, else the last), and says which it skipped.
+TEST(Pk3Lookup, TheWholeArchiveTakesWhatTheNameTakes) {
+  struct Case {
+    std::vector<ZipEntry> members;
+    std::string taken;
+    std::string skipped;
+    std::string name;  // the skipped member's lump name, as the note gives it
+  } cases[] = {
+      {{{"D_SONG", kScore}, {"music/d_song.mus", kOther}}, "D_SONG", "music/d_song.mus", "d_song"},
+      {{{"music/D_SONG.mus", kOther}, {"D_SONG.lmp", kScore}}, "D_SONG.lmp", "music/D_SONG.mus", "D_SONG"},
+      {{{"D_SONG.lmp", kScore}, {"music/d_song.mid", kMidi}}, "music/d_song.mid", "D_SONG.lmp", "D_SONG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    TempDir dir;
+    std::vector<ZipEntry> members = c.members;
+    members.push_back({"music/D_OTHER.mus", kScore});
+    dir.write("mod.pk3", makeZip(members));
+    const RunResult json = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
+    std::vector<std::string> files;
+    for (std::size_t at = json.out.find("\"file\": \""); at != std::string::npos;
+         at = json.out.find("\"file\": \"", at + 1))
+      files.push_back(json.out.substr(at + 9, json.out.find('"', at + 9) - at - 9));
+    EXPECT_EQ(files, (std::vector<std::string>{"mod.pk3:" + c.taken, "mod.pk3:music/D_OTHER.mus"}));
+    EXPECT_EQ(json.err,
+              "scorecheck: mod.pk3:" + c.skipped + ": skipped: mod.pk3:" + c.name + " is mod.pk3:" + c.taken + "\n");
+  }
+}
+
 TEST(Pk3Lookup, AWadInsideAPk3) {
   TempDir dir;
   const Bytes wad = makeWad({{"D_INTRO", kScore}, {"D_MIDI", kMidi}, {"D_E1M1", kOther}});

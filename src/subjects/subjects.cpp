@@ -91,24 +91,32 @@ std::string foldedName(std::string_view name) {
 
 // The music of an archive that goes by one lump name (any case: a root
 // D_RUNNIN.lmp and a music/d_runnin.mid): only one of them is what
-// ARCHIVE:D_RUNNIN names. Each member's place says whether it is skipped,
-// and, when it is, the member taken in its place.
-std::vector<std::optional<std::size_t>> takenInstead(const Archive& archive, const std::vector<FileKind>& kinds) {
-  const std::vector<ArchiveMember>& members = archive.members();
-  std::map<std::string, std::vector<std::size_t>> byName;  // music members by folded lump name
-  for (std::size_t i = 0; i < members.size(); ++i)
-    if (kinds[i] == FileKind::Score || kinds[i] == FileKind::Midi) byName[foldedName(members[i].lumpName)].push_back(i);
+// ARCHIVE:D_RUNNIN names, as Archive::find takes it: the last whose path is
+// the name, else the last of them. Each member's place says whether it is
+// skipped, and, when it is, the member taken in its place. In one pass,
+// however many members a hostile archive lists.
+std::vector<std::optional<std::size_t>> takenInstead(const std::vector<ArchiveMember>& members,
+                                                     const std::vector<FileKind>& kinds) {
+  struct Taken {
+    std::size_t last = 0;                   // the last member of the name
+    std::optional<std::size_t> lastByPath;  // the last whose path is the name
+    std::size_t count = 0;
+  };
+  std::map<std::string, Taken> byName;  // music members by folded lump name
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (kinds[i] != FileKind::Score && kinds[i] != FileKind::Midi) continue;
+    const std::string name = foldedName(members[i].lumpName);
+    Taken& taken = byName[name];
+    taken.last = i;
+    ++taken.count;
+    if (foldedName(members[i].path) == name) taken.lastByPath = i;
+  }
   std::vector<std::optional<std::size_t>> instead(members.size());
-  for (const auto& [name, places] : byName) {
-    if (places.size() < 2) continue;
-    // The member the name finds, where it is one of them; else the last of
-    // them, as a lookup by lump name takes the last.
-    std::size_t kept = places.back();
-    const MemberLookup found = archive.find(members[places.front()].lumpName, {});
-    for (const std::size_t place : places)
-      if (found.member && found.member->id == members[place].id) kept = place;
-    for (const std::size_t place : places)
-      if (place != kept) instead[place] = kept;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (kinds[i] != FileKind::Score && kinds[i] != FileKind::Midi) continue;
+    const Taken& taken = byName.at(foldedName(members[i].lumpName));
+    const std::size_t kept = taken.lastByPath.value_or(taken.last);
+    if (taken.count > 1 && i != kept) instead[i] = kept;
   }
   return instead;
 }
@@ -131,7 +139,7 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
     errors[i] = std::move(first.error);
     if (errors[i].empty()) kinds[i] = fileKindOf(first.bytes);
   }
-  const std::vector<std::optional<std::size_t>> instead = takenInstead(archive, kinds);
+  const std::vector<std::optional<std::size_t>> instead = takenInstead(members, kinds);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const ArchiveMember& member = members[i];
     std::string name = archiveSubject.name + ":" + member.path;
