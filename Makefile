@@ -1,6 +1,10 @@
 # Thin wrapper over the CMake presets for the README's two commands.
 .PHONY: demo check
 
+# The build's own makes run under this one: without this, each would say
+# which directory it enters and leaves. Its errors still show.
+MAKEFLAGS += --no-print-directory
+
 # Build the tool alone, on every core, and list the sample score.
 demo:
 	cmake --preset tool >/dev/null

@@ -22,7 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "score/score_header.h"
+#include "score/score_writer.h"
+
 namespace {
+
+using scorevue::appendScoreHeader;
+using scorevue::EventType;
+using scorevue::kHeaderSize;
+using scorevue::ScoreHeader;
+using scorevue::ScoreWriter;
 
 class Random {  // xorshift: the same score for the same size (and seed), everywhere
  public:
@@ -42,190 +51,160 @@ class Random {  // xorshift: the same score for the same size (and seed), everyw
   std::uint32_t state_ = 2463534242u;
 };
 
-void appendDelay(std::vector<std::uint8_t>& out, std::uint32_t ticks) {
-  std::uint8_t groups[5];
-  int count = 0;
-  do {
-    groups[count++] = static_cast<std::uint8_t>(ticks & 0x7F);
-    ticks >>= 7;
-  } while (ticks != 0);
-  while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
-  out.push_back(groups[0]);
+// The whole score; the header's length field holds the low 16 bits of the
+// events' length (past 64 KiB a score is longer than its header can say).
+std::vector<std::uint8_t> bytesOf(const ScoreWriter& score) {
+  ScoreHeader header = score.header();
+  header.scoreLength = static_cast<std::uint16_t>(score.scoreLength());
+  return score.bytes(header);
 }
 
 // A header with no instruments, the events from offset 16, then noise.
 int writeNoise(std::size_t target) {
   Random random;
-  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 16, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+  ScoreHeader header;
+  header.scoreStart = kHeaderSize;
+  header.primaryChannels = 9;
+  std::vector<std::uint8_t> score;
+  appendScoreHeader(header, score);
   while (score.size() < target) {
     const std::uint32_t word = random.next();
     for (int i = 0; i < 4; ++i) score.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
   }
-  score.resize(std::max<std::size_t>(target, 16));
+  score.resize(std::max<std::size_t>(target, kHeaderSize));
   return std::fwrite(score.data(), 1, score.size(), stdout) == score.size() ? 0 : 1;
 }
 
 std::vector<std::uint8_t> makeScore(std::size_t target, std::uint32_t seed) {
   Random random(seed);
-  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
-  const std::vector<std::vector<std::uint8_t>> instruments = {{0, 0},  {24, 1, 8}, {33, 0},         {48, 0},  {56, 0},
-                                                              {73, 0}, {81, 0},    {135, 2, 0, 25}, {138, 0}, {142, 0}};
-  for (const auto& entry : instruments) score.insert(score.end(), entry.begin(), entry.end());
-  score[12] = static_cast<std::uint8_t>(instruments.size());
-  const std::size_t start = score.size();
-  score[6] = static_cast<std::uint8_t>(start);
+  ScoreWriter score;
+  score.channels(9, 0)
+      .listInstrument(0)
+      .listInstrument(24, {8})
+      .listInstrument(33)
+      .listInstrument(48)
+      .listInstrument(56)
+      .listInstrument(73)
+      .listInstrument(81)
+      .listInstrument(135, {0, 25})
+      .listInstrument(138)
+      .listInstrument(142);
 
-  std::uint8_t notes[16] = {};
+  int notes[16] = {};
   while (score.size() + 8 < target) {
     const int channel = random.below(10) == 0 ? 15 : static_cast<int>(random.below(9));
     const bool last = random.below(10) < 4;
-    const std::uint8_t flag = last ? 0x80 : 0;
     const std::uint32_t kind = random.below(100);
-    const auto event = [&](int type) { score.push_back(static_cast<std::uint8_t>(flag | type << 4 | channel)); };
     if (kind < 35) {  // play, often with a volume
-      const std::uint8_t note = channel == 15 ? static_cast<std::uint8_t>(35 + random.below(47))
-                                              : static_cast<std::uint8_t>(36 + random.below(48));
+      const int note =
+          channel == 15 ? static_cast<int>(35 + random.below(47)) : static_cast<int>(36 + random.below(48));
       notes[channel] = note;
-      event(1);
-      if (random.below(2) == 0) {
-        score.push_back(static_cast<std::uint8_t>(note | 0x80));
-        score.push_back(static_cast<std::uint8_t>(40 + random.below(88)));
-      } else {
-        score.push_back(note);
-      }
+      if (random.below(2) == 0)
+        score.play(channel, note, static_cast<int>(40 + random.below(88)));
+      else
+        score.play(channel, note);
     } else if (kind < 70) {  // release the channel's last note
-      event(0);
-      score.push_back(notes[channel]);
+      score.release(channel, notes[channel]);
     } else if (kind < 78) {
-      event(2);
-      score.push_back(static_cast<std::uint8_t>(random.below(256)));
+      score.wheel(channel, static_cast<int>(random.below(256)));
     } else if (kind < 81) {
-      event(3);
-      score.push_back(static_cast<std::uint8_t>(10 + random.below(5)));
+      score.system(channel, static_cast<int>(10 + random.below(5)));
     } else if (kind < 99) {  // controllers, a third of them instrument changes
-      event(4);
-      const std::uint8_t controller = random.below(3) == 0 ? 0 : static_cast<std::uint8_t>(1 + random.below(10));
-      score.push_back(controller);
-      score.push_back(static_cast<std::uint8_t>(random.below(128)));
+      const int controller = random.below(3) == 0 ? 0 : static_cast<int>(1 + random.below(10));
+      score.controller(channel, controller, static_cast<int>(random.below(128)));
     } else {
-      event(random.below(2) == 0 ? 5 : 7);
-      score.push_back(static_cast<std::uint8_t>(random.below(256)));
+      const EventType type = random.below(2) == 0 ? EventType::Unassigned5 : EventType::Unassigned7;
+      score.event(type, channel, static_cast<int>(random.below(256)));
     }
     if (last) {
       const std::uint32_t size = random.below(10);
-      appendDelay(score, size < 6   ? 1 + random.below(127)
-                         : size < 9 ? 128 + random.below(16000)
-                                    : 16384 + random.below(100000));
+      score.delay(size < 6   ? 1 + random.below(127)
+                  : size < 9 ? 128 + random.below(16000)
+                             : 16384 + random.below(100000));
     }
   }
-  score.push_back(0x60);  // end of score
-  const std::size_t length = score.size() - start;
-  score[4] = static_cast<std::uint8_t>(length);
-  score[5] = static_cast<std::uint8_t>(length >> 8);
-  return score;
+  score.endOfScore();
+  return bytesOf(score);
+}
+
+// The instrument list of the clean and dense scores: the programs they
+// play and every percussion key.
+constexpr int kPrograms[] = {0, 24, 33, 48, 56, 73, 81};
+void listEveryInstrument(ScoreWriter& score) {
+  for (const int program : kPrograms) score.listInstrument(program);
+  for (int key = 135; key <= 181; ++key) score.listInstrument(key);
+}
+
+int playableNote(Random& random, int channel) {
+  return channel == 15 ? static_cast<int>(35 + random.below(47)) : static_cast<int>(36 + random.below(48));
 }
 
 std::vector<std::uint8_t> makeCleanScore(std::size_t target, std::uint32_t seed) {
   Random random(seed);
   constexpr int kMelodic = 9;  // channels 0 to 8, and percussion on 15
-  constexpr std::uint8_t kPrograms[] = {0, 24, 33, 48, 56, 73, 81};
-  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, kMelodic, 0, 0, 0, 0, 0, 0, 0};
-  std::size_t entries = 0;
-  for (std::uint8_t program : kPrograms) score.insert(score.end(), {program, 0}), ++entries;
-  for (int key = 135; key <= 181; ++key) score.insert(score.end(), {static_cast<std::uint8_t>(key), 0}), ++entries;
-  score[12] = static_cast<std::uint8_t>(entries);
-  const std::size_t start = score.size();
-  score[6] = static_cast<std::uint8_t>(start);
-  score[7] = static_cast<std::uint8_t>(start >> 8);
+  ScoreWriter score;
+  score.channels(kMelodic, 0);
+  listEveryInstrument(score);
 
-  std::vector<std::vector<std::uint8_t>> sounding(16);
-  const auto event = [&](int type, int channel, bool last) {
-    score.push_back(static_cast<std::uint8_t>((last ? 0x80 : 0) | type << 4 | channel));
-  };
-  const auto delay = [&] { appendDelay(score, random.below(8) == 0 ? 20 + random.below(100) : 1 + random.below(12)); };
-  for (int channel = 0; channel < kMelodic; ++channel) {
-    event(4, channel, false);
-    score.insert(score.end(), {0, kPrograms[random.below(7)]});
-  }
+  std::vector<std::vector<int>> sounding(16);
+  const auto delay = [&] { score.delay(random.below(8) == 0 ? 20 + random.below(100) : 1 + random.below(12)); };
+  for (int channel = 0; channel < kMelodic; ++channel) score.instrument(channel, kPrograms[random.below(7)]);
   while (score.size() + 64 < target) {
     const int channel = random.below(8) == 0 ? 15 : static_cast<int>(random.below(kMelodic));
     const bool last = random.below(10) < 4;
     const std::uint32_t kind = random.below(100);
     auto& notes = sounding[static_cast<std::size_t>(channel)];
     if (kind < 40 && notes.size() < 4) {  // play a note that is not sounding
-      std::uint8_t note;
+      int note;
       do {
-        note = channel == 15 ? static_cast<std::uint8_t>(35 + random.below(47))
-                             : static_cast<std::uint8_t>(36 + random.below(48));
+        note = playableNote(random, channel);
       } while (std::find(notes.begin(), notes.end(), note) != notes.end());
       notes.push_back(note);
-      event(1, channel, last);
-      if (random.below(2) == 0) {
-        score.insert(score.end(),
-                     {static_cast<std::uint8_t>(note | 0x80), static_cast<std::uint8_t>(40 + random.below(88))});
-      } else {
-        score.push_back(note);
-      }
+      if (random.below(2) == 0)
+        score.play(channel, note, static_cast<int>(40 + random.below(88)));
+      else
+        score.play(channel, note);
     } else if (kind < 80 && !notes.empty()) {  // release one that is
       const std::size_t which = random.below(static_cast<std::uint32_t>(notes.size()));
-      event(0, channel, last);
-      score.push_back(notes[which]);
+      score.release(channel, notes[which]);
       notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(which));
     } else if (kind < 88) {
-      event(2, channel, last);
-      score.push_back(static_cast<std::uint8_t>(random.below(256)));
+      score.wheel(channel, static_cast<int>(random.below(256)));
     } else if (kind < 90) {
-      event(3, channel, last);
-      score.push_back(static_cast<std::uint8_t>(12 + random.below(3)));  // mono, poly, reset controllers
+      score.system(channel, static_cast<int>(12 + random.below(3)));  // mono, poly, reset controllers
     } else {
-      event(4, channel, last);
       const bool program = channel != 15 && random.below(4) == 0;
-      score.push_back(program ? 0 : static_cast<std::uint8_t>(1 + random.below(9)));
-      score.push_back(program ? kPrograms[random.below(7)] : static_cast<std::uint8_t>(random.below(128)));
+      const int number = program ? 0 : static_cast<int>(1 + random.below(9));
+      const int value = program ? kPrograms[random.below(7)] : static_cast<int>(random.below(128));
+      score.controller(channel, number, value);
     }
     if (last) delay();
   }
-  for (int channel = 0; channel < 16; ++channel) {
-    for (std::uint8_t note : sounding[static_cast<std::size_t>(channel)]) {
-      event(0, channel, false);
-      score.push_back(note);
-    }
-  }
-  score.push_back(0x60);  // end of score
-  const std::size_t length = score.size() - start;
-  score[4] = static_cast<std::uint8_t>(length);
-  score[5] = static_cast<std::uint8_t>(length >> 8);
-  return score;
+  for (int channel = 0; channel < 16; ++channel)
+    for (const int note : sounding[static_cast<std::size_t>(channel)]) score.release(channel, note);
+  score.endOfScore();
+  return bytesOf(score);
 }
 
 std::vector<std::uint8_t> makeDenseScore(std::size_t target) {
   Random random(1);
   constexpr int kMelodic = 14;  // channels 0 to 13, and percussion on 15
-  constexpr std::uint8_t kPrograms[] = {0, 24, 33, 48, 56, 73, 81};
-  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 0, 0, kMelodic, 0, 0, 0, 0, 0, 0, 0};
-  std::size_t entries = 0;
-  for (std::uint8_t program : kPrograms) score.insert(score.end(), {program, 0}), ++entries;
-  for (int key = 135; key <= 181; ++key) score.insert(score.end(), {static_cast<std::uint8_t>(key), 0}), ++entries;
-  score[12] = static_cast<std::uint8_t>(entries);
-  const std::size_t start = score.size();
-  score[6] = static_cast<std::uint8_t>(start);
-  score[7] = static_cast<std::uint8_t>(start >> 8);
+  ScoreWriter score;
+  score.channels(kMelodic, 0);
+  listEveryInstrument(score);
 
-  std::vector<std::vector<std::uint8_t>> sounding(16);
+  std::vector<std::vector<int>> sounding(16);
   int untilDelay = 2;
-  // The event byte, with a delay after every second or third event.
-  const auto event = [&](int type, int channel) {
+  // A delay after every second or third event: whether the next event has one.
+  const auto nextHasDelay = [&] {
     const bool last = --untilDelay == 0;
     if (last) untilDelay = 2 + static_cast<int>(random.below(2));
-    score.push_back(static_cast<std::uint8_t>((last ? 0x80 : 0) | type << 4 | channel));
     return last;
   };
-  const auto delay = [&] {
-    appendDelay(score, random.below(16) == 0 ? 128 + random.below(400) : 1 + random.below(60));
-  };
+  const auto delay = [&] { score.delay(random.below(16) == 0 ? 128 + random.below(400) : 1 + random.below(60)); };
   for (int channel = 0; channel < kMelodic; ++channel) {
-    const bool last = event(4, channel);
-    score.insert(score.end(), {0, kPrograms[channel % 7]});  // every program listed is played
+    const bool last = nextHasDelay();
+    score.instrument(channel, kPrograms[channel % 7]);  // every program listed is played
     if (last) delay();
   }
   while (score.size() + 64 < target) {
@@ -235,45 +214,39 @@ std::vector<std::uint8_t> makeDenseScore(std::size_t target) {
     const std::uint32_t kind = random.below(100);
     bool last;
     if (kind < 94 && (notes.empty() || (notes.size() < 4 && random.below(2) == 0))) {  // play a note
-      std::uint8_t note;
+      int note;
       do {
-        note = channel == 15 ? static_cast<std::uint8_t>(35 + random.below(47))
-                             : static_cast<std::uint8_t>(36 + random.below(48));
+        note = playableNote(random, channel);
       } while (std::find(notes.begin(), notes.end(), note) != notes.end());
       notes.push_back(note);
-      last = event(1, channel);
-      if (random.below(10) == 0) {
-        score.insert(score.end(),
-                     {static_cast<std::uint8_t>(note | 0x80), static_cast<std::uint8_t>(40 + random.below(88))});
-      } else {
-        score.push_back(note);
-      }
+      last = nextHasDelay();
+      if (random.below(10) == 0)
+        score.play(channel, note, static_cast<int>(40 + random.below(88)));
+      else
+        score.play(channel, note);
     } else if (kind < 94) {  // release the one that has sounded longest
-      last = event(0, channel);
-      score.push_back(notes.front());
+      last = nextHasDelay();
+      score.release(channel, notes.front());
       notes.erase(notes.begin());
     } else if (kind < 97) {
-      last = event(2, channel);
-      score.push_back(static_cast<std::uint8_t>(random.below(256)));
+      last = nextHasDelay();
+      score.wheel(channel, static_cast<int>(random.below(256)));
     } else {
-      last = event(4, channel);
-      score.insert(score.end(),
-                   {static_cast<std::uint8_t>(2 + random.below(8)), static_cast<std::uint8_t>(random.below(128))});
+      last = nextHasDelay();
+      const int number = static_cast<int>(2 + random.below(8));
+      score.controller(channel, number, static_cast<int>(random.below(128)));
     }
     if (last) delay();
   }
   for (int channel = 0; channel < 16; ++channel) {
-    for (std::uint8_t note : sounding[static_cast<std::size_t>(channel)]) {
-      const bool last = event(0, channel);
-      score.push_back(note);
+    for (const int note : sounding[static_cast<std::size_t>(channel)]) {
+      const bool last = nextHasDelay();
+      score.release(channel, note);
       if (last) delay();
     }
   }
-  score.push_back(0x60);  // end of score
-  const std::size_t length = score.size() - start;
-  score[4] = static_cast<std::uint8_t>(length);
-  score[5] = static_cast<std::uint8_t>(length >> 8);
-  return score;
+  score.endOfScore();
+  return bytesOf(score);
 }
 
 bool writeFile(const std::vector<std::uint8_t>& bytes, std::FILE* out) {

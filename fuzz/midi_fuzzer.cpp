@@ -69,10 +69,11 @@ void checkMidiToMus(const std::vector<std::uint8_t>& input) {
     if (conversion.error.empty() || !mus.empty()) fail("a MIDI file was refused without a reason, or wrote bytes");
     return;
   }
-  const midi::SmfScore smf = midi::readSmf(input);
-  if (!smf.error.empty()) fail("a MIDI file was converted that does not read");
+  midi::SmfReader reader(input);
+  if (!reader.score().error.empty()) fail("a MIDI file was converted that does not read");
   std::size_t noteOns = 0, noteOffs = 0;
-  for (const midi::SmfEvent& e : smf.events) {
+  midi::SmfEvent e;
+  while (reader.next(e)) {
     if (e.kind != midi::SmfKind::Channel) continue;
     const int kind = e.status & 0xF0;
     noteOns += kind == 0x90 && e.second != 0 ? 1 : 0;

@@ -16,6 +16,7 @@
 #include "cli/scorevue/run.h"
 #include "listing/header_listing.h"
 #include "score/score_header.h"
+#include "score/score_writer.h"
 #include "stats/usage_report.h"
 #include "support/run_binary.h"
 #include "support/wad_writer.h"
@@ -24,27 +25,27 @@ namespace scorevue {
 namespace {
 
 // A random score: every event type on every channel, delays of one to ten
-// bytes, and a cut-off delay at the very end.
+// bytes (codings longer than the shortest too), and a cut-off delay at the
+// very end.
 std::vector<std::uint8_t> randomScore(std::size_t events) {
-  std::vector<std::uint8_t> score = {'M', 'U', 'S', 0x1A, 0, 0, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  ScoreWriter score;
+  score.channels(1, 0);
   std::mt19937 random(99);
   for (std::size_t i = 0; i < events; ++i) {
-    const auto byte = static_cast<std::uint8_t>(random());
-    score.push_back(byte);
-    const unsigned type = (byte >> 4) & 7;
-    const unsigned dataBytes = type == 6 ? 0 : type == 4 ? 2 : 1;
-    for (unsigned d = 0; d < dataBytes; ++d) score.push_back(static_cast<std::uint8_t>(random()));
-    if (type == 1 && (score.back() & 0x80)) score.push_back(static_cast<std::uint8_t>(random() & 0x7F));
-    if (byte & 0x80) {
-      for (auto more = static_cast<unsigned>(random() % 10); more > 0; --more)
-        score.push_back(static_cast<std::uint8_t>(random() | 0x80));
-      score.push_back(static_cast<std::uint8_t>(random() & 0x7F));
+    const EventByte byte = splitEventByte(static_cast<int>(random() & 0xFF));
+    const auto first = static_cast<int>(random() & 0xFF);
+    // A play's volume below 128, a controller's value any byte.
+    const auto second = static_cast<int>(random() & (byte.type == EventType::PlayNote ? 0x7Fu : 0xFFu));
+    score.event(byte.type, byte.channel, first, second);
+    if (byte.last) {
+      std::vector<std::uint8_t> delay(random() % 10);
+      for (std::uint8_t& group : delay) group = static_cast<std::uint8_t>(random() | 0x80);
+      delay.push_back(static_cast<std::uint8_t>(random() & 0x7F));
+      score.delayAsRead(delay);
     }
   }
-  score.push_back(0x80);  // a release with a delay that the end cuts off
-  score.push_back(0x3C);
-  score.push_back(0x81);
-  return score;
+  const std::uint8_t cut[] = {0x80, 0x3C, 0x81};  // a release with a delay that the end cuts off
+  return score.eventBytes(cut).bytes();
 }
 
 std::string listing(const std::vector<std::uint8_t>& score, std::size_t blockSize, const ListingOptions& options,

@@ -17,7 +17,7 @@ ScoreEvent event(int byte, int first, int second = 0, std::uint8_t instrument = 
 
 TEST(ChannelStates, EachEventSetsItsOwnPart) {
   ChannelStates states;
-  EXPECT_EQ(states[3].playVolume, kFirstVolume);
+  EXPECT_EQ(states[3].playVolume, kFirstPlayVolume);
   EXPECT_EQ(states[3].volume, kUnset);
   EXPECT_EQ(states[3].pan, kUnset);
   EXPECT_EQ(states[3].pitchWheel, kPitchWheelCentre);
@@ -49,7 +49,7 @@ TEST(ChannelStates, EachEventSetsItsOwnPart) {
   // The other channels are untouched.
   for (int channel = 0; channel < 16; ++channel) {
     if (channel == 3) continue;
-    EXPECT_EQ(states[channel].playVolume, kFirstVolume) << channel;
+    EXPECT_EQ(states[channel].playVolume, kFirstPlayVolume) << channel;
     EXPECT_EQ(states[channel].volume, kUnset) << channel;
     EXPECT_EQ(states[channel].pan, kUnset) << channel;
     EXPECT_EQ(states[channel].pitchWheel, kPitchWheelCentre) << channel;

@@ -38,6 +38,19 @@ TEST(FileName, AbsolutePathIsAFileNameNotASwitch) {
   EXPECT_EQ(run.out, tinyListing(upper(path)));
 }
 
+// The lister takes '-' as a switch character, so a piped score is named
+// as the file standard input is; the listing is that of the file.
+TEST(FileName, StandardInputByItsPathNotByDash) {
+  RunSetup setup;
+  setup.stdinPieces = {{kTinyScore.begin(), kTinyScore.begin() + 7}, {kTinyScore.begin() + 7, kTinyScore.end()}};
+  const RunResult piped = runScorevue({"/dev/stdin"}, setup);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, tinyListing("/DEV/STDIN"));
+  const RunResult dash = runScorevue({"-"}, setup);
+  EXPECT_EQ(dash.status, 2);
+  EXPECT_EQ(dash.out, "Invalid option -\n");
+}
+
 TEST(FileName, MissingAbsolutePathIsAnOpenFailure) {
   TempDir dir;
   const std::string path = (dir.path() / "none.mus").string();

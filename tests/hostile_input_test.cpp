@@ -22,8 +22,6 @@
 namespace scorevue::testing {
 namespace {
 
-constexpr std::string_view kBanner = "Scorevue  Version 1.64\n";
-
 std::vector<std::uint8_t> fixture(const std::string& name) {
   const CaseFile c = readCaseFile(std::filesystem::path(CASES_DIR) / (name + ".case"));
   if (!c.score) throw std::runtime_error(name + " has no score");
@@ -114,7 +112,7 @@ void expectWellBehaved(const TempDir& dir, InProcessLister& lister, const std::v
     status = lister.run(arguments);
   }
   ASSERT_TRUE(status == 0 || status == 5) << what << ": status " << status;
-  ASSERT_EQ(lister.err(), kBanner) << what;
+  ASSERT_EQ(lister.err(), kExpectedBanner) << what;
   ASSERT_LE(lister.out().size(), outputBound(score)) << what;
   if (status == 5) {
     ASSERT_EQ(lister.out(), "Bad file.\n") << what;
@@ -196,7 +194,7 @@ TEST(WriteErrors, FullDiskAndClosedOutput) {
     const RunResult result = runScorevue(c.arguments, setup);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 6) << (c.closeStdout ? "closed" : "/dev/full");
-    EXPECT_EQ(result.err, std::string(kBanner) + "Can't write output\n");
+    EXPECT_EQ(result.err, std::string(kExpectedBanner) + "Can't write output\n");
   }
 }
 

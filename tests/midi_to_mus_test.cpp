@@ -144,6 +144,59 @@ std::vector<Case> cases() {
        hex("\"MThd\" 00 00 00 06 " + kOne + " \"MTrk\" 00 00 01 00 " + kNote + kEnd),
        kNoteScore,
        {"a chunk's length runs past the end of the file: what is there was read"}},
+      // Where a track's bytes stop inside an event, the event is dropped and
+      // the track ends at the time read so far: after a delta time, later.
+      {"a track cut inside a note",
+       smf(kOne, {kNote + " 00 90 3C"}),
+       kNoteScore,
+       {"1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event"}},
+      {"a track cut inside a system-exclusive event",
+       smf(kOne, {kNote + " 00 F0 05 7E 7F"}),
+       kNoteScore,
+       {"1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event"}},
+      {"a track cut inside a meta event",
+       smf(kOne, {kNote + " 00 FF 01 05 68"}),
+       kNoteScore,
+       {"1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event"}},
+      {"a track cut inside a delta time",
+       smf(kOne, {kNote + " 81"}),
+       kNoteScore,
+       {"1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event"}},
+      {"a track cut after a delta time",
+       smf(kOne, {kNote + " 20"}),
+       mus(1, {0}, "90 BC 64 46  80 3C 20  60"),
+       {"1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event"}},
+      {"a track length past the end, cut inside an event",
+       hex("\"MThd\" 00 00 00 06 " + kOne + " \"MTrk\" 00 00 01 00 " + kNote + " 00 B0 07"),
+       kNoteScore,
+       {"a chunk's length runs past the end of the file: what is there was read",
+        "1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event"}},
+      // At time 70 track 2's release goes before track 0's re-strike, ahead
+      // of track 1's program change, which keeps its place after the play.
+      {"three tracks at one time",
+       smf("00 01 00 03 00 46",
+           {"00 90 3C 64  46 90 3C 64  46 80 3C 40" + kEnd, "46 C0 05" + kEnd, "46 80 3C 40" + kEnd}),
+       mus(1, {0}, "90 BC 64 46  00 3C  10 3C  C0 00 05 46  00 3C  60"),
+       {}},
+      // Only the chunks that are there are read, whatever the header says.
+      {"65535 tracks said, one there",
+       smf("00 01 FF FF 00 46", {kNote + kEnd}),
+       kNoteScore,
+       {"the header says 65535 tracks, the file holds 1"}},
+      {"65535 tracks, all but the first empty",
+       [] {
+         std::vector<std::string> tracks(65535, "");
+         tracks[0] = kNote + kEnd;
+         return smf("00 01 FF FF 00 46", tracks);
+       }(),
+       kNoteScore,
+       {"65534 tracks have no end-of-track event: each ends after its last event"}},
       {"fewer tracks than the header says",
        smf("00 01 00 02 00 46", {kNote + kEnd}),
        kNoteScore,
@@ -204,6 +257,12 @@ TEST(MidiToMus, WhatCannotBeReadIsAnError) {
        "at offset 0x1B: the status byte 0xF1, which a MIDI file does not define"},
       {smf(kOne, {"00 FE" + kEnd}), "at offset 0x17: the status byte 0xFE, which a MIDI file does not define"},
       {smf(kOne, {"00 3C 64" + kEnd}), "at offset 0x17: a data byte with no status byte before it"},
+      // Running status without a status in a later track: nothing is
+      // converted, not even the first track's note.
+      {smf("00 01 00 02 00 46", {kNote + kEnd, "00 3C 64" + kEnd}),
+       "at offset 0x2B: a data byte with no status byte before it"},
+      {smf("00 01 00 02 00 46", {kNote + kEnd, "00 90 3C 64  00 40 64  81 81 81 81 01 80 3C 40" + kEnd}),
+       "at offset 0x31: a delta time longer than 4 bytes"},
   };
   for (const Error& e : errors) {
     SCOPED_TRACE(e.error);

@@ -135,11 +135,15 @@ TEST(OplVolume, CarrierLevelFromNoteAndChannelVolume) {
     EXPECT_EQ(opl::carrierLevel(c.note, c.channel), c.level);
     if (c.note == 0) continue;  // a play at volume 0 is a release
     // Through the driver: the record's carrier level is never used, its
-    // scaling bits are kept; the load writes the carrier silent first.
+    // scaling bits are kept; the load writes the carrier silent first. The
+    // music volume at 127 leaves the channel's volume as it is.
+    opl::DriverOptions options;
+    options.musicVolume = 127;
     DriverRig rig(markedBank([](std::size_t, opl::Instrument& instrument) {
-      instrument.voices[0].carrier.scale = 0x80;
-      instrument.voices[0].carrier.level = 0x15;
-    }));
+                    instrument.voices[0].carrier.scale = 0x80;
+                    instrument.voices[0].carrier.level = 0x15;
+                  }),
+                  options);
     rig.driver.controller(0, 3, c.channel);
     rig.driver.playNote(0, 60, c.note);
     std::vector<std::uint8_t> carrierWrites;
@@ -195,9 +199,10 @@ TEST(OplVolume, NoteVolumesAndChannelVolumeChanges) {
   EXPECT_EQ(carrierLevelOf(3), 12);
   rig.chip.take();
   // Every voice of channel 0, in voice order; a level written only when it
-  // changes: at 200 (as 127) voices 1 and 2 change, voice 0 changes too.
+  // changes: at 200 (as 127, clipped at the music volume, 120) voices 1
+  // and 2 change, voice 0 changes too.
   rig.driver.controller(0, 3, 200);
-  const std::vector<RegisterWrite> louder = {{0x43, 0x00}, {0x44, 0x13}, {0x45, 0x13}};
+  const std::vector<RegisterWrite> louder = {{0x43, 0x01}, {0x44, 0x14}, {0x45, 0x14}};
   EXPECT_EQ(rig.chip.take(), louder);
   rig.driver.controller(0, 3, 127);
   EXPECT_EQ(rig.chip.take(), std::vector<RegisterWrite>{});

@@ -4,6 +4,9 @@
 // inside a PK3; and each kind of damage with each tool's message and status.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,25 @@ const Bytes kOther = parseHexBytes(R"(
 // A MIDI file of one note.
 const Bytes kMidi =
     parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 0C 00 90 3C 64 60 80 3C 00 00 FF 2F 00");
+
+// scorecheck's JSON lines, each parsed: the names of the scores checked
+// (a report has "events"), and the other lines whole, in their order.
+struct JsonLines {
+  std::vector<std::string> checked;
+  std::vector<nlohmann::json> others;
+};
+JsonLines jsonLines(const std::string& out) {
+  JsonLines lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    if (object.contains("events"))
+      lines.checked.push_back(object["file"].get<std::string>());
+    else
+      lines.others.push_back(object);
+  }
+  return lines;
+}
 
 std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
 
@@ -127,11 +149,11 @@ TEST(Pk3Lookup, PathOrLumpNameIgnoringCaseTheLastOneWins) {
   EXPECT_EQ(whole.out, "");
   EXPECT_EQ(whole.err, skipped);
   const RunResult json = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
-  std::vector<std::string> files;
-  for (std::size_t at = json.out.find("\"file\": \""); at != std::string::npos;
-       at = json.out.find("\"file\": \"", at + 1))
-    files.push_back(json.out.substr(at + 9, json.out.find('"', at + 9) - at - 9));
-  EXPECT_EQ(files, (std::vector<std::string>{"mod.pk3:sounds/d_song.lmp", "mod.pk3:music/Deep/D_PATH.MUS"}));
+  const JsonLines lines = jsonLines(json.out);
+  EXPECT_EQ(lines.checked, (std::vector<std::string>{"mod.pk3:sounds/d_song.lmp", "mod.pk3:music/Deep/D_PATH.MUS"}));
+  EXPECT_EQ(lines.others,
+            (std::vector<nlohmann::json>{{{"file", "mod.pk3:music/D_SONG.mus"},
+                                          {"note", "skipped: mod.pk3:D_SONG is mod.pk3:sounds/d_song.lmp"}}}));
   EXPECT_EQ(json.err, skipped);
 }
 
@@ -156,13 +178,11 @@ TEST(Pk3Lookup, TheWholeArchiveTakesWhatTheNameTakes) {
     members.push_back({"music/D_OTHER.mus", kScore});
     dir.write("mod.pk3", makeZip(members));
     const RunResult json = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
-    std::vector<std::string> files;
-    for (std::size_t at = json.out.find("\"file\": \""); at != std::string::npos;
-         at = json.out.find("\"file\": \"", at + 1))
-      files.push_back(json.out.substr(at + 9, json.out.find('"', at + 9) - at - 9));
-    EXPECT_EQ(files, (std::vector<std::string>{"mod.pk3:" + c.taken, "mod.pk3:music/D_OTHER.mus"}));
-    EXPECT_EQ(json.err,
-              "scorecheck: mod.pk3:" + c.skipped + ": skipped: mod.pk3:" + c.name + " is mod.pk3:" + c.taken + "\n");
+    const std::string note = "skipped: mod.pk3:" + c.name + " is mod.pk3:" + c.taken;
+    const JsonLines lines = jsonLines(json.out);
+    EXPECT_EQ(lines.checked, (std::vector<std::string>{"mod.pk3:" + c.taken, "mod.pk3:music/D_OTHER.mus"}));
+    EXPECT_EQ(lines.others, (std::vector<nlohmann::json>{{{"file", "mod.pk3:" + c.skipped}, {"note", note}}}));
+    EXPECT_EQ(json.err, "scorecheck: mod.pk3:" + c.skipped + ": " + note + "\n");
   }
 }
 
@@ -184,6 +204,16 @@ TEST(Pk3Lookup, AWadInsideAPk3) {
   // A WAD member named by its lump name, then one of its lumps.
   const RunResult byLump = runIn(dir, scorevueBinary(), {"mod.pk3:MAPS:D_INTRO", "/N"});
   EXPECT_EQ(byLump.out, file.out);
+  // The PK3 alone counts the scores of the WAD inside it too, and names
+  // the first of them in a way that lists it.
+  const RunResult alone = runIn(dir, scorevueBinary(), {"mod.pk3"});
+  EXPECT_EQ(alone.status, 5);
+  // After the banner's line:
+  EXPECT_EQ(alone.err.substr(alone.err.find('\n') + 1),
+            "MOD.PK3 is a ZIP archive with 3 MUS scores; name one as MOD.PK3:MAPS/MAPS.WAD:D_INTRO\n");
+  const RunResult suggested = runIn(dir, scorevueBinary(), {"MOD.PK3:MAPS/MAPS.WAD:D_INTRO", "/N"});
+  EXPECT_EQ(suggested.status, 0) << suggested.err;
+  EXPECT_EQ(suggested.out, file.out);
 }
 
 TEST(Pk3Lookup, ALumpThatIsItsOwnArchiveIsReadOnce) {
@@ -210,6 +240,7 @@ struct DamageCase {
   int checkStatus;
   bool goodChecked;  // scorecheck still checks the good member
   std::string rollErr;
+  bool checkNote = false;  // what scorecheck says is a note, not an error
   friend void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -240,7 +271,7 @@ std::vector<DamageCase> damageCases() {
       // No damage: a comment changes nothing (D_GOOD's note hangs: status 1).
       {"Comment", damaged([](ZipEntry&) {}, true, {.comment = "made for a test"}), "", 1, true, ""},
       {"Empty", makeZip({}), "scorecheck: mod.pk3: no MUS scores\n", 2, false,
-       "scoreroll: mod.pk3:D_BAD: no such member in mod.pk3\n"},
+       "scoreroll: mod.pk3:D_BAD: no such member in mod.pk3\n", true},
   };
 }
 
@@ -255,9 +286,29 @@ TEST_P(DamagedPk3, EachToolSaysWhatIsWrongAndReadsTheRest) {
   const RunResult checked = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
   EXPECT_EQ(checked.err, c.checkErr);
   EXPECT_EQ(checked.status, c.checkStatus);
-  EXPECT_EQ(checked.out.find("\"file\": \"mod.pk3:music/D_GOOD.mus\"") != std::string::npos, c.goodChecked)
+  // Each JSON line by its name: a report, or what standard error says as
+  // an "error" (or a "note") of its own.
+  std::map<std::string, nlohmann::json> lines;
+  std::istringstream in(checked.out);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    lines[object["file"].get<std::string>()] = object;
+  }
+  EXPECT_EQ(lines.count("mod.pk3:music/D_GOOD.mus") == 1 && lines["mod.pk3:music/D_GOOD.mus"].contains("events"),
+            c.goodChecked)
       << checked.out;
-  EXPECT_EQ(checked.out.find("\"file\": \"mod.pk3:music/D_BAD.mus\"") != std::string::npos, readable) << checked.out;
+  if (!c.checkErr.empty()) {
+    // "scorecheck: NAME: MESSAGE\n"
+    const std::string said = c.checkErr.substr(std::string("scorecheck: ").size());
+    const std::size_t colon = said.find(": ", said.find(".pk3"));
+    const std::string name = said.substr(0, colon);
+    const std::string message = said.substr(colon + 2, said.size() - colon - 3);
+    ASSERT_EQ(lines.count(name), 1u) << checked.out;
+    EXPECT_EQ(lines[name], (nlohmann::json{{"file", name}, {c.checkNote ? "note" : "error", message}}));
+  }
+  EXPECT_EQ(lines.count("mod.pk3:music/D_BAD.mus") == 1 && lines["mod.pk3:music/D_BAD.mus"].contains("events"),
+            readable)
+      << checked.out;
 
   const RunResult listed = runIn(dir, scorevueBinary(), {"mod.pk3:D_BAD", "/N"});
   EXPECT_EQ(listed.status, readable ? 0 : 4);

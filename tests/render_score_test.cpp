@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "opl/genmidi_bank.h"
+#include "opl/opl_chip.h"
+#include "play/opl_playback.h"
 #include "play/render_score.h"
 #include "play/soundfont_playback.h"
+#include "support/genmidi_writer.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
 
@@ -193,8 +197,9 @@ TEST(RenderTimeline, AFadeEndsTheOutputAtTheEndOfTheMusic) {
   EXPECT_EQ(run.calls.back().what, "event 60");
 }
 
-TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
-  // A synthesizer whose sound never dies away: the tail is cut at 3 s.
+TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTailAndItsLast50MsFade) {
+  // A synthesizer whose sound never dies away: the tail is cut at 10 s,
+  // its last 50 ms falling in a straight line from full level to nothing.
   class Drone final : public play::PlaybackSynth {
    public:
     double rate() const override { return 8000; }
@@ -213,7 +218,16 @@ TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).bytes();
   const play::Rendering rendering = play::renderScore(openerOf(score), options, drone, sink);
   ASSERT_TRUE(rendering.rendered);
-  EXPECT_EQ(rendering.frames, 8000u + 3 * 8000u);
+  ASSERT_EQ(rendering.frames, 8000u + 10 * 8000u);
+  constexpr std::size_t kFade = 400;
+  const std::size_t fadeStart = sink.samples.size() / 2 - kFade;
+  for (std::size_t i = fadeStart - 100; i < fadeStart; ++i) ASSERT_EQ(std::fabs(sink.samples[2 * i]), 0.25f) << i;
+  for (std::size_t i = 0; i < kFade; ++i)
+    for (std::size_t side = 0; side < 2; ++side)
+      ASSERT_NEAR(std::fabs(sink.samples[2 * (fadeStart + i) + side]),
+                  0.25 * static_cast<double>(kFade - 1 - i) / (kFade - 1), 1e-6)
+          << i;
+  EXPECT_EQ(sink.samples.back(), 0.0f);
 }
 
 TEST(RenderTimeline, AToCutLeavesOutWhatComesAtTheCut) {
@@ -243,6 +257,7 @@ TEST(RenderTimeline, AFromPastTheEndRendersNothingAndSaysSo) {
   options.fromMilliseconds = 5000;
   const Rendered run = render(score, options);
   ASSERT_TRUE(run.rendering.rendered);
+  EXPECT_TRUE(run.rendering.nothing);
   EXPECT_EQ(run.rendering.frames, 0u);
   EXPECT_EQ(run.rendering.notes, std::vector<std::string>{"nothing to render: --from is past the end of the music"});
 }
@@ -292,6 +307,103 @@ TEST(RenderTimeline, NoScoreIsAnError) {
   EXPECT_FALSE(run.rendering.rendered);
   EXPECT_EQ(run.rendering.error, "not a MUS score");
   EXPECT_TRUE(run.samples.empty());
+}
+
+// The score with its header's channel counts set.
+std::vector<std::uint8_t> withChannels(std::vector<std::uint8_t> score, std::uint8_t primary, std::uint8_t secondary) {
+  score[8] = primary;
+  score[9] = 0;
+  score[10] = secondary;
+  score[11] = 0;
+  return score;
+}
+
+// The score through the FM driver and the emulated chip, at its own rate.
+std::vector<float> fmSamples(const std::vector<std::uint8_t>& score, const play::RenderOptions& options,
+                             play::Rendering* rendering = nullptr) {
+  static const opl::GenmidiBank bank = *opl::readGenmidiBank(makeTestGenmidi()).bank;
+  play::OplPlayback synth(bank, play::driverOptions(options));
+  Frames sink;
+  const play::Rendering done = play::renderScore(openerOf(score), options, synth, sink);
+  EXPECT_TRUE(done.rendered) << done.error;
+  if (rendering != nullptr) *rendering = done;
+  return sink.samples;
+}
+
+// Channel 1's events: an instrument (ignored as percussion), a volume, a
+// wheel, a play of key 40 (a percussion key) and its release, beside a
+// note on channel 0.
+std::vector<std::uint8_t> channelScore(int channel) {
+  return ScoreWriter()
+      .instrument(0, 3)
+      .instrument(channel, 7)
+      .controller(channel, 3, 90)
+      .play(0, 60, 100)
+      .wheel(channel, 160)
+      .play(channel, 40, 110)
+      .wait(35)
+      .release(channel, 40)
+      .wait(35)
+      .release(0, 60)
+      .bytes();
+}
+
+TEST(HeaderChannels, AChannelTheHeaderDoesNotNamePlaysAsPercussion) {
+  play::RenderOptions options;
+  options.sampleRate = opl::kNativeRate;
+  const std::vector<std::uint8_t> outside = withChannels(channelScore(1), 1, 0);
+  play::Rendering rendering;
+  const std::vector<float> played = fmSamples(outside, options, &rendering);
+  EXPECT_EQ(rendering.outsideChannel, (play::OutsideChannel{1, 1, 0}));
+  // As the same events on the percussion channel.
+  play::Rendering moved;
+  EXPECT_EQ(played, fmSamples(withChannels(channelScore(15), 1, 0), options, &moved));
+  EXPECT_EQ(moved.outsideChannel, std::nullopt);
+  // With the rule off, as written: as the score whose header names it.
+  options.headerChannels = false;
+  play::Rendering asWritten;
+  const std::vector<float> written = fmSamples(outside, options, &asWritten);
+  EXPECT_EQ(asWritten.outsideChannel, (play::OutsideChannel{1, 1, 0}));  // found all the same
+  options.headerChannels = true;
+  EXPECT_EQ(written, fmSamples(withChannels(channelScore(1), 2, 0), options));
+  EXPECT_NE(written, played);
+}
+
+TEST(HeaderChannels, TheNamedChannelsAndTheFirstOutside) {
+  struct Case {
+    std::uint8_t primary, secondary;
+    std::vector<int> channels;  // with a note each, in this order
+    std::optional<play::OutsideChannel> outside;
+  };
+  const Case cases[] = {
+      {9, 6, {0, 8, 10, 15}, std::nullopt},
+      {9, 6, {0, 9, 12}, play::OutsideChannel{9, 9, 6}},
+      {2, 0, {0, 1, 15, 4, 3}, play::OutsideChannel{4, 2, 0}},
+      {0, 0, {15, 0}, play::OutsideChannel{0, 0, 0}},
+      {3, 2, {11, 12, 2}, play::OutsideChannel{12, 3, 2}},
+      {15, 0, {14, 10}, std::nullopt},  // the primary channels run past 10
+  };
+  for (const Case& c : cases) {
+    ScoreWriter writer;
+    for (const int channel : c.channels) writer.play(channel, 60, 100);
+    const Rendered run = render(withChannels(writer.wait(1).bytes(), c.primary, c.secondary), {});
+    ASSERT_TRUE(run.rendering.rendered);
+    EXPECT_EQ(run.rendering.outsideChannel, c.outside) << int{c.primary} << " " << int{c.secondary};
+    // What the synthesizer was given: the outside channels on 15.
+    std::string expected;
+    for (const int channel : c.channels) {
+      const bool named = channel == 15 || channel < c.primary || (channel >= 10 && channel < 10 + c.secondary);
+      expected += std::string("event ") + "1" + "0123456789ABCDEF"[named ? channel : 15] + ",";
+    }
+    std::string given;
+    for (const Call& call : run.calls)
+      if (call.what.starts_with("event 1")) given += call.what + ",";
+    EXPECT_EQ(given, expected);
+  }
+  // An end of score on another channel is nothing played there.
+  std::vector<std::uint8_t> score = withChannels(ScoreWriter().play(0, 60, 100).bytes(), 1, 0);
+  score.back() = 0x63;
+  EXPECT_EQ(render(score, {}).rendering.outsideChannel, std::nullopt);
 }
 
 // The SoundFont synthesizer's rate: whole 64-frame blocks a tick, near the

@@ -1,5 +1,6 @@
 // A long score's roll, drawn a stretch at a time on helper threads, is byte
-// for byte the roll drawn in one stretch on the caller's thread.
+// for byte the roll drawn in one stretch on the caller's thread; a bound on
+// the axis's labels changes the axis alone.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "roll/draw_roll.h"
+#include "score/score_writer.h"
 #include "text/output_buffer.h"
 
 namespace scorevue {
@@ -19,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 // About `size` bytes: notes held over many stretches, instrument changes,
 // plays with and without volumes, percussion, and long delays now and then.
 Bytes longScore(std::size_t size, bool ended) {
-  Bytes score = {'M', 'U', 'S', 0x1A, 0, 0, 18, 0, 9, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  Bytes events;
   std::uint32_t state = 2463534242u;
   const auto next = [&] {  // xorshift
     state ^= state << 13;
@@ -27,32 +29,32 @@ Bytes longScore(std::size_t size, bool ended) {
     state ^= state << 5;
     return state;
   };
-  while (score.size() < size) {
+  while (events.size() < size) {
     const auto channel = static_cast<std::uint8_t>(next() % 5 == 0 ? 15 : next() % 6);
     const auto note = static_cast<std::uint8_t>(30 + next() % 50);
     const auto delay = static_cast<std::uint8_t>(1 + next() % 20);
     switch (next() % 8) {
-      case 7: score.insert(score.end(), {static_cast<std::uint8_t>(0x80 | channel), note, 0x81, 0x05}); break;
+      case 7: events.insert(events.end(), {static_cast<std::uint8_t>(0x80 | channel), note, 0x81, 0x05}); break;
       case 0:
-        score.insert(score.end(), {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note | 0x80),
-                                   static_cast<std::uint8_t>(next() % 128), delay});
+        events.insert(events.end(), {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note | 0x80),
+                                     static_cast<std::uint8_t>(next() % 128), delay});
         break;
       case 1:
-      case 2: score.insert(score.end(), {static_cast<std::uint8_t>(0x10 | channel), note}); break;
-      case 3: score.insert(score.end(), {static_cast<std::uint8_t>(0x80 | channel), note, delay}); break;
+      case 2: events.insert(events.end(), {static_cast<std::uint8_t>(0x10 | channel), note}); break;
+      case 3: events.insert(events.end(), {static_cast<std::uint8_t>(0x80 | channel), note, delay}); break;
       case 4:
-        score.insert(score.end(),
-                     {static_cast<std::uint8_t>(0x40 | channel), 0, static_cast<std::uint8_t>(next() % 128)});
+        events.insert(events.end(),
+                      {static_cast<std::uint8_t>(0x40 | channel), 0, static_cast<std::uint8_t>(next() % 128)});
         break;
-      case 5: score.insert(score.end(), {static_cast<std::uint8_t>(0x00 | channel), note}); break;
+      case 5: events.insert(events.end(), {static_cast<std::uint8_t>(0x00 | channel), note}); break;
       default:
-        score.insert(score.end(),
-                     {static_cast<std::uint8_t>(0xA0 | channel), static_cast<std::uint8_t>(next() % 256), 0x82, 0x00});
+        events.insert(events.end(),
+                      {static_cast<std::uint8_t>(0xA0 | channel), static_cast<std::uint8_t>(next() % 256), 0x82, 0x00});
         break;
     }
   }
-  if (ended) score.insert(score.end(), {0xE0, 0x83, 0x10, 0x11, 60, 0x21, 40});  // the end of score, then more
-  return score;
+  if (ended) events.insert(events.end(), {0xE0, 0x83, 0x10, 0x11, 60, 0x21, 40});  // the end of score, then more
+  return ScoreWriter().channels(9, 0).listInstrument(0).eventBytes(events).bytes();
 }
 
 std::string draw(const Bytes& score, RollOptions options) {
@@ -95,6 +97,37 @@ TEST(RollStretches, ThreadedStretchesDrawWhatOneStretchDraws) {
       EXPECT_TRUE(threaded == one) << ended;
     }
   }
+}
+
+// The labels of the time axis (the only texts drawn centred).
+std::size_t axisLabels(const std::string& svg) {
+  std::size_t count = 0;
+  for (std::size_t at = svg.find("text-anchor=\"middle\""); at != std::string::npos;
+       at = svg.find("text-anchor=\"middle\"", at + 1))
+    ++count;
+  return count;
+}
+
+// A longest count of axis labels takes a longer step, the picture otherwise
+// the same: one note held for an hour, drawn at 5 pixels a second.
+TEST(RollStretches, AxisLabelsAtMostTheCountAsked) {
+  const Bytes score = {'M',  'U', 'S', 0x1A, 0, 0, 18,   0,  9,    0,    0,    0,
+                       1,    0,   0,   0,    0, 0, 0x90, 60, 0x9E, 0xE1, 0x40,  // play 60, then 504 000 ticks: an hour
+                       0x00, 60,  0x60};
+  RollOptions options;
+  options.pixelsPerSecond = 5;
+  const std::string usual = draw(score, options);
+  EXPECT_EQ(axisLabels(usual), 241u);  // every 15 s, 0:00 to 60:00
+  EXPECT_NE(usual.find(">59:45</text>"), std::string::npos);
+  options.mostAxisLabels = 16;
+  const std::string few = draw(score, options);
+  EXPECT_EQ(axisLabels(few), 13u);  // every 5 minutes
+  EXPECT_NE(few.find(">55:00</text>"), std::string::npos);
+  EXPECT_EQ(few.find(">59:45</text>"), std::string::npos);
+  // Up to the axis the two are the same.
+  const std::size_t axis = usual.find("</g>");
+  ASSERT_NE(axis, std::string::npos);
+  EXPECT_EQ(usual.substr(0, axis), few.substr(0, axis));
 }
 
 }  // namespace

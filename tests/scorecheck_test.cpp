@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/case_file.h"
+#include "support/genmidi_writer.h"
 #include "support/run_binary.h"
 #include "support/wad_writer.h"
 
@@ -106,7 +107,7 @@ TEST(ScorecheckUsage, VersionHelpAndCheckList) {
   TempDir dir;
   RunResult run = check(dir, {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "scorecheck 1.64\n");
+  EXPECT_EQ(run.out, "scorecheck " + std::string(kPackageVersion) + "\n");
   run = check(dir, {"-h"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.starts_with("Usage: scorecheck [OPTION]... FILE...\n")) << run.out;
@@ -287,6 +288,69 @@ TEST(ScorecheckArchives, DamagedArchiveStillChecksWhatItCanRead) {
             "could be read)\n"
             "scorecheck: cut.wad: damaged archive: the end of the file cuts its header\n");
   EXPECT_EQ(run.out, lines("broken.wad:D_ONE", kHangingLines) + lines("broken.wad:D_TWO", kCleanSummary));
+
+  // In JSON the damage is a line too, in its argument's place, before the
+  // scores it still holds; standard error says the same as before.
+  const RunResult json = check(dir, {"-f", "json", "broken.wad", "cut.wad", "nothing.wad"});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(json.err, run.err + "scorecheck: nothing.wad: No such file or directory\n");
+  std::vector<nlohmann::json> objects;
+  std::istringstream in(json.out);
+  for (std::string line; std::getline(in, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 5u) << json.out;
+  EXPECT_EQ(objects[0],
+            nlohmann::json::parse(R"j({"file": "broken.wad", "error": "damaged archive: the directory lies )j"
+                                  R"j(partly or wholly outside the file (2 entries could be read)"})j"));
+  EXPECT_EQ(objects[1]["file"], "broken.wad:D_ONE");
+  EXPECT_EQ(objects[1]["diagnostics"][0]["check"], "hanging-note");
+  EXPECT_EQ(objects[2]["file"], "broken.wad:D_TWO");
+  EXPECT_EQ(objects[3], nlohmann::json::parse(
+                            R"({"file": "cut.wad", "error": "damaged archive: the end of the file cuts its header"})"));
+  EXPECT_EQ(objects[4], nlohmann::json::parse(R"({"file": "nothing.wad", "error": "No such file or directory"})"));
+}
+
+// An instrument bank named where a score is expected is said to be one, a
+// note and no error: named alone, nothing was checked (status 2, as for an
+// archive without scores); beside a score, the score's status is the run's.
+TEST(ScorecheckArchives, AnInstrumentBankIsNoScoreAndNoError) {
+  TempDir dir;
+  const Bytes bank = makeTestGenmidi();
+  dir.write("GENMIDI.lmp", bank);
+  dir.write("music.wad", makeWad({{"GENMIDI", bank}, {"D_ONE", kClean}}));
+  dir.write("x.mus", kClean);
+  const std::string note = ": an instrument bank (GENMIDI), not a MUS score: nothing to check\n";
+
+  RunResult run = check(dir, {"GENMIDI.lmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "scorecheck: GENMIDI.lmp" + note);
+  EXPECT_EQ(run.out, "");
+
+  run = check(dir, {"music.wad:genmidi", "x.mus"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "scorecheck: music.wad:genmidi" + note);
+  EXPECT_EQ(run.out, lines("x.mus", kCleanSummary));
+
+  // A whole archive's bank is no subject: nothing is said of it.
+  run = check(dir, {"music.wad"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+
+  run = check(dir, {"-f", "json", "GENMIDI.lmp", "x.mus"});
+  EXPECT_EQ(run.status, 0);
+  const std::size_t newline = run.out.find('\n');
+  ASSERT_NE(newline, std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(run.out.substr(0, newline)),
+            nlohmann::json::parse(R"({"file": "GENMIDI.lmp", "note": "an instrument bank (GENMIDI), not a MUS score: )"
+                                  R"(nothing to check"})"));
+  EXPECT_EQ(nlohmann::json::parse(run.out.substr(newline + 1))["file"], "x.mus");
+
+  // Bytes that only begin like a bank's header are no bank.
+  dir.write("half.lmp", Bytes(bank.begin(), bank.begin() + 5));
+  run = check(dir, {"half.lmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out,
+            "half.lmp: 1 error, 0 warnings, 0 infos; 0 events, 0 notes, 0 voices at most, 0:00.000 at 140 Hz\n"
+            "half.lmp: error: not a MUS score: the file is shorter than 16 bytes [not-mus]\n");
 }
 
 TEST(ScorecheckJobs, SameBytesForAnyNumberOfJobs) {

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "support/case_file.h"
+#include "support/hex_score.h"
 #include "support/run_binary.h"
 #include "support/wad_writer.h"
 #if defined(SCOREVUE_HAVE_LIBZIP)
@@ -31,15 +32,7 @@ RunResult conv(const fs::path& directory, const std::vector<std::string>& argume
   return runBinary(scoreconvBinary(), arguments, setup);
 }
 
-// A header with one instrument (0) and the events after it, the score's
-// length stated as it is.
-Bytes score(std::string_view events = "60") {
-  Bytes bytes = parseHexBytes("\"MUS\" 1A  00 00  12 00  01 00  00 00  01 00  00 00  00 00\n" + std::string(events));
-  const std::size_t length = bytes.size() - 18;
-  bytes[4] = static_cast<std::uint8_t>(length & 0xFF);
-  bytes[5] = static_cast<std::uint8_t>(length >> 8);
-  return bytes;
-}
+Bytes score(std::string_view events = "60") { return scoreOfEvents(events); }
 
 const Bytes kMidiFile = parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\" 00 00 00 04 00 FF 2F 00");
 
@@ -72,7 +65,7 @@ TEST(ScoreconvUsage, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: scoreconv [OPTION]... FILE...\n")) << help.out;
   const RunResult version = conv(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "scoreconv 1.64\n");
+  EXPECT_EQ(version.out, "scoreconv " + std::string(kPackageVersion) + "\n");
 }
 
 TEST(ScoreconvUsage, StatusesAndMessages) {

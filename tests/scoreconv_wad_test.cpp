@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/case_file.h"
+#include "support/hex_score.h"
 #include "support/run_binary.h"
 #include "support/wad_writer.h"
 #include "wad/wad_directory.h"
@@ -56,11 +57,7 @@ Lumps lumpsOf(const fs::path& path) {
   return lumps;
 }
 
-Bytes score(std::string_view events = "60") {
-  Bytes bytes = parseHexBytes("\"MUS\" 1A  00 00  12 00  01 00  00 00  01 00  00 00  00 00\n" + std::string(events));
-  bytes[4] = static_cast<std::uint8_t>(bytes.size() - 18);
-  return bytes;
-}
+Bytes score(std::string_view events = "60") { return scoreOfEvents(events); }
 
 // A note of 70 ticks after a text event (dropped, with a note); and an empty track.
 const Bytes kTune = parseHexBytes(

@@ -100,11 +100,13 @@ TEST(Target, TheOutputNamedIsWhatIsWritten) {
   } cases[] = {
       {{"score.mus", "-o", "x.ogg"},
        3,
-       "scoreplay: -o x.ogg: .ogg is none of the extensions written (.wav or .flac); a folder's name may end in /\n" +
+       "scoreplay: -o x.ogg: .ogg is none of the extensions written (.wav, .flac, .vgm or .dro); a folder's name may "
+       "end in /\n" +
            help},
       {{"score.mus", "-o", "x.mid"},
        3,
-       "scoreplay: -o x.mid: .mid is none of the extensions written (.wav or .flac); a folder's name may end in /\n" +
+       "scoreplay: -o x.mid: .mid is none of the extensions written (.wav, .flac, .vgm or .dro); a folder's name may "
+       "end in /\n" +
            help},
       {{"-t", "flac", "score.mus", "-o", "x.wav"},
        3,
@@ -207,7 +209,7 @@ TEST_P(Failures, SayWhatIsWrongAndWriteNothing) {
   const RunResult run = runBinary(kPlayer, arguments, setup);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "score.wav"));
+  for (const char* output : {"score.wav", "score.dro"}) EXPECT_FALSE(std::filesystem::exists(dir.path() / output));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "exists.wav"), 1u);
 }
 
@@ -253,6 +255,48 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "scoreplay: unknown synth 'sb16' (opl, opl3 or soundfont)\n"
                 "Try 'scoreplay --help' for more information.\n"},
+        Failure{"UnknownDriver",
+                {"--driver=doom3"},
+                3,
+                "scoreplay: unknown driver version 'doom3' (doom-1.9, doom1-1.666, doom2-1.666, heretic, hexen or "
+                "strife)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"DriverNamesAreLowerCase",
+                {"--driver=Heretic"},
+                3,
+                "scoreplay: unknown driver version 'Heretic' (doom-1.9, doom1-1.666, doom2-1.666, heretic, hexen or "
+                "strife)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"MusicVolumeAbove127",
+                {"--music-volume=128"},
+                3,
+                "scoreplay: --music-volume wants a number from 0 to 127, not '128'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"MusicVolumeBelowZero",
+                {"--music-volume=-1"},
+                3,
+                "scoreplay: --music-volume wants a number from 0 to 127, not '-1'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"NoChips",
+                {"--chips=0"},
+                3,
+                "scoreplay: --chips wants a number from 1 to 6, not '0'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"SevenChips",
+                {"--chips", "7"},
+                3,
+                "scoreplay: --chips wants a number from 1 to 6, not '7'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"ChipsWithSoundfont",
+                {"--chips=2", "--synth=soundfont"},
+                3,
+                "scoreplay: --chips is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"FirstOfTheFmOptionsWithSoundfont",
+                {"--synth=soundfont", "--music-volume=100", "--driver=hexen"},
+                3,
+                "scoreplay: --music-volume is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
         Failure{"RateTooLow",
                 {"--sample-rate=4000"},
                 3,
@@ -262,12 +306,53 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--from=2", "--to=1.5"},
                 3,
                 "scoreplay: --to must come after --from\nTry 'scoreplay --help' for more information.\n"},
+        // score.mus holds its note for 1.5 s. The note is why the status
+        // is 1, so -q keeps it; an existing output is left as it was.
+        Failure{"FromPastTheEnd",
+                {"--bank=bank.op2", "--from=1.501"},
+                1,
+                "score.mus: note: nothing to render: --from is past the end of the music\n"},
+        Failure{"FromPastTheEndQuietOverAFile",
+                {"--bank=bank.op2", "-q", "-f", "-o", "exists.wav", "--from=0:02"},
+                1,
+                "score.mus: note: nothing to render: --from is past the end of the music\n"},
+        // A register log as well: no log, and the same note.
+        Failure{"LogFromPastTheEnd",
+                {"--bank=bank.op2", "-t", "dro", "--from=1.501"},
+                1,
+                "score.mus: note: nothing to render: --from is past the end of the music\n"},
         Failure{"BankWithSoundfont",
                 {"--synth=soundfont", "--bank=bank.op2"},
                 3,
                 "scoreplay: --bank is for the FM synths (--synth=opl or opl3)\n"
                 "Try 'scoreplay --help' for more information.\n"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
+
+// Nothing to render writes nothing to standard output either, and among
+// scores rendered it makes the status 1 alone.
+TEST(Output, NothingToRenderIsStatusOneWithNothingWritten) {
+  TempDir dir;
+  dir.write("bank.op2", makeTestGenmidi());
+  dir.write("short.mus", heldNote(0, 60));                                                     // 1.5 s
+  dir.write("long.mus", ScoreWriter().play(0, 60, 100).wait(140 * 3).release(0, 60).bytes());  // 3 s
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const std::string note = "short.mus: note: nothing to render: --from is past the end of the music\n";
+  const RunResult piped = runBinary(kPlayer, {"--bank=bank.op2", "--from=2", "-o", "-", "short.mus"}, setup);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, note);
+  EXPECT_EQ(piped.out, "");
+  const RunResult both =
+      runBinary(kPlayer, {"--bank=bank.op2", "--from=2", "-o", "out", "short.mus", "long.mus"}, setup);
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, note);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out/short.wav"));
+  const Sound rest = readSound(dir.path() / "out/long.wav");
+  ASSERT_TRUE(rest.read);
+  EXPECT_GE(rest.frames(), 44100u);  // the last second, and its tail
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
 
 TEST(Pipes, AWriteThatFailsHalfwayLeavesNoFile) {
   // The disk fills (a file size limit) after 100 KiB of a 260 KiB WAV file.
@@ -320,7 +405,7 @@ TEST(Banks, AnArchivesOwnBankPlaysItsScoresAndDoomWadDirIsTheFallback) {
   setup.workingDirectory = dir.path();
   const RunResult run = runBinary(kPlayer, {"-o", "music", "game.wad"}, setup);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "game.wad: note: instrument bank game.wad:GENMIDI\n");
   for (const char* name : {"music/D_ONE.wav", "music/D_TWO.wav"}) {
     const Sound sound = readSound(dir.path() / name);
     ASSERT_TRUE(sound.read) << name;
@@ -351,6 +436,64 @@ TEST(Banks, APk3sGenmidiLumpPlaysItsScoresAndServesAsBank) {
     const std::vector<float> played = readSound(dir.path() / name).channel(0, 8820, 44100);
     EXPECT_NEAR(fundamentalHz(played, 44100), registerHz(547, 2), 0.1) << name;
   }
+}
+
+TEST(Banks, TheNearestBankPlaysAndIsSaidOncePerArchive) {
+  // Three banks, each playing every record at a pitch of its own: the
+  // PK3's (note 32), a nested WAD's own (note 44) and the installed one
+  // (note 56). One nested WAD holds a bank, the other none.
+  TempDir dir;
+  const auto fixedAt = [](std::uint8_t note) {
+    return makeTestGenmidi([note](std::size_t, opl::Instrument& i) { makeFixed(i, note); });
+  };
+  const std::vector<std::uint8_t> plain = makeWad({{"D_PLAIN", heldNote(0, 60)}, {"D_PLAIN2", heldNote(0, 62)}});
+  const std::vector<std::uint8_t> own = makeWad({{"GENMIDI", fixedAt(44)}, {"D_OWN", heldNote(0, 60)}});
+  dir.write("mod.pk3", makeZip({{"genmidi.lmp", fixedAt(32), true},
+                                {"maps/plain.wad", plain, false},
+                                {"maps/own.wad", own, true},
+                                {"music/d_top.mus", heldNote(0, 60), true}}));
+  dir.write("bare.pk3", makeZip({{"maps/bare.wad", makeWad({{"D_BARE", heldNote(0, 60)}}), false}}));
+  dir.write("loose.mus", heldNote(0, 60));
+  std::filesystem::create_directory(dir.path() / "wads");
+  dir.write("wads/freedoom2.wad", makeWad({{"GENMIDI", fixedAt(56)}}));
+  const std::string wads = (dir.path() / "wads").string();
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const auto play = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"DOOMWADDIR=" + wads, kPlayer.string(), "-j", "3"});
+    return runBinary("/usr/bin/env", arguments, setup);
+  };
+
+  const RunResult whole = play({"-o", "out", "mod.pk3", "bare.pk3", "loose.mus"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err,
+            "mod.pk3:maps/plain.wad: note: instrument bank mod.pk3:GENMIDI\n"
+            "mod.pk3:maps/own.wad: note: instrument bank mod.pk3:maps/own.wad:GENMIDI\n"
+            "mod.pk3: note: instrument bank mod.pk3:GENMIDI\n"
+            "bare.pk3:maps/bare.wad: note: instrument bank " +
+                wads +
+                "/freedoom2.wad:GENMIDI\n"
+                "scoreplay: note: instrument bank " +
+                wads + "/freedoom2.wad:GENMIDI\n");
+  struct Heard {
+    const char* file;
+    int block;  // of F-number 547: 2 is the PK3's bank, 3 the nested WAD's, 4 the installed one
+  };
+  for (const Heard& heard : {Heard{"out/D_PLAIN.wav", 2}, Heard{"out/D_PLAIN2.wav", 2}, Heard{"out/D_OWN.wav", 3},
+                             Heard{"out/d_top.wav", 2}, Heard{"out/D_BARE.wav", 4}, Heard{"out/loose.wav", 4}}) {
+    const Sound sound = readSound(dir.path() / heard.file);
+    ASSERT_TRUE(sound.read) << heard.file;
+    EXPECT_NEAR(fundamentalHz(sound.channel(0, 8820, 44100), 44100), registerHz(547, heard.block), 0.2) << heard.file;
+  }
+
+  // A nested WAD's lump named alone finds the same bank; -q says nothing of it.
+  const RunResult named = play({"-o", "one.wav", "mod.pk3:maps/plain.wad:D_PLAIN2"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err, "mod.pk3:maps/plain.wad: note: instrument bank mod.pk3:GENMIDI\n");
+  EXPECT_NEAR(fundamentalHz(readSound(dir.path() / "one.wav").channel(0, 8820, 44100), 44100), registerHz(547, 2), 0.2);
+  const RunResult quiet = play({"-q", "-o", "two.wav", "mod.pk3:maps/plain.wad:D_PLAIN2"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 }
 #endif
 

@@ -6,12 +6,14 @@
 #include <png.h>
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 
 #include "support/case_file.h"
+#include "support/hex_score.h"
 #include "support/run_binary.h"
 #include "support/wad_writer.h"
 
@@ -26,10 +28,7 @@ RunResult roll(const TempDir& dir, const std::vector<std::string>& arguments) {
   return runBinary(scorerollBinary(), arguments, setup);
 }
 
-// A header with one instrument (0) and the events after it.
-Bytes score(std::string_view events) {
-  return parseHexBytes("\"MUS\" 1A  00 00  12 00  01 00  00 00  01 00  00 00  00 00\n" + std::string(events));
-}
+Bytes score(std::string_view events) { return scoreOfEvents(events); }
 
 struct NoteRect {
   int channel = -1;
@@ -202,6 +201,45 @@ TEST(ScorerollPicture, RenderedNotesShowAndEmptyPlacesDoNot) {
   }
 }
 
+// A note held for 97 minutes (814800 ticks at 140 Hz): the picture is
+// narrowed to what renderers open, and every time label is minutes and
+// seconds, as on a short score.
+TEST(ScorerollPicture, AVeryLongScoreStaysWithinTheWidestPicture) {
+  TempDir dir;
+  dir.write("long.mus", score("90 3C  B1 DD 50  00 3C  60"));
+  const RunResult run = roll(dir, {"-o", "long.svg", "long.mus"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(dir.path() / "long.svg");
+  const Picture picture = parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  ASSERT_TRUE(picture.parsed);
+  EXPECT_LE(picture.width, 32000);
+  EXPECT_GT(picture.width, 31000);  // narrowed to the limit, not further
+  ASSERT_EQ(picture.notes.size(), 1u);
+  std::vector<std::string> labels;
+  for (const std::string& text : picture.texts)
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) && text.find(':') != std::string::npos)
+      labels.push_back(text);
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels.front(), "0:00");
+  EXPECT_EQ(labels.back(), "97:00");
+  for (const std::string& label : labels) {
+    const std::size_t colon = label.find(':');
+    EXPECT_EQ(label.size() - colon, 3u) << label;  // m:ss
+  }
+
+  RunSetup inDir;
+  inDir.workingDirectory = dir.path();
+  const RunResult render =
+      runBinary("/usr/bin/rsvg-convert", {"-o", (dir.path() / "long.png").string(), "long.svg"}, inDir);
+  ASSERT_EQ(render.status, 0) << render.err;
+  EXPECT_EQ(readPng(dir.path() / "long.png").width, static_cast<unsigned>(picture.width));
+
+  // A scale given is kept, whatever the width it makes.
+  const Picture scaled = parse(roll(dir, {"--scale=10", "long.mus"}).out);
+  ASSERT_TRUE(scaled.parsed);
+  EXPECT_EQ(scaled.width, 170 + 5820 * 10 + 20);
+}
+
 TEST(ScorerollOptions, ChannelsFromAndToLeaveNotesOut) {
   TempDir dir;
   dir.write("perc.mus", kPercussion);
@@ -290,6 +328,11 @@ TEST(ScorerollStatus, ErrorsAndUsage) {
       {{"--from=2", "--to=1", "s.mus"}, 3, "scoreroll: --to must come after --from\n" + tryHelp},
       {{"--rate=0", "s.mus"}, 3, "scoreroll: --rate wants a number from 1 to 65535, not '0'\n" + tryHelp},
       {{"--scale=0", "s.mus"}, 3, "scoreroll: --scale wants pixels per second from 1 to 100000, not '0'\n" + tryHelp},
+      // s.mus lasts 0:00.500: a millisecond after is past its end.
+      {{"--from=0.501", "s.mus"}, 1, "scoreroll: s.mus: note: nothing to draw: --from is past the end of the music\n"},
+      {{"--from=1.001", "--rate=70", "s.mus"},
+       1,
+       "scoreroll: s.mus: note: nothing to draw: --from is past the end of the music\n"},
   };
   for (const Case& c : cases) {
     const RunResult run = roll(dir, c.arguments);
@@ -301,11 +344,27 @@ TEST(ScorerollStatus, ErrorsAndUsage) {
   }
   RunResult run = roll(dir, {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "scoreroll 1.64\n");
-  // No output file is made for what is no score.
+  EXPECT_EQ(run.out, "scoreroll " + std::string(kPackageVersion) + "\n");
+  // No output file is made for what is no score, nor when nothing is drawn;
+  // a file of that name is left as it was.
   run = roll(dir, {"-o", "x.svg", "notes.txt"});
   EXPECT_EQ(run.status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.svg"));
+  run = roll(dir, {"-o", "x.svg", "--from=1", "s.mus"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.svg"));
+  dir.write("kept.svg", {'o', 'l', 'd'});
+  run = roll(dir, {"-o", "kept.svg", "--from=1", "s.mus"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "kept.svg"), 3u);
+  // Up to the end exactly is a picture (of the notes that end there), and
+  // the end is where the rate puts it.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--from=0.5", "s.mus"}, {"--from=0.9", "--rate=70", "s.mus"}}) {
+    run = roll(dir, arguments);
+    EXPECT_EQ(run.status, 0) << arguments[0];
+    EXPECT_TRUE(parse(run.out).parsed) << arguments[0];
+  }
 }
 
 TEST(ScorerollDocs, TheSamplePictureIsCurrent) {

@@ -16,8 +16,6 @@
 namespace scorevue::testing {
 namespace {
 
-constexpr std::string_view kBanner = "Scorevue  Version 1.64\n";
-
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -28,12 +26,14 @@ const LumpBytes kBefore = {"D_BEFORE", parseHexBytes("00 3C 80 3C 05 10 30 45 03
 const LumpBytes kAfter = {"D_AFTER", parseHexBytes("00 3C 90 3C 05 60 80 3C")};
 const LumpBytes kMarker = {"S_START", {}};
 
+// The scorevue cases whose arguments name their score once: each is run
+// again with the score as a lump of a WAD archive.
 std::vector<std::filesystem::path> casesWithScores() {
   std::vector<std::filesystem::path> cases;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CASES_DIR)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".case") continue;
     const CaseFile c = readCaseFile(entry.path());
-    if (c.score && std::count(c.arguments.begin(), c.arguments.end(), c.scoreFileName) == 1)
+    if (c.tool == "scorevue" && c.score && std::count(c.arguments.begin(), c.arguments.end(), c.scoreFileName) == 1)
       cases.push_back(entry.path());
   }
   std::sort(cases.begin(), cases.end());
@@ -57,7 +57,7 @@ TEST_P(WrappedCase, ListsAsTheLooseFile) {
   const RunResult run = runScorevue(arguments, setup);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, kBanner);
+  EXPECT_EQ(run.err, kExpectedBanner);
   EXPECT_EQ(run.out, expected);
 }
 
@@ -191,12 +191,12 @@ TEST(ArchiveLumps, ArchiveAloneTellsHowToNameALump) {
     const RunResult run = runScorevue({c.archive}, setup);
     EXPECT_EQ(run.status, 5) << c.archive;
     EXPECT_EQ(run.out, "Bad file.\n") << c.archive;
-    EXPECT_EQ(run.err, std::string(kBanner) + c.hint) << c.archive;
+    EXPECT_EQ(run.err, std::string(kExpectedBanner) + c.hint) << c.archive;
   }
   // Not for a lump that is no score, nor for a file that is no archive.
   const RunResult lump = runScorevue({"music.wad:D_BEFORE"}, setup);
   EXPECT_EQ(lump.status, 5);
-  EXPECT_EQ(lump.err, kBanner);
+  EXPECT_EQ(lump.err, kExpectedBanner);
 }
 
 }  // namespace

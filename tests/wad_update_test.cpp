@@ -115,5 +115,28 @@ TEST(WadUpdate, AFailedReadOfTheOldArchiveIsTold) {
   EXPECT_FALSE(complete);
 }
 
+// The kind of archive from its first bytes, as the converter asks before
+// writing (an IWAD is never written to) and the subjects layer before reading.
+TEST(WadMagic, TheFirstFourBytesTellTheKind) {
+  struct Case {
+    std::string_view bytes;
+    std::optional<WadKind> kind;
+  };
+  const Case cases[] = {
+      {"IWAD\x01\0\0\0", WadKind::Iwad},
+      {"PWAD", WadKind::Pwad},
+      {"PWA", std::nullopt},   // too short to tell
+      {"pwad", std::nullopt},  // the magic is upper case
+      {"IWAd", std::nullopt},
+      {"XWAD", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = text(c.bytes);
+    EXPECT_EQ(wadKindOf(bytes), c.kind) << c.bytes;
+    EXPECT_EQ(startsAsWad(bytes), c.kind.has_value()) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace scorevue::testing

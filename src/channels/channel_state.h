@@ -14,15 +14,13 @@
 
 namespace scorevue {
 
-// A play without a volume byte takes the channel's last one; this at first.
-inline constexpr int kFirstVolume = 127;
 // A controller value no event has set yet.
 inline constexpr int kUnset = -1;
 
 struct ChannelState {
-  std::uint8_t instrument = 0;    // as the decoder follows it
-  int playVolume = kFirstVolume;  // 0 to 127
-  int volume = kUnset;            // the controller's value, 0 to 255
+  std::uint8_t instrument = 0;        // as the decoder follows it
+  int playVolume = kFirstPlayVolume;  // 0 to 127
+  int volume = kUnset;                // the controller's value, 0 to 255
   int pan = kUnset;
   int pitchWheel = kPitchWheelCentre;  // 0 to 255
 };

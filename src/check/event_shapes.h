@@ -17,10 +17,18 @@ constexpr unsigned kPlay = 1, kRelease = 2, kFurther = 4, kController = 8, kSyst
 constexpr std::array<std::uint8_t, 256> kShapes = [] {
   std::array<std::uint8_t, 256> shapes{};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const unsigned type = (byte >> 4) & 7;
-    unsigned shape = type == 1 ? kPlay : type == 0 ? kRelease : type == 4 ? kController : type == 3 ? kSystem : 0;
-    if (type >= 5) shape |= kFurther;  // unassigned, or the end of score
-    if (type == 1 && (byte & 15) == kPercussionChannel) shape |= kPercussionPlay;
+    const EventByte event = splitEventByte(static_cast<int>(byte));
+    unsigned shape = 0;
+    switch (event.type) {
+      case EventType::PlayNote: shape = event.channel == kPercussionChannel ? kPlay | kPercussionPlay : kPlay; break;
+      case EventType::ReleaseNote: shape = kRelease; break;
+      case EventType::Controller: shape = kController; break;
+      case EventType::SystemEvent: shape = kSystem; break;
+      case EventType::PitchWheel: break;
+      case EventType::Unassigned5:
+      case EventType::EndOfScore:
+      case EventType::Unassigned7: shape = kFurther; break;
+    }
     shapes[byte] = static_cast<std::uint8_t>(shape);
   }
   return shapes;
@@ -39,12 +47,12 @@ struct SlotShape {
 constexpr std::array<SlotShape, 256> kSlotShapes = [] {
   std::array<SlotShape, 256> shapes{};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const unsigned type = (byte >> 4) & 7;
-    const unsigned channel = byte & 15;
-    const bool note = type == 0 || type == 1;
-    shapes[byte] = {static_cast<std::uint8_t>(type == 1 ? kPlayedNoteBits : 0xFF),
-                    static_cast<std::uint8_t>(type == 1 && channel == kPercussionChannel ? 0xFF : 0),
-                    static_cast<std::uint16_t>(note ? channel * 256 : 16 * 256)};
+    const EventByte event = splitEventByte(static_cast<int>(byte));
+    const bool play = event.type == EventType::PlayNote;
+    const bool note = play || event.type == EventType::ReleaseNote;
+    shapes[byte] = {static_cast<std::uint8_t>(play ? kPlayedNoteBits : 0xFF),
+                    static_cast<std::uint8_t>(play && event.channel == kPercussionChannel ? 0xFF : 0),
+                    static_cast<std::uint16_t>(note ? event.channel * 256 : 16 * 256)};
   }
   return shapes;
 }();

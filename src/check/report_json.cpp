@@ -15,10 +15,9 @@ void appendField(std::string& out, std::string_view key, std::uint64_t value) {
   out += std::to_string(value);
 }
 
-}  // namespace
-
-void appendJsonReport(std::string& out, std::string_view name, const ScoreReport& report, const ReportOptions& options,
-                      const MidiSource* midi) {
+// The object's opening and its name: "file", and "file_bytes" for a name
+// that is not UTF-8.
+void appendName(std::string& out, std::string_view name) {
   out += "{\"file\": ";
   appendJsonString(out, name);
   if (!isValidUtf8(name)) {
@@ -26,6 +25,20 @@ void appendJsonReport(std::string& out, std::string_view name, const ScoreReport
     out += base64(name);
     out += '"';
   }
+}
+
+}  // namespace
+
+void appendJsonUnchecked(std::string& out, std::string_view name, UncheckedKind kind, std::string_view message) {
+  appendName(out, name);
+  out += kind == UncheckedKind::Error ? ", \"error\": " : ", \"note\": ";
+  appendJsonString(out, message);
+  out += "}\n";
+}
+
+void appendJsonReport(std::string& out, std::string_view name, const ScoreReport& report, const ReportOptions& options,
+                      const MidiSource* midi) {
+  appendName(out, name);
   if (midi != nullptr) out += ", \"source\": \"midi\"";
   appendField(out, "events", report.events);
   appendField(out, "notes", report.notes);

@@ -1,4 +1,5 @@
-// The JSON Lines report of one subject: one object on one line.
+// The JSON Lines report of one subject: one object on one line; and the
+// line of a subject that was not checked, with why.
 #pragma once
 
 #include <string>
@@ -14,5 +15,12 @@ namespace scorevue {
 // bytes replaced in "file" and is given whole, in base64, as "file_bytes".
 void appendJsonReport(std::string& out, std::string_view name, const ScoreReport& report, const ReportOptions& options,
                       const MidiSource* midi = nullptr);
+
+// What was not checked, and why: {"file": NAME, "error": MESSAGE} for what
+// could not be read (a damaged archive or member), {"file": NAME, "note":
+// MESSAGE} for what holds no score (an archive without one, an instrument
+// bank). The name as in a report.
+enum class UncheckedKind { Error, Note };
+void appendJsonUnchecked(std::string& out, std::string_view name, UncheckedKind kind, std::string_view message);
 
 }  // namespace scorevue

@@ -11,12 +11,10 @@ namespace scorevue::mend {
 namespace {
 
 inline constexpr int kHighestValue = 127;
-inline constexpr int kEndOfScoreByte = 0x60;
+inline constexpr int kEndOfScoreByte = joinEventByte({false, EventType::EndOfScore, 0});
 inline constexpr std::size_t kNoteSlots = 16 * 256;  // by channel and note byte
 
-int eventByte(bool last, EventType type, int channel) {
-  return (last ? 0x80 : 0) | static_cast<int>(type) << 4 | channel;
-}
+int eventByte(bool last, EventType type, int channel) { return joinEventByte({last, type, channel}); }
 
 // Why an event is dropped, by the check that finds it.
 enum class Drop { Keep, Unassigned, UnknownController, UnknownSystemEvent };

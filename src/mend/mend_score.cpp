@@ -12,6 +12,7 @@
 #include "score/music_facts.h"
 #include "score/score_file.h"
 #include "score/score_header.h"
+#include "score/score_writer.h"
 
 namespace scorevue {
 namespace {
@@ -20,22 +21,10 @@ using mend::counted;
 using mend::EventStream;
 using mend::StreamEvent;
 
-// The header's fields are little-endian 16-bit words at these offsets.
-inline constexpr std::size_t kScoreLengthAt = 4;
-inline constexpr std::size_t kScoreStartAt = 6;
-inline constexpr std::size_t kPrimaryAt = 8;
-inline constexpr std::size_t kSecondaryAt = 10;
-inline constexpr std::size_t kInstrumentCountAt = 12;
-inline constexpr std::uint64_t kLargestField = 0xFFFF;
 // The melodic channels: the original driver plays channels
 // 0..primary-1 and 10..10+secondary-1 as they are.
 inline constexpr int kMelodicChannels = kPercussionChannel;
 inline constexpr int kFirstSecondary = static_cast<int>(kFirstSecondaryChannel);
-
-void setField(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) {
-  out[at] = static_cast<std::uint8_t>(value & 0xFF);
-  out[at + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
-}
 
 // What the events play: the instrument keys, as the usage statistics count
 // them, and the melodic channels.
@@ -63,8 +52,8 @@ Played playedBy(const std::vector<StreamEvent>& events) {
 
 // The instrument list with the played keys it lacks added: in order where
 // its keys ascend, else after it. Each entry kept is written as it was.
-std::vector<std::uint8_t> mendedList(std::span<const std::uint8_t> listBytes, const InstrumentList& list,
-                                     const Played& played, std::vector<std::string>& notes, std::size_t& count) {
+std::vector<InstrumentEntry> mendedList(const InstrumentList& list, const Played& played,
+                                        std::vector<std::string>& notes) {
   std::set<int> listed;
   std::vector<int> keys;
   for (const InstrumentEntry& entry : list.entries) {
@@ -74,22 +63,17 @@ std::vector<std::uint8_t> mendedList(std::span<const std::uint8_t> listBytes, co
   std::vector<int> missing;
   for (int key : played.keys)
     if (!listed.contains(key)) missing.push_back(key);
-  count = list.entries.size() + missing.size();
-  if (missing.empty()) return {listBytes.begin(), listBytes.end()};
+  if (missing.empty()) return list.entries;
 
   const bool ascending = std::is_sorted(keys.begin(), keys.end());
-  std::vector<std::uint8_t> out;
+  std::vector<InstrumentEntry> out;
   auto next = missing.begin();
   auto addUpTo = [&](int key) {
-    for (; next != missing.end() && *next < key; ++next) out.insert(out.end(), {static_cast<std::uint8_t>(*next), 0});
+    for (; next != missing.end() && *next < key; ++next) out.push_back({*next, 0, {}});
   };
-  std::size_t at = 0;
   for (const InstrumentEntry& entry : list.entries) {
     if (ascending) addUpTo(entry.key);
-    const std::size_t length = 2 + entry.banks.size();
-    out.insert(out.end(), listBytes.begin() + static_cast<std::ptrdiff_t>(at),
-               listBytes.begin() + static_cast<std::ptrdiff_t>(at + length));
-    at += length;
+    out.push_back(entry);
   }
   addUpTo(256);
   std::string added;
@@ -102,7 +86,7 @@ std::vector<std::uint8_t> mendedList(std::span<const std::uint8_t> listBytes, co
 // The smallest raise of the channel counts that has the driver play every
 // played melodic channel as it is: primary up to the highest of 0..9 played,
 // and each of 10..14 by secondary, or by primary where that raises less.
-void mendChannelCounts(std::vector<std::uint8_t>& header, const ScoreHeader& fields, const Played& played,
+void mendChannelCounts(ScoreHeader& header, const ScoreHeader& fields, const Played& played,
                        std::vector<std::string>& notes) {
   // Only where the original driver would play a channel that plays notes as percussion.
   bool outside = false;
@@ -125,8 +109,8 @@ void mendChannelCounts(std::vector<std::uint8_t>& header, const ScoreHeader& fie
     else
       secondary = bySecondary;
   }
-  setField(header, kPrimaryAt, primary);
-  setField(header, kSecondaryAt, secondary);
+  header.primaryChannels = static_cast<std::uint16_t>(primary);
+  header.secondaryChannels = static_cast<std::uint16_t>(secondary);
   notes.push_back("channel counts set to " + std::to_string(primary) + " primary and " + std::to_string(secondary) +
                   " secondary, to cover the channels played (were " + std::to_string(fields.primaryChannels) + " and " +
                   std::to_string(fields.secondaryChannels) + ") [channel-count]");
@@ -165,23 +149,21 @@ MendResult mendScore(std::span<const std::uint8_t> bytes, std::vector<std::uint8
   mend::mendEvents(stream, eventNotes);
   const Played played = playedBy(stream.events);
 
-  std::vector<std::uint8_t> headerBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kHeaderSize));
   std::vector<std::string> listNotes;
-  std::size_t instrumentCount = 0;
-  const std::vector<std::uint8_t> listBytes =
-      mendedList(bytes.subspan(kHeaderSize, listEnd - kHeaderSize), list, played, listNotes, instrumentCount);
-  setField(headerBytes, kInstrumentCountAt, instrumentCount);
-  mendChannelCounts(headerBytes, *header, played, listNotes);
+  const std::vector<InstrumentEntry> entries = mendedList(list, played, listNotes);
+  ScoreHeader mended = *header;
+  mended.instrumentCount = static_cast<std::uint16_t>(entries.size());
+  mendChannelCounts(mended, *header, played, listNotes);
 
+  ScoreWriter writer;
+  for (const InstrumentEntry& entry : entries) writer.listInstrument(entry.key, entry.banks);
+  if (!startInside) writer.gap(bytes.subspan(listEnd, start - listEnd));
+  for (const StreamEvent& event : stream.events) mend::writeEvent(event, writer);
   // The score length runs through the end-of-score byte, not its delay.
-  std::vector<std::uint8_t> events;
-  for (std::size_t i = 0; i + 1 < stream.events.size(); ++i) mend::writeEvent(stream.events[i], events);
-  const std::size_t scoreLength = events.size() + 1;
-  mend::writeEvent(stream.events.back(), events);
+  const std::uint64_t scoreLength = writer.scoreLength();
 
-  const std::size_t gap = startInside ? 0 : start - listEnd;
-  const std::size_t newStart = kHeaderSize + listBytes.size() + gap;
-  if (newStart > kLargestField) {
+  const std::uint64_t newStart = writer.scoreStart();
+  if (newStart > kLargestHeaderField) {
     // The 16-bit score start cannot reach past a list grown this long.
     result.notes = {"not mended: the score start would be " + std::to_string(newStart) +
                     ", more than its 16-bit field holds [score-start]"};
@@ -191,13 +173,13 @@ MendResult mendScore(std::span<const std::uint8_t> bytes, std::vector<std::uint8
   if (startInside)
     notes.push_back("score start set to " + std::to_string(newStart) + ", right after the instrument list (was " +
                     std::to_string(start) + ") [score-start]");
-  setField(headerBytes, kScoreStartAt, newStart);
+  mended.scoreStart = static_cast<std::uint16_t>(newStart);
   notes.insert(notes.end(), eventNotes.begin(), eventNotes.end());
-  if (scoreLength > kLargestField) {
+  if (scoreLength > kLargestHeaderField) {
     notes.push_back("not mended: the score is " + std::to_string(scoreLength) +
                     " bytes, more than its 16-bit length holds [too-long]");
   } else if (scoreLength != header->scoreLength) {
-    setField(headerBytes, kScoreLengthAt, scoreLength);
+    mended.scoreLength = static_cast<std::uint16_t>(scoreLength);
     notes.push_back("score length set to " + std::to_string(scoreLength) + " (was " +
                     std::to_string(header->scoreLength) + ") [score-length]");
   }
@@ -206,11 +188,7 @@ MendResult mendScore(std::span<const std::uint8_t> bytes, std::vector<std::uint8
   notes.insert(notes.end(), listNotes.begin(), listNotes.end());
   if (played.notes == 0) notes.push_back("not mended: the score plays no note [empty]");
 
-  out = std::move(headerBytes);
-  out.insert(out.end(), listBytes.begin(), listBytes.end());
-  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(listEnd),
-             bytes.begin() + static_cast<std::ptrdiff_t>(listEnd + gap));
-  out.insert(out.end(), events.begin(), events.end());
+  out = writer.bytes(mended);
   return result;
 }
 

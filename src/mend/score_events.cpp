@@ -2,19 +2,6 @@
 #include "mend/score_events.h"
 
 namespace scorevue::mend {
-namespace {
-
-// How many data bytes follow an event byte, given its first data byte.
-std::size_t dataLength(EventType type, int first) {
-  switch (type) {
-    case EventType::EndOfScore: return 0;
-    case EventType::Controller: return 2;
-    case EventType::PlayNote: return playHasVolume(first) ? 2 : 1;
-    default: return 1;
-  }
-}
-
-}  // namespace
 
 EventStream readEventStream(std::span<const std::uint8_t> bytes, std::size_t start) {
   EventStream stream;
@@ -25,7 +12,7 @@ EventStream readEventStream(std::span<const std::uint8_t> bytes, std::size_t sta
     const EventType type = event.type();
     const std::size_t dataAt = at + 1;
     const int first = dataAt < bytes.size() ? bytes[dataAt] : 0;
-    const std::size_t length = dataLength(type, first);
+    const std::size_t length = dataBytesOf(type, first);
     if (dataAt + length > bytes.size()) {
       stream.cutEvent = true;
       at = bytes.size();
@@ -54,15 +41,14 @@ EventStream readEventStream(std::span<const std::uint8_t> bytes, std::size_t sta
   return stream;
 }
 
-void writeEvent(const StreamEvent& event, std::vector<std::uint8_t>& out) {
-  out.push_back(static_cast<std::uint8_t>(event.byte));
-  out.insert(out.end(), event.data.begin(), event.data.end());
+void writeEvent(const StreamEvent& event, ScoreWriter& writer) {
+  const auto data = [&event](std::size_t i) { return i < event.data.size() ? event.data[i] : 0; };
+  writer.event(event.type(), event.channel(), data(0), data(1));
   if (!event.last()) return;
-  if (event.delayChanged) {
-    appendDelay(event.delay, out);
-  } else {
-    out.insert(out.end(), event.delayBytes.begin(), event.delayBytes.end());
-  }
+  if (event.delayChanged)
+    writer.delay(event.delay);
+  else
+    writer.delayAsRead(event.delayBytes);
 }
 
 }  // namespace scorevue::mend

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "score/event_coding.h"
+#include "score/score_writer.h"
 
 namespace scorevue::mend {
 
@@ -36,7 +37,8 @@ struct EventStream {
 // Reads the events from `start` to the first end of score or the end of the bytes.
 EventStream readEventStream(std::span<const std::uint8_t> bytes, std::size_t start);
 
-// Appends the event's bytes: its byte, its data and its delay.
-void writeEvent(const StreamEvent& event, std::vector<std::uint8_t>& out);
+// Writes the event: its type, channel and data, and its delay, as it was
+// read unless it was changed.
+void writeEvent(const StreamEvent& event, ScoreWriter& writer);
 
 }  // namespace scorevue::mend

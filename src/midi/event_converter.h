@@ -46,7 +46,7 @@ concept MessageOut = requires(Out& out, std::uint64_t ticks, std::uint8_t byte) 
 template <MessageOut Out = TrackWriter>
 class EventConverter : public EventConsumer {
  public:
-  explicit EventConverter(Out& out) : out_(out) { volumes_.fill(kLargestDataByte); }
+  explicit EventConverter(Out& out) : out_(out) { volumes_.fill(kFirstPlayVolume); }
 
   void event(const ScoreEvent& e) {
     if (counts_.endOfScore) {

@@ -10,6 +10,7 @@
 #include "score/event_coding.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
+#include "score/score_writer.h"
 
 namespace scorevue {
 namespace {
@@ -18,13 +19,11 @@ using namespace midi;
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint32_t kLargestRate = 65535;
-constexpr std::uint64_t kLargestScoreLength = 65535;
 constexpr std::uint64_t kLargestTime = 0x7FFFFFFF;  // ticks a delay can add up to
 constexpr std::uint64_t kMicroseconds = 1000000;
 constexpr std::uint8_t kChannelPressure = 0xD0;
 constexpr std::uint8_t kKeyPressure = 0xA0;
 constexpr std::size_t kNamedControls = 10;
-constexpr std::array<std::uint8_t, 4> kMusMagic = {'M', 'U', 'S', 0x1A};
 
 // The MUS channel of each MIDI channel: the MUS-to-MIDI map turned round.
 constexpr std::array<std::uint8_t, 16> musChannels() {
@@ -48,9 +47,9 @@ constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
 
 // A MIDI tick's exact time in score ticks, rounded once from the exact
 // total: the sum of ticks x tempo over the division and a million.
-class ScoreClock {
+class MidiTicksToScoreTicks {
  public:
-  ScoreClock(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
+  MidiTicksToScoreTicks(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
     if ((division & 0x8000) == 0) {
       den_ = static_cast<Wide>(division) * kMicroseconds;
       return;
@@ -67,14 +66,21 @@ class ScoreClock {
     }
   }
   void setTempo(std::uint64_t tick, std::uint32_t tempo) {
+    if (tick != last_) answered_ = false;
     advance(tick);
     tempo_ = tempo;
   }
+  // Most events share their time with the one before: the last answer is
+  // kept while the clock stays at its tick (a tempo set there changes only
+  // the ticks after it).
   std::uint64_t at(std::uint64_t tick) {
+    if (answered_ && tick == last_) return answer_;
     advance(tick);
     const Wide num = total_ * rate_ * scale_;
     const Wide rounded = (2 * num + den_) / (2 * den_);
-    return rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answered_ = true;
+    return answer_;
   }
 
  private:
@@ -89,12 +95,13 @@ class ScoreClock {
   std::uint32_t tempo_ = kPreferredTempo;
   std::uint64_t last_ = 0;
   Wide total_ = 0;
+  bool answered_ = false;
+  std::uint64_t answer_ = 0;
 };
 
 struct MusEvent {
   std::uint64_t tick = 0;
-  std::array<std::uint8_t, 3> bytes{};
-  std::uint8_t size = 0;
+  std::array<std::uint8_t, 3> bytes{};  // the event byte and the data, as many as its type takes
 };
 
 struct Dropped {
@@ -162,8 +169,8 @@ class Converter {
     MusEvent e;
     e.tick = tick;
     e.bytes[0] = static_cast<std::uint8_t>(static_cast<int>(type) << 4 | ch);
-    e.size = 1;
-    for (std::uint8_t d : data) e.bytes[e.size++] = d;
+    std::size_t at = 1;
+    for (std::uint8_t d : data) e.bytes[at++] = d;
     events_.push_back(e);
   }
 
@@ -200,11 +207,6 @@ MusConversion failed(std::string error) {
   return conversion;
 }
 
-void word(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
 }  // namespace
 
 MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
@@ -212,20 +214,22 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   mus.clear();
   if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate)
     return failed("the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535");
-  SmfScore smf = readSmf(midi);
-  if (!smf.error.empty()) return failed(std::move(smf.error));
+  SmfReader reader(midi);
+  const SmfScore& smf = reader.score();
+  if (!smf.error.empty()) return failed(smf.error);
 
-  ScoreClock clock(smf.division, settings.ticksPerSecond);
+  MidiTicksToScoreTicks clock(smf.division, settings.ticksPerSecond);
   Converter converter;
   std::uint64_t end = 0;
-  for (const SmfEvent& e : smf.events) {
-    const std::uint64_t tick = clock.at(e.tick);
+  SmfEvent read;
+  while (reader.next(read)) {
+    const std::uint64_t tick = clock.at(read.tick);
     if (tick > kLargestTime) return failed("the score would last longer than 2147483647 ticks");
     end = std::max(end, tick);
-    switch (e.kind) {
-      case SmfKind::Channel: converter.channel(tick, e); break;
+    switch (read.kind) {
+      case SmfKind::Channel: converter.channel(tick, read); break;
       case SmfKind::Tempo:
-        if ((smf.division & 0x8000) == 0) clock.setTempo(e.tick, e.tempo);
+        if ((smf.division & 0x8000) == 0) clock.setTempo(read.tick, read.tempo);
         break;
       case SmfKind::Meta: ++converter.dropped().metas; break;
       case SmfKind::Sysex: ++converter.dropped().sysex; break;
@@ -240,43 +244,33 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
     neutral.bytes = {static_cast<std::uint8_t>(static_cast<int>(EventType::PitchWheel) << 4 |
                                                (events.empty() ? 0 : events.front().bytes[0] & 0x0F)),
                      static_cast<std::uint8_t>(kPitchWheelCentre), 0};
-    neutral.size = 2;
     events.insert(events.begin(), neutral);
   }
 
-  std::vector<std::uint8_t> data;
+  ScoreWriter writer;
+  writer.channels(static_cast<unsigned>(converter.primaryChannels()), 0);
+  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
+    if (converter.instruments()[k]) writer.listInstrument(static_cast<int>(k));
   for (std::size_t i = 0; i < events.size(); ++i) {
     const MusEvent& e = events[i];
+    writer.event(splitEventByte(e.bytes[0]).type, e.bytes[0] & 0x0F, e.bytes[1], e.bytes[2]);
     const std::uint64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
-    data.push_back(static_cast<std::uint8_t>(e.bytes[0] | (next > e.tick ? 0x80 : 0)));
-    data.insert(data.end(), e.bytes.begin() + 1, e.bytes.begin() + e.size);
-    if (next > e.tick) appendDelay(next - e.tick, data);
+    if (next > e.tick) writer.delay(next - e.tick);
   }
-  data.push_back(static_cast<std::uint8_t>(static_cast<int>(EventType::EndOfScore) << 4));
+  writer.endOfScore();
 
   MusConversion conversion;
-  conversion.notes = std::move(smf.notes);
+  conversion.notes = smf.notes;
   droppedNotes(converter.dropped(), conversion.notes);
-  if (data.size() > kLargestScoreLength) {
-    const std::string over = "the score's event data is " + std::to_string(data.size()) + " bytes, " +
-                             std::to_string(data.size() - kLargestScoreLength) +
+  const std::uint64_t length = writer.scoreLength();
+  if (length > kLargestHeaderField) {
+    const std::string over = "the score's event data is " + std::to_string(length) + " bytes, " +
+                             std::to_string(length - kLargestHeaderField) +
                              " more than the 65535 a MUS header can give";
     if (!settings.allowLong) return failed(over);
     conversion.notes.push_back(over + ": its length is written as 65535");
   }
-
-  std::vector<int> list;
-  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
-    if (converter.instruments()[k]) list.push_back(static_cast<int>(k));
-  mus.assign(kMusMagic.begin(), kMusMagic.end());
-  word(mus, std::min<std::uint64_t>(data.size(), kLargestScoreLength));
-  word(mus, kHeaderSize + 2 * list.size());
-  word(mus, static_cast<std::uint64_t>(converter.primaryChannels()));
-  word(mus, 0);
-  word(mus, list.size());
-  word(mus, 0);
-  for (int key : list) word(mus, static_cast<std::uint64_t>(key));
-  mus.insert(mus.end(), data.begin(), data.end());
+  mus = writer.bytes();
   conversion.converted = true;
   return conversion;
 }

@@ -1,11 +1,12 @@
-// Reading a MIDI file's chunks and its tracks' events: running status,
-// delta times, meta and system-exclusive events, and the merge by time.
+// Reading a MIDI file's chunks, checking its tracks, and merging them by
+// time as they are read: a heap of the tracks by their next event's time,
+// and the order of the events of one tick that several tracks share.
 #include "midi/smf_reader.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "midi/midi_numbers.h"
 
@@ -19,10 +20,6 @@ constexpr std::array<std::uint8_t, 4> kDataMagic = {'d', 'a', 't', 'a'};
 constexpr std::size_t kChunkHead = 8;
 constexpr std::size_t kRiffHead = 12;
 constexpr std::size_t kShortestHeader = 6;
-constexpr int kLongestDelta = 4;
-constexpr std::uint8_t kSysex = 0xF0;
-constexpr std::uint8_t kSysexContinued = 0xF7;
-constexpr std::uint32_t kTempoLength = 3;
 
 bool magicAt(std::span<const std::uint8_t> bytes, std::size_t at, const std::array<std::uint8_t, 4>& magic) {
   return bytes.size() >= at + magic.size() &&
@@ -37,159 +34,6 @@ std::uint32_t little32(std::span<const std::uint8_t> b, std::size_t at) {
          static_cast<std::uint32_t>(b[at + 1]) << 8 | b[at];
 }
 
-std::string at(std::size_t offset, const std::string& what) {
-  char text[32];
-  std::snprintf(text, sizeof text, "at offset 0x%zX: ", offset);
-  return text + what;
-}
-
-// The data bytes a channel message's status takes.
-int dataBytesOf(std::uint8_t status) {
-  const int kind = status & 0xF0;
-  return kind == kProgramChange || kind == 0xD0 ? 1 : 2;
-}
-
-// What the tracks told, for the notes.
-struct Damage {
-  std::uint64_t clamped = 0;
-  std::uint64_t badTempos = 0;
-  std::uint32_t noEnd = 0;  // tracks without an end of track
-  std::uint32_t cut = 0;    // tracks whose last event is cut off
-};
-
-// One track's bytes, [pos, end) of the whole file, read into events.
-class TrackReader {
- public:
-  TrackReader(std::span<const std::uint8_t> file, std::size_t pos, std::size_t end, std::uint32_t track,
-              std::vector<SmfEvent>& out, Damage& damage)
-      : b_(file), pos_(pos), end_(end), track_(track), out_(out), damage_(damage) {}
-
-  // Empty, or the error that stops the whole file.
-  std::string read() {
-    std::uint64_t tick = 0;
-    std::uint8_t running = 0;
-    while (pos_ < end_) {
-      const std::size_t deltaAt = pos_;
-      std::optional<std::uint32_t> delta = vlq();
-      if (!delta) {
-        if (pos_ - deltaAt > kLongestDelta) return at(deltaAt, "a delta time longer than 4 bytes");
-        ++damage_.cut;
-        break;
-      }
-      tick += *delta;
-      if (pos_ >= end_) {
-        ++damage_.cut;
-        break;
-      }
-      const std::size_t statusAt = pos_;
-      std::uint8_t status = b_[pos_];
-      if (status >= 0x80) {
-        ++pos_;
-      } else if (running == 0) {
-        return at(statusAt, "a data byte with no status byte before it");
-      } else {
-        status = running;
-      }
-      SmfEvent e;
-      e.tick = tick;
-      e.track = track_;
-      if (status < kSysex) {
-        running = status;
-        const int count = dataBytesOf(status);
-        if (end_ - pos_ < static_cast<std::size_t>(count)) {
-          ++damage_.cut;
-          break;
-        }
-        e.status = status;
-        e.first = data(b_[pos_++]);
-        if (count == 2) e.second = data(b_[pos_++]);
-        out_.push_back(e);
-      } else if (status == kSysex || status == kSysexContinued) {
-        const std::optional<std::uint32_t> length = vlq();
-        if (!length || end_ - pos_ < *length) {
-          ++damage_.cut;
-          break;
-        }
-        pos_ += *length;
-        e.kind = SmfKind::Sysex;
-        out_.push_back(e);
-      } else if (status == kMeta) {
-        if (pos_ >= end_) {
-          ++damage_.cut;
-          break;
-        }
-        const std::uint8_t type = b_[pos_++];
-        const std::optional<std::uint32_t> length = vlq();
-        if (!length || end_ - pos_ < *length) {
-          ++damage_.cut;
-          break;
-        }
-        if (type == kEndOfTrack) {
-          e.kind = SmfKind::EndOfTrack;
-          out_.push_back(e);
-          return {};
-        }
-        if (type == kSetTempo) {
-          const std::uint32_t tempo = *length == kTempoLength
-                                          ? static_cast<std::uint32_t>(b_[pos_]) << 16 |
-                                                static_cast<std::uint32_t>(b_[pos_ + 1]) << 8 | b_[pos_ + 2]
-                                          : 0;
-          if (tempo == 0) {
-            ++damage_.badTempos;
-          } else {
-            e.kind = SmfKind::Tempo;
-            e.tempo = tempo;
-            out_.push_back(e);
-          }
-        } else {
-          e.kind = SmfKind::Meta;
-          e.first = type;
-          out_.push_back(e);
-        }
-        pos_ += *length;
-      } else {
-        char text[80];
-        std::snprintf(text, sizeof text, "the status byte 0x%02X, which a MIDI file does not define", status);
-        return at(statusAt, text);
-      }
-    }
-    ++damage_.noEnd;
-    SmfEvent e;
-    e.tick = tick;
-    e.track = track_;
-    e.kind = SmfKind::EndOfTrack;
-    out_.push_back(e);
-    return {};
-  }
-
- private:
-  // A variable-length number; none when cut off or longer than 4 bytes
-  // (pos_ then past the fourth byte).
-  std::optional<std::uint32_t> vlq() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < kLongestDelta + 1; ++i) {
-      if (pos_ >= end_) return std::nullopt;
-      const std::uint8_t byte = b_[pos_++];
-      if (i == kLongestDelta) return std::nullopt;
-      value = value << 7 | (byte & 0x7Fu);
-      if ((byte & 0x80) == 0) return value;
-    }
-    return std::nullopt;
-  }
-  std::uint8_t data(std::uint8_t byte) {
-    if (byte <= kLargestDataByte) return byte;
-    ++damage_.clamped;
-    return kLargestDataByte;
-  }
-
-  std::span<const std::uint8_t> b_;
-  std::size_t pos_;
-  std::size_t end_;
-  std::uint32_t track_;
-  std::vector<SmfEvent>& out_;
-  Damage& damage_;
-};
-
 bool isPlay(const SmfEvent& e) { return e.kind == SmfKind::Channel && (e.status & 0xF0) == kNoteOn && e.second != 0; }
 bool isRelease(const SmfEvent& e) {
   return e.kind == SmfKind::Channel &&
@@ -200,7 +44,7 @@ std::size_t keyOf(const SmfEvent& e) { return static_cast<std::size_t>((e.status
 // Events of one time, in track order: a release goes before a play of the
 // same channel and note from another track, so a re-struck note sounds.
 // The first play of each note, and the first from another track than that,
-// are kept across times, cleared where a time used them.
+// are kept while the time is ordered, and cleared after.
 class ReleasesFirst {
  public:
   void order(std::vector<SmfEvent>& group) {
@@ -252,46 +96,6 @@ class ReleasesFirst {
   std::vector<SmfEvent> sorted_;
 };
 
-void merge(std::vector<SmfEvent>& events) {
-  // The tracks follow one another, each in time order: they are merged two
-  // runs at a time (a file of one track has nothing to merge).
-  const auto earlier = [](const SmfEvent& a, const SmfEvent& b) {
-    return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-  };
-  std::vector<std::size_t> runs = {0};
-  for (std::size_t i = 1; i < events.size(); ++i)
-    if (events[i].track != events[i - 1].track) runs.push_back(i);
-  runs.push_back(events.size());
-  while (runs.size() > 2) {
-    std::vector<std::size_t> merged = {0};
-    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
-      const std::size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
-      if (r + 2 < runs.size()) {
-        const auto at = [&](std::size_t i) { return events.begin() + static_cast<std::ptrdiff_t>(i); };
-        std::inplace_merge(at(runs[r]), at(runs[r + 1]), at(end), earlier);
-      }
-      merged.push_back(end);
-    }
-    runs = std::move(merged);
-  }
-  ReleasesFirst releasesFirst;
-  std::vector<SmfEvent> group;
-  for (std::size_t i = 0; i < events.size();) {
-    std::size_t j = i;
-    bool several = false;
-    while (j < events.size() && events[j].tick == events[i].tick) {
-      several = several || events[j].track != events[i].track;
-      ++j;
-    }
-    if (several) {
-      group.assign(events.begin() + static_cast<std::ptrdiff_t>(i), events.begin() + static_cast<std::ptrdiff_t>(j));
-      releasesFirst.order(group);
-      std::copy(group.begin(), group.end(), events.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    i = j;
-  }
-}
-
 std::string plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -311,30 +115,130 @@ std::optional<std::span<const std::uint8_t>> unwrapRiff(std::span<const std::uin
 
 }  // namespace
 
-SmfScore readSmf(std::span<const std::uint8_t> whole) {
-  SmfScore score;
+// The tracks' cursors, each holding its next event, and a binary heap of
+// the tracks that have one, earliest first (by time, then by track).
+class SmfReader::Merge {
+ public:
+  Merge(std::span<const std::uint8_t> bytes, std::vector<TrackCursor> cursors)
+      : bytes_(bytes), cursors_(std::move(cursors)), heads_(cursors_.size()) {
+    heap_.reserve(cursors_.size());
+    for (std::uint32_t t = 0; t < cursors_.size(); ++t)
+      if (advance(t)) heap_.push_back(t);
+    std::make_heap(heap_.begin(), heap_.end(), later());
+  }
+
+  bool next(SmfEvent& e) {
+    if (groupAt_ < group_.size()) {
+      e = group_[groupAt_++];
+      return true;
+    }
+    if (heap_.empty()) return false;
+    const std::uint64_t tick = heads_[heap_.front()].tick;
+    // Where no other track has an event at this time, nothing can move.
+    if (!sharedTick(tick)) {
+      take(e);
+      return true;
+    }
+    group_.clear();
+    groupAt_ = 0;
+    SmfEvent taken;
+    while (!heap_.empty() && heads_[heap_.front()].tick == tick) {
+      take(taken);
+      group_.push_back(taken);
+    }
+    releasesFirst_.order(group_);
+    e = group_[groupAt_++];
+    return true;
+  }
+
+ private:
+  // Orders the heap: whether track a's next event comes after track b's.
+  struct Later {
+    const std::vector<SmfEvent>* heads;
+    bool operator()(std::uint32_t a, std::uint32_t b) const {
+      const std::uint64_t ta = (*heads)[a].tick;
+      const std::uint64_t tb = (*heads)[b].tick;
+      return ta != tb ? ta > tb : a > b;
+    }
+  };
+  Later later() const { return Later{&heads_}; }
+  // The track's next event into its head; false at its end. The tracks
+  // were read through once already: no error is met again.
+  bool advance(std::uint32_t track) {
+    std::string unused;
+    return cursors_[track].next(bytes_, heads_[track], damage_, unused);
+  }
+  // Whether a track other than the earliest has its next event at `tick`:
+  // if one has, the second in the heap's order is a child of its top.
+  bool sharedTick(std::uint64_t tick) const {
+    return (heap_.size() > 1 && heads_[heap_[1]].tick == tick) || (heap_.size() > 2 && heads_[heap_[2]].tick == tick);
+  }
+  // The earliest event out; its track's next takes its place in the heap.
+  void take(SmfEvent& e) {
+    const std::uint32_t track = heap_.front();
+    e = heads_[track];
+    if (advance(track)) {
+      siftDown();
+    } else {
+      std::pop_heap(heap_.begin(), heap_.end(), later());
+      heap_.pop_back();
+    }
+  }
+  // The top, whose time has grown, moved down to its place.
+  void siftDown() {
+    const auto after = later();
+    const std::size_t size = heap_.size();
+    std::size_t at = 0;
+    const std::uint32_t moving = heap_[0];
+    while (true) {
+      std::size_t child = 2 * at + 1;
+      if (child >= size) break;
+      if (child + 1 < size && after(heap_[child], heap_[child + 1])) ++child;
+      if (!after(moving, heap_[child])) break;
+      heap_[at] = heap_[child];
+      at = child;
+    }
+    heap_[at] = moving;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::vector<TrackCursor> cursors_;
+  std::vector<SmfEvent> heads_;
+  std::vector<std::uint32_t> heap_;
+  TrackDamage damage_;  // counted in the first reading already
+  std::vector<SmfEvent> group_;
+  std::size_t groupAt_ = 0;
+  ReleasesFirst releasesFirst_;
+};
+
+SmfReader::~SmfReader() = default;
+
+bool SmfReader::next(SmfEvent& e) { return merge_ && merge_->next(e); }
+
+SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
+  SmfScore& score = score_;
   if (whole.size() > kLargestMidiFile) {
     score.error = "the file is " + std::to_string(whole.size()) + " bytes, more than the 64 MiB a MIDI file is read to";
-    return score;
+    return;
   }
   std::span<const std::uint8_t> bytes = whole;
   if (magicAt(whole, 0, kRiffMagic) && magicAt(whole, 8, kRmidMagic)) {
     const auto inner = unwrapRiff(whole);
     if (!inner) {
       score.error = "a RIFF RMID file without a data chunk";
-      return score;
+      return;
     }
     bytes = *inner;
     score.notes.push_back("the MIDI file was unwrapped from its RIFF RMID chunk");
   }
   if (!magicAt(bytes, 0, kHeaderMagic) || bytes.size() < kChunkHead + kShortestHeader) {
-    score.error = at(0, "no MThd header chunk");
-    return score;
+    score.error = atOffset(0, "no MThd header chunk");
+    return;
   }
   const std::size_t headerLength = big32(bytes, 4);
   if (headerLength < kShortestHeader) {
-    score.error = at(4, "an MThd chunk of " + std::to_string(headerLength) + " bytes, shorter than 6");
-    return score;
+    score.error = atOffset(4, "an MThd chunk of " + std::to_string(headerLength) + " bytes, shorter than 6");
+    return;
   }
   score.format = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
   const std::uint32_t declared = static_cast<std::uint32_t>(bytes[10] << 8 | bytes[11]);
@@ -343,22 +247,25 @@ SmfScore readSmf(std::span<const std::uint8_t> whole) {
     score.notes.push_back("the MThd chunk is " + std::to_string(headerLength) +
                           " bytes: the bytes past 6 were skipped");
   if ((score.division & 0x8000) == 0 && score.division == 0) {
-    score.error = at(12, "a division of 0 ticks a quarter note");
-    return score;
+    score.error = atOffset(12, "a division of 0 ticks a quarter note");
+    return;
   }
   if ((score.division & 0x8000) != 0 && (score.division & 0xFF) == 0) {
-    score.error = at(12, "an SMPTE division of 0 ticks a frame");
-    return score;
+    score.error = atOffset(12, "an SMPTE division of 0 ticks a frame");
+    return;
   }
 
-  Damage damage;
-  std::uint32_t tracks = 0;
+  // The chunks, each track read through once for its error and damage; a
+  // cursor is made only for a track whose chunk is there, whatever the
+  // header's count.
+  TrackDamage damage;
+  std::vector<TrackCursor> cursors;
   std::uint64_t unknownChunks = 0;
   bool pastEnd = false;
   std::size_t pos = kChunkHead + std::min<std::size_t>(headerLength, bytes.size());
   if (kChunkHead + headerLength > bytes.size()) pos = bytes.size();
   const std::uint32_t wanted = score.format == 2 ? 1 : 0xFFFFFFFF;
-  while (pos + kChunkHead <= bytes.size() && tracks < wanted) {
+  while (pos + kChunkHead <= bytes.size() && cursors.size() < wanted) {
     const std::size_t length = big32(bytes, pos + 4);
     const std::size_t body = pos + kChunkHead;
     std::size_t end = body + length;
@@ -367,24 +274,28 @@ SmfScore readSmf(std::span<const std::uint8_t> whole) {
       pastEnd = true;
     }
     if (magicAt(bytes, pos, kTrackMagic)) {
-      TrackReader reader(bytes, body, end, tracks, score.events, damage);
-      std::string error = reader.read();
+      const TrackCursor start(body, end, static_cast<std::uint32_t>(cursors.size()));
+      TrackCursor check = start;
+      SmfEvent e;
+      std::string error;
+      while (check.next(bytes, e, damage, error)) {
+      }
       if (!error.empty()) {
         score.error = std::move(error);
-        score.events.clear();
-        return score;
+        return;
       }
-      ++tracks;
+      cursors.push_back(start);
     } else {
       ++unknownChunks;
     }
     pos = end;
   }
+  const std::size_t tracks = cursors.size();
   if (tracks == 0) {
-    score.error = at(pos, "no MTrk track chunk");
-    return score;
+    score.error = atOffset(pos, "no MTrk track chunk");
+    return;
   }
-  merge(score.events);
+  merge_ = std::make_unique<Merge>(bytes, std::move(cursors));
 
   std::vector<std::string>& notes = score.notes;
   if (score.format == 2) notes.push_back("a MIDI file of format 2: only its first track was converted");
@@ -408,7 +319,6 @@ SmfScore readSmf(std::span<const std::uint8_t> whole) {
                     " ignored");
   if (damage.clamped != 0)
     notes.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
-  return score;
 }
 
 }  // namespace scorevue::midi

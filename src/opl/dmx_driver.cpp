@@ -1,6 +1,7 @@
 #include "opl/dmx_driver.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "opl/dmx_pitch.h"
 #include "opl/dmx_volume.h"
@@ -18,40 +19,58 @@ constexpr int kPercussionNote = 60;
 constexpr int kPanLeftMost = 48;
 constexpr int kPanRightLeast = 96;
 
-int voiceCount(OplMode mode) { return mode == OplMode::Opl3 ? 2 * kChannelsPerSet : kChannelsPerSet; }
+int voicesPerChip(OplMode mode) { return mode == OplMode::Opl3 ? 2 * kChannelsPerSet : kChannelsPerSet; }
 
-std::uint16_t setOf(int voice) { return voice >= kChannelsPerSet ? kSecondSet : 0; }
-
-// An operator register: its base plus the operator's offset (with the set's bit).
-std::uint16_t at(std::uint16_t base, std::uint16_t op) { return static_cast<std::uint16_t>(base + op); }
+// A voice's channel on its chip: 0-8 the first set, 9-17 the second.
+std::uint16_t setOf(int channel) { return channel >= kChannelsPerSet ? kSecondSet : 0; }
 
 int clampedValue(int value) { return std::clamp(value, 0, kHighestVolume); }
 
+// Doom II 1.666 keeps a voice longer the slower its carrier attacks and
+// releases: (15 - attack rate) + (15 - release rate).
+int priorityOf(const VoiceData& data) {
+  constexpr int kFastestRate = 15;
+  return (kFastestRate - (data.carrier.attackDecay >> 4)) + (kFastestRate - (data.carrier.sustainRelease & 0x0F));
+}
+
+// Doom II 1.666 does not look at the newest voices when it steals one.
+constexpr int kNewestVoicesKept = 3;
+
 }  // namespace
 
-DmxDriver::DmxDriver(const GenmidiBank& bank, OplMode mode, RegisterSink& chip)
-    : bank_(bank), mode_(mode), chip_(chip), voiceCount_(voiceCount(mode)), lists_(voiceCount_) {
+DmxDriver::DmxDriver(const GenmidiBank& bank, const DriverOptions& options, RegisterSink& chips)
+    : bank_(bank),
+      mode_(options.mode),
+      rules_(rulesOf(options.version)),
+      musicVolume_(clampedValue(options.musicVolume)),
+      chips_(std::clamp(options.chips, 1, kMaxChips)),
+      chip_(chips),
+      voicesPerChip_(voicesPerChip(options.mode)),
+      voiceCount_(voicesPerChip_ * chips_),
+      lists_(voiceCount_) {
   for (Channel& channel : channels_) resetChannel(channel);
 }
 
 void DmxDriver::setUpChip() {
-  const auto clearSet = [this](std::uint16_t set) {
-    for (int r = kLevelBase; r <= kLastLevelRegister; ++r)
-      chip_.write(static_cast<std::uint16_t>(r | set), kSilentLevel);
-    for (int r = kAttackDecayBase; r <= kLastOperatorRegister; ++r) chip_.write(static_cast<std::uint16_t>(r | set), 0);
-    for (int r = kWaveformSelectRegister; r < kLevelBase; ++r) chip_.write(static_cast<std::uint16_t>(r | set), 0);
-  };
-  clearSet(0);
-  chip_.write(kTimerControlRegister, kTimerMaskBoth);
-  chip_.write(kTimerControlRegister, kTimerIrqReset);
-  chip_.write(kWaveformSelectRegister, kWaveformSelectEnable);
-  if (mode_ == OplMode::Opl3) {
-    chip_.write(kOpl3ModeRegister, kOpl3ModeOn);
-    clearSet(kSecondSet);
+  for (int chip = 0; chip < chips_; ++chip) {
+    const auto put = [&](int reg, std::uint8_t value) { chip_.write(chip, static_cast<std::uint16_t>(reg), value); };
+    const auto clearSet = [&](std::uint16_t set) {
+      for (int r = kLevelBase; r <= kLastLevelRegister; ++r) put(r | set, kSilentLevel);
+      for (int r = kAttackDecayBase; r <= kLastOperatorRegister; ++r) put(r | set, 0);
+      for (int r = kWaveformSelectRegister; r < kLevelBase; ++r) put(r | set, 0);
+    };
+    clearSet(0);
+    put(kTimerControlRegister, kTimerMaskBoth);
+    put(kTimerControlRegister, kTimerIrqReset);
+    put(kWaveformSelectRegister, kWaveformSelectEnable);
+    if (mode_ == OplMode::Opl3) {
+      put(kOpl3ModeRegister, kOpl3ModeOn);
+      clearSet(kSecondSet);
+    }
+    put(kKeyboardSplitRegister, kKeyboardSplitOn);
+    // Clearing the second set cleared the OPL3 mode bit too.
+    if (mode_ == OplMode::Opl3) put(kOpl3ModeRegister, kOpl3ModeOn);
   }
-  chip_.write(kKeyboardSplitRegister, kKeyboardSplitOn);
-  // Clearing the second set cleared the OPL3 mode bit too.
-  if (mode_ == OplMode::Opl3) chip_.write(kOpl3ModeRegister, kOpl3ModeOn);
 }
 
 void DmxDriver::event(const ScoreEvent& e) {
@@ -86,10 +105,45 @@ void DmxDriver::playNote(int channel, int key, std::optional<int> volume) {
     record = static_cast<int>(kMelodicInstruments) + key - kFirstPercussionNote;
     note = kPercussionNote;
   }
-  if (lists_.noneFree()) stealVoice();
-  keyOn(channel, record, 0, note, key, noteVolume);
-  if (bank_.instruments[static_cast<std::size_t>(record)].doubleVoice())
-    keyOn(channel, record, 1, note, key, noteVolume);
+  keyOnInstrument(channel, record, note, key, noteVolume);
+}
+
+// Room made, then the instrument's voice, or both of a double instrument
+// in the version's order.
+void DmxDriver::keyOnInstrument(int channel, int record, int note, int key, int volume) {
+  const bool twoVoices = bank_.instruments[static_cast<std::size_t>(record)].doubleVoice();
+  makeRoom(channel, twoVoices);
+  if (!twoVoices) {
+    keyOn(channel, record, 0, note, key, volume);
+    return;
+  }
+  const int second = rules_.opl2DoublePlaysFirstVoiceTwice && mode_ == OplMode::Opl2 ? 0 : 1;
+  if (rules_.secondVoiceFirst) {
+    keyOn(channel, record, second, note, key, volume);
+    keyOn(channel, record, 0, note, key, volume);
+  } else {
+    keyOn(channel, record, 0, note, key, volume);
+    keyOn(channel, record, second, note, key, volume);
+  }
+}
+
+// Sounding voices freed for a new note, as the version frees them.
+void DmxDriver::makeRoom(int channel, bool twoVoices) {
+  const auto inUse = [this] { return lists_.allocated().size(); };
+  switch (rules_.stealWhen) {
+    case StealWhen::NoneFree:
+      if (lists_.noneFree()) stealVoice(channel);
+      break;
+    case StealWhen::UntilEnoughFree: {
+      const int needed = twoVoices && mode_ == OplMode::Opl3 ? 2 : 1;
+      while (inUse() > voiceCount_ - needed) stealVoice(channel);
+      break;
+    }
+    case StealWhen::AllInUseOrOneForADouble:
+      if (inUse() == voiceCount_) stealVoice(channel);
+      if (twoVoices && inUse() == voiceCount_ - 1) stealVoice(channel);
+      break;
+  }
 }
 
 void DmxDriver::noteVolume(int channel, int volume) {
@@ -146,7 +200,7 @@ void DmxDriver::releaseAll() {
 void DmxDriver::resetChannel(Channel& channel) {
   // The notes without a volume take the one before them in the score, so
   // from its start again as at first.
-  channel = Channel{0, kStartVolume, kInitialNoteVolume, kOutputBoth, 0};
+  channel = Channel{0, std::min(kStartVolume, musicVolume_), kFirstPlayVolume, kOutputBoth, 0};
 }
 
 void DmxDriver::keyOn(int channel, int record, int recordVoice, int note, int key, int volume) {
@@ -165,23 +219,45 @@ void DmxDriver::keyOn(int channel, int record, int recordVoice, int note, int ke
   updateFrequency(voice);
 }
 
+// The voice keyed off and freed; under the versions that free a second
+// voice's partner with it, the voice now at its place too, and so on while
+// the freed one was a second voice.
 void DmxDriver::releaseAllocated(int at) {
-  const int voice = lists_.allocated()[at];
-  Voice& v = voices_[static_cast<std::size_t>(voice)];
-  write(voice, kKeyOnBlockBase, keyOnBlock(v.frequency, false));
-  v.channel = -1;
-  v.note = 0;
-  lists_.releaseAt(at);
+  for (;;) {
+    const int voice = lists_.allocated()[at];
+    Voice& v = voices_[static_cast<std::size_t>(voice)];
+    write(voice, kKeyOnBlockBase, keyOnBlock(v.frequency, false));
+    v.channel = -1;
+    v.note = 0;
+    lists_.releaseAt(at);
+    if (!rules_.secondVoiceFreesPartner || v.recordVoice == 0 || at >= lists_.allocated().size()) return;
+  }
 }
 
-// Every voice is in use: the last, oldest to newest, that is a second voice
-// or on a channel at least as high as the one before it.
-void DmxDriver::stealVoice() {
+// One sounding voice freed, chosen by the version's rule; `channel` is the
+// new note's.
+void DmxDriver::stealVoice(int channel) {
   const VoiceList& allocated = lists_.allocated();
+  const auto voiceAt = [&](int at) -> const Voice& { return voices_[static_cast<std::size_t>(allocated[at])]; };
   int victim = 0;
-  for (int at = 0; at < allocated.size(); ++at) {
-    const Voice& v = voices_[static_cast<std::size_t>(allocated[at])];
-    if (v.recordVoice != 0 || v.channel >= voices_[static_cast<std::size_t>(allocated[victim])].channel) victim = at;
+  switch (rules_.stealWhich) {
+    case StealWhich::SecondVoiceOrHighestChannel:
+      for (int at = 0; at < allocated.size(); ++at)
+        if (voiceAt(at).recordVoice != 0 || voiceAt(at).channel >= voiceAt(victim).channel) victim = at;
+      break;
+    case StealWhich::OldestOnTheHighestChannel:
+      for (int at = 0; at < allocated.size(); ++at)
+        if (voiceAt(at).channel > voiceAt(victim).channel) victim = at;
+      break;
+    case StealWhich::LowestPriority: {
+      int lowest = std::numeric_limits<int>::max();
+      for (int at = 0; at < allocated.size() - kNewestVoicesKept; ++at)
+        if (voiceAt(at).priority < lowest && voiceAt(at).channel >= channel) {
+          lowest = voiceAt(at).priority;
+          victim = at;
+        }
+      break;
+    }
   }
   releaseAllocated(victim);
 }
@@ -196,16 +272,18 @@ void DmxDriver::allNotesOff(int channel) {
 }
 
 void DmxDriver::setChannelVolume(int channel, int value) {
-  channels_[static_cast<std::size_t>(channel)].volume = value;  // the music volume is the highest, 127
+  channels_[static_cast<std::size_t>(channel)].volume = std::min(value, musicVolume_);
   for (int voice = 0; voice < voiceCount_; ++voice)
     if (voices_[static_cast<std::size_t>(voice)].channel == channel)
       setVoiceVolume(voice, voices_[static_cast<std::size_t>(voice)].noteVolume);
 }
 
-// Only on an OPL3: low values to the left output, high to the right.
+// Only on an OPL3, and as the game's driver did it: high values (right) to
+// output A, which a card sends to the left, low values (left) to output B,
+// the right. The sides are put right, where wanted, after the chip.
 void DmxDriver::setChannelPan(int channel, int value) {
   if (mode_ != OplMode::Opl3) return;
-  const std::uint8_t pan = value <= kPanLeftMost ? kOutputLeft : value >= kPanRightLeast ? kOutputRight : kOutputBoth;
+  const std::uint8_t pan = value >= kPanRightLeast ? kOutputA : value <= kPanLeftMost ? kOutputB : kOutputBoth;
   Channel& state = channels_[static_cast<std::size_t>(channel)];
   if (state.pan == pan) return;
   state.pan = pan;
@@ -226,13 +304,14 @@ void DmxDriver::loadInstrument(int voice, int record, int recordVoice) {
   v.record = record;
   v.recordVoice = recordVoice;
   const VoiceData& data = loadedData(v);
+  v.priority = priorityOf(data);
   const auto loadOperator = [&](std::uint16_t op, const OperatorData& bytes, bool silent) {
     const auto level = static_cast<std::uint8_t>(bytes.scale | (silent ? kSilentLevel : bytes.level));
-    chip_.write(at(kLevelBase, op), level);
-    chip_.write(at(kCharacteristicBase, op), bytes.characteristic);
-    chip_.write(at(kAttackDecayBase, op), bytes.attackDecay);
-    chip_.write(at(kSustainReleaseBase, op), bytes.sustainRelease);
-    chip_.write(at(kWaveformBase, op), bytes.waveform);
+    writeOperator(voice, kLevelBase, op, level);
+    writeOperator(voice, kCharacteristicBase, op, bytes.characteristic);
+    writeOperator(voice, kAttackDecayBase, op, bytes.attackDecay);
+    writeOperator(voice, kSustainReleaseBase, op, bytes.sustainRelease);
+    writeOperator(voice, kWaveformBase, op, bytes.waveform);
     return level;
   };
   v.carrierLevel = loadOperator(carrier(voice), data.carrier, true);
@@ -249,14 +328,14 @@ void DmxDriver::setVoiceVolume(int voice, int noteVolume) {
   const std::uint8_t level = carrierLevel(noteVolume, channels_[static_cast<std::size_t>(v.channel)].volume);
   if (level == (v.carrierLevel & kTotalLevelMask)) return;
   v.carrierLevel = static_cast<std::uint8_t>(level | (v.carrierLevel & kScalingMask));
-  chip_.write(at(kLevelBase, carrier(voice)), v.carrierLevel);
+  writeOperator(voice, kLevelBase, carrier(voice), v.carrierLevel);
   if ((data.feedback & kAdditiveBit) == 0 || data.modulator.level == kSilentLevel) return;
   const auto modulatorLevel =
       static_cast<std::uint8_t>(std::max(data.modulator.level, level) | (v.modulatorLevel & kScalingMask));
   if (modulatorLevel == v.modulatorLevel) return;
   v.modulatorLevel = modulatorLevel;
-  chip_.write(at(kLevelBase, modulator(voice)),
-              static_cast<std::uint8_t>(modulatorLevel | (data.modulator.scale & kScalingMask)));
+  writeOperator(voice, kLevelBase, modulator(voice),
+                static_cast<std::uint8_t>(modulatorLevel | (data.modulator.scale & kScalingMask)));
 }
 
 // The note plus the record's base offset (not for a fixed note), the
@@ -279,13 +358,22 @@ const VoiceData& DmxDriver::loadedData(const Voice& v) const {
   return bank_.instruments[static_cast<std::size_t>(v.record)].voices[static_cast<std::size_t>(v.recordVoice)];
 }
 
+// A channel register of the voice's channel, on its chip.
 void DmxDriver::write(int voice, std::uint16_t base, std::uint8_t value) {
-  chip_.write(static_cast<std::uint16_t>((base + voice % kChannelsPerSet) | setOf(voice)), value);
+  const int channel = voice % voicesPerChip_;
+  chip_.write(chipOf(voice), static_cast<std::uint16_t>((base + channel % kChannelsPerSet) | setOf(channel)), value);
+}
+
+// An operator register: its base plus the operator's offset (with the set's
+// bit), on the voice's chip.
+void DmxDriver::writeOperator(int voice, std::uint16_t base, std::uint16_t op, std::uint8_t value) {
+  chip_.write(chipOf(voice), static_cast<std::uint16_t>(base + op), value);
 }
 
 std::uint16_t DmxDriver::modulator(int voice) const {
-  return static_cast<std::uint16_t>(kModulatorOffsets[static_cast<std::size_t>(voice % kChannelsPerSet)] |
-                                    setOf(voice));
+  const int channel = voice % voicesPerChip_;
+  return static_cast<std::uint16_t>(kModulatorOffsets[static_cast<std::size_t>(channel % kChannelsPerSet)] |
+                                    setOf(channel));
 }
 
 std::uint16_t DmxDriver::carrier(int voice) const {

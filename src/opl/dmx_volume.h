@@ -11,7 +11,9 @@
 namespace scorevue::opl {
 
 inline constexpr int kHighestVolume = 127;
-inline constexpr int kInitialNoteVolume = 127;
+// The game's music volume at the menu's loudest: its slider's 15 steps of 8.
+// Every channel's volume is clipped at the music volume.
+inline constexpr int kGameMusicVolume = 120;
 
 // Both volumes 0-127.
 constexpr std::uint8_t carrierLevel(int noteVolume, int channelVolume) {

@@ -10,7 +10,9 @@
 
 namespace scorevue::opl {
 
-inline constexpr int kMaxVoices = 18;
+// Eighteen voices a chip on an OPL3, up to six chips.
+inline constexpr int kMaxChips = 6;
+inline constexpr int kMaxVoices = 18 * kMaxChips;
 
 class VoiceList {
  public:

@@ -1,9 +1,14 @@
-// How a score is rendered: which synthesizer, at what rates, which stretch
-// of it, how many times, and how it ends.
+// How a score is rendered: which synthesizer and how the music driver
+// plays, at what rates, which stretch of it, how many times, and how it
+// ends.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+#include "chips/chip_cores.h"
+#include "opl/dmx_volume.h"
+#include "opl/driver_version.h"
 
 namespace scorevue::play {
 
@@ -11,6 +16,24 @@ enum class SynthKind { Opl, Opl3, SoundFont };
 
 struct RenderOptions {
   SynthKind synth = SynthKind::Opl;
+  // The FM driver: the version whose rules it plays by; the music volume
+  // every channel's volume is clipped at, 0-127 (the game's loudest is the
+  // default; 127 clips nothing); and the chips, 1-6, each with the voices
+  // of one (the game had one: more is an extension).
+  opl::DriverVersion driverVersion = opl::DriverVersion::Doom19;
+  int musicVolume = opl::kGameMusicVolume;
+  int chips = 1;
+  // An event on a channel the score's header does not name plays on the
+  // percussion channel, as the game's driver played it (for every
+  // synthesizer); false plays every channel as written.
+  bool headerChannels = true;
+  // The FM synthesizer's sound: the emulated chip; its output as it comes
+  // (`raw`), or, as a sound card's output stage gave it, with its offset
+  // from zero taken away; on an OPL3 the sides put right, or swapped as the
+  // game's driver sent them.
+  chips::ChipCore emulator = chips::ChipCore::Nuked;
+  bool raw = false;
+  bool swappedStereo = false;
   std::uint32_t sampleRate = 44100;    // of the output, 8000 to 192000
   std::uint32_t ticksPerSecond = 140;  // of the score, 1 to 65535
   std::uint64_t fromMilliseconds = 0;  // of the whole rendering, loops included
@@ -24,8 +47,9 @@ struct RenderOptions {
   // of 192 kHz stereo at 16 bits stay within what a WAV file can hold.
   std::uint64_t longestRenderingMilliseconds = 90ull * 60 * 1000;
   // After the music, the release tails play until a stretch is silent, or
-  // for this long at most.
-  std::uint64_t longestTailMilliseconds = 3000;
+  // for this long at most; the last stretch of them fades to nothing.
+  std::uint64_t longestTailMilliseconds = 10000;
+  std::uint64_t tailFadeMilliseconds = 50;
 };
 
 }  // namespace scorevue::play

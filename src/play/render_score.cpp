@@ -7,9 +7,11 @@
 #include <array>
 #include <optional>
 
+#include "play/held_fade.h"
 #include "play/output_stage.h"
 #include "play/score_clock.h"
 #include "score/event_decoder.h"
+#include "score/music_facts.h"
 #include "score/score_header.h"
 #include "text/tick_time.h"
 
@@ -21,10 +23,53 @@ using Wide = ScoreClock::Wide;
 // A delay cut off by the end of the file is no time the score asks for.
 std::uint64_t delayOf(const ScoreEvent& e) { return e.delay.cutOff ? 0 : static_cast<std::uint32_t>(e.delay.value); }
 
-// The score's length in ticks: every delay up to the end of score, its own included.
+// Whether an event acts on its channel: a play, a release, a wheel, a
+// system event or a controller, whole.
+bool actsOnItsChannel(const ScoreEvent& e) {
+  switch (e.type()) {
+    case EventType::ReleaseNote:
+    case EventType::PlayNote:
+    case EventType::PitchWheel:
+    case EventType::SystemEvent:
+    case EventType::Controller: return !e.dataCutOff();
+    default: return false;
+  }
+}
+
+// Where the game's driver played an event: on its own channel when the
+// header names it, else on the percussion channel.
+class ChannelRule {
+ public:
+  ChannelRule(const ScoreHeader& header, bool kept)
+      : primary_(header.primaryChannels), secondary_(header.secondaryChannels), kept_(kept) {}
+  bool outside(const ScoreEvent& e) const {
+    return actsOnItsChannel(e) && driverPlaysAsPercussion(static_cast<unsigned>(e.channel()), primary_, secondary_);
+  }
+  ScoreEvent played(const ScoreEvent& e) const {
+    if (!kept_ || !outside(e)) return e;
+    ScoreEvent moved = e;
+    moved.byte = (e.byte & ~0x0F) | kPercussionChannel;
+    return moved;
+  }
+  OutsideChannel fact(int channel) const { return {channel, primary_, secondary_}; }
+
+ private:
+  unsigned primary_;
+  unsigned secondary_;
+  bool kept_;
+};
+
+// The score's length in ticks: every delay up to the end of score, its own
+// included; and the first channel the header does not name.
 struct LengthCounter : EventConsumer {
-  void event(const ScoreEvent& e) { ticks += delayOf(e); }
+  explicit LengthCounter(const ChannelRule& channels) : rule(channels) {}
+  void event(const ScoreEvent& e) {
+    ticks += delayOf(e);
+    if (!outside && rule.outside(e)) outside = rule.fact(e.channel());
+  }
+  const ChannelRule& rule;
   std::uint64_t ticks = 0;
+  std::optional<OutsideChannel> outside;
 };
 
 // -90 dBFS: a stretch whose swing stays below it is silence (a swing of
@@ -59,16 +104,26 @@ class Renderer {
   }
   // One more piece; whether it was silent.
   bool push(std::size_t count) {
-    synth_.render(frames_.data(), count);
-    made_ += count;
-    const std::span<const float> piece(frames_.data(), 2 * count);
+    const std::span<const float> piece = make(count);
     stage_.push(piece);
+    return silentFrames(piece);
+  }
+  // One more piece, held back at the end; whether it was silent.
+  bool push(std::size_t count, HeldFade& end) {
+    const std::span<const float> piece = make(count);
+    end.push(piece);
     return silentFrames(piece);
   }
 
   static constexpr std::size_t kPiece = 1024;
 
  private:
+  std::span<const float> make(std::size_t count) {
+    synth_.render(frames_.data(), count);
+    made_ += count;
+    return {frames_.data(), 2 * count};
+  }
+
   PlaybackSynth& synth_;
   OutputStage& stage_;
   std::array<float, 2 * kPiece> frames_{};
@@ -80,9 +135,15 @@ class Renderer {
 // not where it is cut (--to, or the longest loop).
 class LoopPass : public EventConsumer {
  public:
-  LoopPass(const ScoreClock& clock, Wide stop, bool stopIncluded, std::uint64_t base, PlaybackSynth& synth,
-           Renderer& renderer)
-      : clock_(clock), stop_(stop), stopIncluded_(stopIncluded), tick_(base), synth_(synth), renderer_(renderer) {}
+  LoopPass(const ScoreClock& clock, Wide stop, bool stopIncluded, std::uint64_t base, const ChannelRule& rule,
+           PlaybackSynth& synth, Renderer& renderer)
+      : clock_(clock),
+        stop_(stop),
+        stopIncluded_(stopIncluded),
+        tick_(base),
+        rule_(rule),
+        synth_(synth),
+        renderer_(renderer) {}
 
   void event(const ScoreEvent& e) {
     const Wide at = clock_.ofTick(tick_);
@@ -92,10 +153,10 @@ class LoopPass : public EventConsumer {
     }
     if (!e.dataCutOff()) {
       if (at < clock_.from()) {
-        synth_.quietEvent(e);
+        synth_.quietEvent(rule_.played(e));
       } else {
         renderer_.renderTo(clock_.synthFrame(at, rate()));
-        synth_.event(e);
+        synth_.event(rule_.played(e));
       }
     }
     tick_ += delayOf(e);
@@ -109,6 +170,7 @@ class LoopPass : public EventConsumer {
   Wide stop_;
   bool stopIncluded_;
   std::uint64_t tick_;
+  const ChannelRule& rule_;
   PlaybackSynth& synth_;
   Renderer& renderer_;
   bool ended_ = false;
@@ -124,19 +186,21 @@ std::string timeText(std::uint64_t milliseconds) {
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
   Rendering result;
   std::uint64_t length = 0;  // of one loop, in ticks
-  std::uint16_t scoreStart = 0;
+  std::unique_ptr<ScoreFile> first = open();
+  const std::optional<ScoreHeader> header = first ? readScoreHeader(*first) : std::nullopt;
+  if (!header) {
+    result.error = "not a MUS score";
+    return result;
+  }
+  const std::uint16_t scoreStart = header->scoreStart;
+  const ChannelRule channels(*header, options.headerChannels);
   {
-    const std::unique_ptr<ScoreFile> file = open();
-    const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
-    if (!header) {
-      result.error = "not a MUS score";
-      return result;
-    }
-    scoreStart = header->scoreStart;
-    LengthCounter counter;
-    EventDecoder decoder(*file, scoreStart, DecodeUntil::EndOfScore);
+    LengthCounter counter(channels);
+    EventDecoder decoder(*first, scoreStart, DecodeUntil::EndOfScore);
     decoder.decode(counter);
     length = counter.ticks;
+    result.outsideChannel = counter.outside;
+    first.reset();
   }
 
   const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
@@ -160,10 +224,11 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestRenderingMilliseconds) +
                            ", the longest rendering");
   }
-  const bool pastTheEnd = end < clock.from();
-  if (pastTheEnd) {
-    end = clock.from();
+  if (end < clock.from()) {
     result.notes.push_back("nothing to render: --from is past the end of the music");
+    result.nothing = true;
+    result.rendered = true;
+    return result;
   }
 
   OutputStage stage(synthRate, options.sampleRate, sink);
@@ -195,7 +260,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
       return result;
     }
     const Wide passEnd = clock.ofTick(base + length);
-    LoopPass consumer(clock, std::min(passEnd, end), !loopCut && passEnd <= end, base, synth, renderer);
+    LoopPass consumer(clock, std::min(passEnd, end), !loopCut && passEnd <= end, base, channels, synth, renderer);
     EventDecoder decoder(*file, scoreStart, DecodeUntil::EndOfScore);
     decoder.decode(consumer);
   }
@@ -206,24 +271,26 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     // comes out of the resampler whatever its rounding.
     renderer.push(kPastTheFade);
     stage.finish();
-  } else if (pastTheEnd) {
-    // Nothing lies after --from: no tails either.
-    stage.finish();
   } else {
     synth.stop();
     // The tails, in pieces of 10 ms, until one is silent (or the
-    // synthesizer is) or the longest tail is out.
+    // synthesizer is) or the longest tail is out; their last 50 ms (or all
+    // of them, when shorter) fade out.
     const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
     const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
-    for (std::uint64_t made = 0; made < longestTail && !stage.failed(); made += piece) {
+    const std::uint64_t fade = options.tailFadeMilliseconds * synthRate / 1000;
+    HeldFade last(static_cast<std::size_t>(std::min(fade, longestTail)), stage);
+    for (std::uint64_t made = 0; made < longestTail && !stage.failed();) {
       bool silent = true;
-      for (std::uint64_t left = piece; left > 0;) {
+      for (std::uint64_t left = std::min(piece, longestTail - made); left > 0;) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, Renderer::kPiece));
-        silent = renderer.push(count) && silent;
+        silent = renderer.push(count, last) && silent;
         left -= count;
+        made += count;
       }
       if (silent || synth.silent()) break;
     }
+    last.finish();
     stage.finish();
   }
   if (stage.failed()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,29 @@ namespace scorevue::play {
 // Opens the score afresh at its start, each time it is called.
 using ScoreOpener = std::function<std::unique_ptr<ScoreFile>()>;
 
+// The first channel in the score that its header does not name (neither
+// one of its primary channels from 0 nor one of its secondary channels from
+// 10, nor the percussion channel 15), with the header's counts.
+struct OutsideChannel {
+  int channel = 0;
+  unsigned primaryChannels = 0;
+  unsigned secondaryChannels = 0;
+  bool operator==(const OutsideChannel&) const = default;
+};
+
 struct Rendering {
   bool rendered = false;  // false: `error` says why, and what was written is to be dropped
   std::string error;
   bool sinkFailed = false;  // the sink refused frames (its own error says why)
+  // --from lies past the end of the music: no frame was made, and the
+  // sink, given none, is not to be kept (a note says so).
+  bool nothing = false;
   // What the listener should know, one line each without the name: the
   // music was cut at the longest length, or --from lies past its end.
   std::vector<std::string> notes;
+  // Found whether or not the header's channels were kept to: an event on
+  // such a channel played on the percussion channel only when they were.
+  std::optional<OutsideChannel> outsideChannel;
   std::uint64_t frames = 0;  // written, at the output rate
 };
 

@@ -23,6 +23,8 @@ constexpr std::uint64_t kStretchBytes = 16 * 1024;
 // (about a kilobyte each) stay few.
 constexpr std::size_t kMostPoints = 32768;
 
+__extension__ using Wide = unsigned __int128;
+
 std::uint64_t ticksOf(std::uint64_t milliseconds, std::uint32_t ticksPerSecond) {
   return milliseconds / 1000 * ticksPerSecond + milliseconds % 1000 * ticksPerSecond / 1000;
 }
@@ -47,31 +49,37 @@ void readBytes(ScoreFile& file, std::uint64_t count, std::vector<std::uint8_t>& 
 
 }  // namespace
 
-bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions& options, OutputBuffer& out) {
-  RollExtent extent;
-  extent.fromTick = ticksOf(options.fromMilliseconds, options.ticksPerSecond);
-  if (options.toMilliseconds) extent.toTick = ticksOf(*options.toMilliseconds, options.ticksPerSecond);
-  std::vector<FollowPoint> points;
-  std::uint64_t endTick = 0;
-  std::uint64_t stopOffset = 0;
-  {
-    const std::unique_ptr<ScoreFile> file = open();
-    if (!file) return false;
-    const std::optional<ScoreHeader> header = readScoreHeader(*file);
-    if (!header) return false;
-    EventDecoder decoder(*file, header->scoreStart, DecodeUntil::EndOfScore);
-    const auto follower = std::make_unique<NoteFollower<RollExtent>>(extent, options.channels);
-    follower->markEvery(kStretchBytes, points, kMostPoints);
-    decoder.decode(*follower);
-    follower->finish();
-    endTick = follower->endTick();
-    stopOffset = follower->stopOffset();
-  }
-  const RollLayout layout = layOutRoll(extent, endTick, options);
+std::optional<RollPlan> planRoll(const ScoreOpener& open, const RollOptions& options) {
+  RollPlan plan;
+  plan.extent.fromTick = ticksOf(options.fromMilliseconds, options.ticksPerSecond);
+  if (options.toMilliseconds) plan.extent.toTick = ticksOf(*options.toMilliseconds, options.ticksPerSecond);
+  const std::unique_ptr<ScoreFile> file = open();
+  if (!file) return std::nullopt;
+  const std::optional<ScoreHeader> header = readScoreHeader(*file);
+  if (!header) return std::nullopt;
+  EventDecoder decoder(*file, header->scoreStart, DecodeUntil::EndOfScore);
+  const auto follower = std::make_unique<NoteFollower<RollExtent>>(plan.extent, options.channels);
+  follower->markEvery(kStretchBytes, plan.points, kMostPoints);
+  decoder.decode(*follower);
+  follower->finish();
+  plan.endTick = follower->endTick();
+  plan.stopOffset = follower->stopOffset();
+  return plan;
+}
+
+bool fromPastTheEnd(const RollPlan& plan, const RollOptions& options) {
+  // Exactly, in thousandths of a tick: neither side is rounded.
+  return static_cast<Wide>(options.fromMilliseconds) * options.ticksPerSecond > static_cast<Wide>(plan.endTick) * 1000;
+}
+
+void drawPlannedRoll(const ScoreOpener& open, std::string_view name, const RollOptions& options, const RollPlan& plan,
+                     OutputBuffer& out) {
+  const std::vector<FollowPoint>& points = plan.points;
+  const RollLayout layout = layOutRoll(plan.extent, plan.endTick, options);
   // A score of real size is drawn in one stretch, here: no thread is worth it.
   const bool oneStretch = points.size() <= options.oneStretchUpTo;
-  RollPicture picture(out, layout, extent, oneStretch ? 1 : points.size());
-  picture.begin(name, endTick);
+  RollPicture picture(out, layout, plan.extent, oneStretch ? 1 : points.size());
+  picture.begin(name, plan.endTick);
   const std::unique_ptr<ScoreFile> file = open();
   if (file && !points.empty() && oneStretch) {
     picture.onlyStretch(*file, points.front(), options.channels);
@@ -79,13 +87,19 @@ bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions&
     file->seek(points.front().offset);
     for (std::size_t i = 0; i < points.size(); ++i) {
       const bool last = i + 1 == points.size();
-      const std::uint64_t until = last ? stopOffset : points[i + 1].offset;
+      const std::uint64_t until = last ? plan.stopOffset : points[i + 1].offset;
       std::vector<std::uint8_t> bytes;
       readBytes(*file, until - points[i].offset, bytes);
       picture.stretch(std::move(bytes), points[i], last, options.channels);
     }
   }
   picture.end();
+}
+
+bool drawRoll(const ScoreOpener& open, std::string_view name, const RollOptions& options, OutputBuffer& out) {
+  const std::optional<RollPlan> plan = planRoll(open, options);
+  if (!plan) return false;
+  drawPlannedRoll(open, name, options, *plan, out);
   return true;
 }
 

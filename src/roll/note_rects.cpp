@@ -11,18 +11,28 @@
 
 namespace scorevue {
 
-NoteRects::NoteRects(const RollLayout& layout) : layout_(layout) {
+NoteRects::Pieces::Pieces() {
   for (int note = 0; note < 128; ++note) {
-    noteNames_[static_cast<std::size_t>(note)] = xmlText(noteName(note));
-    soundNames_[static_cast<std::size_t>(note)] = xmlText(instrumentName(percussionKey(note)));
+    notes[static_cast<std::size_t>(note)] = xmlText(noteName(note));
+    sounds[static_cast<std::size_t>(note)] = xmlText(instrumentName(percussionKey(note)));
+    // Never so faint that a quiet note disappears.
+    opacities[static_cast<std::size_t>(note)] =
+        "\" fill-opacity=\"" + opacityText(0.35 + 0.65 * note / 127.0) + "\"><title>";
   }
-  for (int key = 0; key < 256; ++key) instrumentNames_[static_cast<std::size_t>(key)] = xmlText(instrumentName(key));
-
-  // Each note then writes only its place, its length and times.
+  for (int key = 0; key < 256; ++key) instruments[static_cast<std::size_t>(key)] = xmlText(instrumentName(key));
   for (int channel = 0; channel < 16; ++channel) {
-    rectStarts_[static_cast<std::size_t>(channel)] = "<rect class=\"note ch" + std::to_string(channel);
-    channelTexts_[static_cast<std::size_t>(channel)] = ", channel " + std::to_string(channel) + ", ";
+    rectStarts[static_cast<std::size_t>(channel)] = "<rect class=\"note ch" + std::to_string(channel);
+    channelTexts[static_cast<std::size_t>(channel)] = ", channel " + std::to_string(channel) + ", ";
   }
+}
+
+const NoteRects::Pieces& NoteRects::pieces() {
+  static const Pieces made;
+  return made;
+}
+
+NoteRects::NoteRects(const RollLayout& layout) : layout_(layout), pieces_(pieces()) {
+  // Each note then writes only its place, its length and times.
   for (int note = 0; note < 128; ++note) {
     const auto row = [&](int channel) {
       return "\" y=\"" + tenthsText(layout.noteTop(channel, note)) + "\" height=\"" +
@@ -31,9 +41,6 @@ NoteRects::NoteRects(const RollLayout& layout) : layout_(layout) {
     noteRows_[static_cast<std::size_t>(note)] = row(0);
     if (layout.percussionRow[static_cast<std::size_t>(note)] >= 0)
       soundRows_[static_cast<std::size_t>(note)] = row(kPercussionChannel);
-    // Never so faint that a quiet note disappears.
-    opacities_[static_cast<std::size_t>(note)] =
-        "\" fill-opacity=\"" + opacityText(0.35 + 0.65 * note / 127.0) + "\"><title>";
   }
 }
 
@@ -44,17 +51,17 @@ void NoteRects::write(OutputBuffer& out, const FollowedNote& n) const {
   const bool percussion = n.channel == kPercussionChannel;
   const auto note = static_cast<std::size_t>(n.note);
   const auto channel = static_cast<std::size_t>(n.channel);
-  out.append(rectStarts_[channel]);
+  out.append(pieces_.rectStarts[channel]);
   if (n.hanging) out.append(" hanging");
   out.append(percussion ? soundRows_[note] : noteRows_[note]);
   appendTenths(out, x);
   out.append("\" width=\"");
   appendTenths(out, width);
-  out.append(opacities_[static_cast<std::size_t>(n.volume & 0x7F)]);
-  out.append(percussion ? soundNames_[note] : noteNames_[note]);
-  out.append(channelTexts_[channel]);
+  out.append(pieces_.opacities[static_cast<std::size_t>(n.volume & 0x7F)]);
+  out.append(percussion ? pieces_.sounds[note] : pieces_.notes[note]);
+  out.append(pieces_.channelTexts[channel]);
   out.append(percussion ? std::string_view("percussion")
-                        : std::string_view(instrumentNames_[static_cast<std::size_t>(n.instrument & 0xFF)]));
+                        : std::string_view(pieces_.instruments[static_cast<std::size_t>(n.instrument & 0xFF)]));
   out.append(", volume ");
   appendWhole(out, static_cast<std::uint64_t>(n.volume));
   out.append(", ");

@@ -19,18 +19,25 @@ class NoteRects {
   void write(OutputBuffer& out, const FollowedNote& n) const;
 
  private:
+  // The pieces that are the same in every picture, made once a process:
+  // the names a note's title holds, escaped (notes, percussion sounds by
+  // note, instruments by key), and the parts its channel or volume fix.
+  struct Pieces {
+    Pieces();
+    std::array<std::string, 128> notes;
+    std::array<std::string, 128> sounds;
+    std::array<std::string, 256> instruments;
+    std::array<std::string, 16> rectStarts;    // by channel
+    std::array<std::string, 16> channelTexts;  // by channel
+    std::array<std::string, 128> opacities;    // by volume
+  };
+  static const Pieces& pieces();
+
   const RollLayout& layout_;
-  // The names a note's title holds, escaped once: notes, percussion sounds
-  // (by note) and instruments (by key).
-  std::array<std::string, 128> noteNames_;
-  std::array<std::string, 128> soundNames_;
-  std::array<std::string, 256> instrumentNames_;
-  // The parts of a rectangle that its channel, row or volume fix.
-  std::array<std::string, 16> rectStarts_;    // by channel
-  std::array<std::string, 16> channelTexts_;  // by channel
-  std::array<std::string, 128> noteRows_;     // by note: y and height
-  std::array<std::string, 128> soundRows_;    // by percussion note
-  std::array<std::string, 128> opacities_;    // by volume
+  const Pieces& pieces_;
+  // The parts of a rectangle that its row fixes in this picture.
+  std::array<std::string, 128> noteRows_;   // by note: y and height
+  std::array<std::string, 128> soundRows_;  // by percussion note
 };
 
 }  // namespace scorevue

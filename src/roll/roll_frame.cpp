@@ -27,10 +27,10 @@ void nameOr(OutputBuffer& out, std::string_view name, std::string_view word, std
 }
 
 // The axis step, in seconds: the first that leaves room for its labels,
-// and gives no more than a few thousand of them.
-std::uint64_t axisStep(double pixelsPerSecond, std::uint64_t seconds) {
+// and gives no more than `most` of them.
+std::uint64_t axisStep(double pixelsPerSecond, std::uint64_t seconds, std::uint64_t most) {
   const auto roomy = [&](std::uint64_t step) {
-    return static_cast<double>(step) * pixelsPerSecond >= 70 && seconds / step <= 5000;
+    return static_cast<double>(step) * pixelsPerSecond >= 70 && seconds / step <= most;
   };
   static constexpr std::uint64_t kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 18000};
   for (std::uint64_t step : kSteps)
@@ -124,8 +124,7 @@ void writeRollEnd(OutputBuffer& out, const RollLayout& layout, const RollExtent&
   const double pixelsPerSecond = l.pixelsPerTick * l.ticksPerSecond;
   const std::uint64_t fromSecond = (l.fromTick + l.ticksPerSecond - 1) / l.ticksPerSecond;
   const std::uint64_t toSecond = l.toTick / l.ticksPerSecond;
-  const std::uint64_t step = axisStep(pixelsPerSecond, toSecond - std::min(fromSecond, toSecond));
-  const bool minutes = toSecond >= 60;
+  const std::uint64_t step = axisStep(pixelsPerSecond, toSecond - std::min(fromSecond, toSecond), l.mostAxisLabels);
   for (std::uint64_t second = (fromSecond + step - 1) / step * step; second <= toSecond; second += step) {
     const double x = l.x(second * l.ticksPerSecond);
     out.append("<line stroke=\"#000000\" x1=\"");
@@ -141,14 +140,10 @@ void writeRollEnd(OutputBuffer& out, const RollLayout& layout, const RollExtent&
     out.append("\" y=\"");
     number(out, y + 16);
     out.append("\" text-anchor=\"middle\">");
-    if (minutes) {
-      number(out, second / 60);
-      out.append(second % 60 < 10 ? ":0" : ":");
-      number(out, second % 60);
-    } else {
-      number(out, second);
-      out.append(" s");
-    }
+    // Minutes and seconds, for a short score as for one of hours: "0:05", "97:30".
+    number(out, second / 60);
+    out.append(second % 60 < 10 ? ":0" : ":");
+    number(out, second % 60);
     out.append("</text>\n");
   }
   // The legend: each channel that plays, its colour and its instruments.

@@ -16,16 +16,19 @@ double RollLayout::noteTop(int channel, int note) const {
 RollLayout layOutRoll(const RollExtent& extent, std::uint64_t endTick, const RollOptions& options) {
   RollLayout layout;
   layout.ticksPerSecond = options.ticksPerSecond;
+  layout.mostAxisLabels = std::max<std::uint64_t>(1, options.mostAxisLabels);
   layout.fromTick = std::min(extent.fromTick, endTick);
   layout.toTick = std::max(layout.fromTick, std::min(extent.toTick, endTick));
   const double seconds = static_cast<double>(layout.toTick - layout.fromTick) / options.ticksPerSecond;
   // By default a three-minute stretch is 2000 pixels wide, a short one is
-  // widened to about 600, and a very long one narrowed to what a viewer can
-  // still open.
+  // widened to about 600, and a very long one narrowed to what a renderer
+  // still opens: the whole picture, labels and margin too, at most
+  // kWidestDefault pixels wide.
   const double widened = std::clamp(seconds > 0 ? 600 / seconds : 2000.0 / 180, 2000.0 / 180, 1000.0);
+  const double widestPlot = RollLayout::kWidestDefault - RollLayout::kLeft - RollLayout::kRight;
   const double pixelsPerSecond = options.pixelsPerSecond
                                      ? *options.pixelsPerSecond
-                                     : std::min(widened, seconds > 0 ? RollLayout::kWidestDefault / seconds : widened);
+                                     : std::min(widened, seconds > 0 ? widestPlot / seconds : widened);
   layout.pixelsPerTick = pixelsPerSecond / options.ticksPerSecond;
   layout.plotWidth = std::max(200.0, static_cast<double>(layout.toTick - layout.fromTick) * layout.pixelsPerTick);
 

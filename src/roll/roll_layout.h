@@ -21,12 +21,15 @@ struct RollLayout {
   static constexpr double kLaneGap = 12;
   static constexpr double kAxisHeight = 34;
   static constexpr double kLegendLine = 18;
-  static constexpr int kMargin = 2;                 // rows of margin around the notes used
-  static constexpr double kWidestDefault = 200000;  // pixels, unless a scale is given
+  static constexpr int kMargin = 2;  // rows of margin around the notes used
+  // The widest picture, unless a scale is given: SVG renderers refuse
+  // pictures of 32768 pixels and more (librsvg, for one).
+  static constexpr double kWidestDefault = 32000;
 
   std::uint64_t fromTick = 0;  // the stretch drawn
   std::uint64_t toTick = 0;
   std::uint32_t ticksPerSecond = 140;
+  std::uint64_t mostAxisLabels = 5000;
   double pixelsPerTick = 0;
   double plotWidth = 0;
   int highNote = -1;  // the melodic rows, from the top; none when highNote < lowNote

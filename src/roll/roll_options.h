@@ -19,6 +19,10 @@ struct RollOptions {
   // A score of up to this many stretches (16 KiB each) is drawn in one, on
   // the caller's thread; tests draw long ones so to compare.
   std::size_t oneStretchUpTo = 4;
+  // The time axis's step is long enough for at most this many steps along
+  // the axis (a label each). The fuzzer asks for few: more are only more of
+  // the same text.
+  std::uint64_t mostAxisLabels = 5000;
 };
 
 }  // namespace scorevue

@@ -2,8 +2,8 @@
 #include "roll/roll_picture.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "jobs/job_count.h"
 #include "roll/roll_frame.h"
 #include "roll/stretch_notes.h"
 
@@ -14,7 +14,7 @@ namespace {
 // writers, so the memory held stays small.
 unsigned writerThreads(std::size_t stretches) {
   if (stretches <= 1) return 0;
-  return static_cast<unsigned>(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), stretches));
+  return static_cast<unsigned>(std::min<std::size_t>(jobsOrEveryCore(0), stretches));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // optional delay after them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,9 @@ struct EventByte {
 constexpr EventByte splitEventByte(int byte) {
   return {(byte & 0x80) != 0, static_cast<EventType>((byte >> 4) & 7), byte & 0x0F};
 }
+constexpr int joinEventByte(EventByte parts) {
+  return (parts.last ? 0x80 : 0) | static_cast<int>(parts.type) << 4 | (parts.channel & 0x0F);
+}
 
 // A delay in ticks: one or more bytes of seven bits each, most significant
 // group first, gathered in a signed 32-bit number that wraps; bit 7 of a
@@ -53,5 +57,17 @@ inline void appendDelay(std::uint64_t ticks, std::vector<std::uint8_t>& out) {
 
 // Whether a play note's data byte says that a volume byte follows.
 constexpr bool playHasVolume(int dataByte) { return (dataByte & 0x80) != 0; }
+
+// The data bytes after an event byte, by type, without a play note's volume.
+inline constexpr std::array<std::uint8_t, 8> kDataBytesOfType = {1, 1, 1, 1, 2, 1, 0, 1};
+inline constexpr unsigned kMostDataBytes = 2;
+
+constexpr unsigned dataBytesOfType(EventType type) { return kDataBytesOfType[static_cast<std::size_t>(type)]; }
+
+// The data bytes after an event byte, given the first of them: a play note
+// has its volume byte too where that byte says so.
+constexpr unsigned dataBytesOf(EventType type, int firstDataByte) {
+  return dataBytesOfType(type) + unsigned{type == EventType::PlayNote && playHasVolume(firstDataByte)};
+}
 
 }  // namespace scorevue

@@ -27,21 +27,17 @@ bool EventDecoder::decodeOne(ScoreEvent& event) {
 // a play note cut off there reads a volume byte too.
 void EventDecoder::readData(ScoreEvent& event) {
   const EventType type = event.type();
-  const bool hasFirst = type != EventType::EndOfScore;
-  if (const std::uint8_t* at = file_.buffered(2)) {
+  if (const std::uint8_t* at = file_.buffered(kMostDataBytes)) {
     // Masks rather than branches: the data bytes are too random to predict.
     const unsigned first = at[0];
-    const unsigned withFirst = hasFirst;
-    const unsigned withSecond =
-        unsigned{type == EventType::Controller} | (unsigned{type == EventType::PlayNote} & (first >> 7));
-    file_.skip(withFirst + withSecond);
-    event.first = static_cast<int>(first & (0u - withFirst));
-    event.second = static_cast<int>(at[1] & (0u - withSecond));
+    const unsigned count = dataBytesOf(type, static_cast<int>(first));
+    file_.skip(count);
+    event.first = static_cast<int>(first & (0u - unsigned{count > 0}));
+    event.second = static_cast<int>(at[1] & (0u - unsigned{count > 1}));
     return;
   }
-  if (hasFirst) event.first = file_.readByte();
-  if (type == EventType::Controller || (type == EventType::PlayNote && playHasVolume(event.first)))
-    event.second = file_.readByte();
+  if (dataBytesOfType(type) > 0) event.first = file_.readByte();
+  if (dataBytesOf(type, event.first) > 1) event.second = file_.readByte();
 }
 
 // A delay ends at its first byte with bit 7 clear, or at the end of the

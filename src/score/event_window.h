@@ -65,7 +65,7 @@ inline constexpr auto kEventShapes = [] {
   std::array<std::uint8_t, 256> shapes{};
   for (int byte = 0; byte < 256; ++byte) {
     const EventType type = splitEventByte(byte).type;
-    const unsigned length = type == EventType::EndOfScore ? 1 : type == EventType::Controller ? 3 : 2;
+    const unsigned length = 1 + dataBytesOfType(type);
     shapes[static_cast<std::size_t>(byte)] =
         static_cast<std::uint8_t>(length | unsigned{type == EventType::PlayNote} << kVolumeShift);
   }

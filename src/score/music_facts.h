@@ -56,6 +56,9 @@ inline constexpr int kPanController = 4;
 inline constexpr int kPanCentre = 64;
 // A channel's volume when the score starts, before a volume controller.
 inline constexpr int kStartVolume = 100;
+// A play without a volume byte takes its channel's last play volume; this
+// before the channel's first play with one.
+inline constexpr int kFirstPlayVolume = 127;
 inline constexpr std::array<std::string_view, 10> kControllerWords = {
     "instrument", "bank",         "modulation",   "volume",        "pan",
     "expression", "reverb depth", "chorus depth", "sustain pedal", "soft pedal",

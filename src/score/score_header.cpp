@@ -7,8 +7,6 @@
 namespace scorevue {
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kMagic = {0x4D, 0x55, 0x53, 0x1A};  // "MUS" 0x1A
-
 std::uint16_t littleEndian16(const std::array<std::uint8_t, kHeaderSize>& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
@@ -26,7 +24,7 @@ InstrumentEntry readEntry(ScoreFile& file) {
 }  // namespace
 
 bool startsWithScoreMagic(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+  return bytes.size() >= kScoreMagic.size() && std::equal(kScoreMagic.begin(), kScoreMagic.end(), bytes.begin());
 }
 
 std::optional<ScoreHeader> readScoreHeader(ScoreFile& file) {
@@ -38,12 +36,7 @@ std::optional<ScoreHeader> readScoreHeader(ScoreFile& file) {
   }
   if (!startsWithScoreMagic(bytes)) return std::nullopt;
   ScoreHeader header;
-  header.scoreLength = littleEndian16(bytes, 4);
-  header.scoreStart = littleEndian16(bytes, 6);
-  header.primaryChannels = littleEndian16(bytes, 8);
-  header.secondaryChannels = littleEndian16(bytes, 10);
-  header.instrumentCount = littleEndian16(bytes, 12);
-  header.reserved = littleEndian16(bytes, 14);
+  for (const HeaderField& f : kHeaderFields) header.*f.field = littleEndian16(bytes, f.offset);
   return header;
 }
 

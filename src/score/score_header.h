@@ -2,6 +2,8 @@
 // as values.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,15 +15,37 @@ namespace scorevue {
 
 inline constexpr std::uint64_t kHeaderSize = 16;
 
-// Multi-byte fields are little-endian.
+// "MUS" and the byte 0x1A, at the start of every score.
+inline constexpr std::array<std::uint8_t, 4> kScoreMagic = {0x4D, 0x55, 0x53, 0x1A};
+
+// The fields after the magic: six 16-bit words, little-endian.
 struct ScoreHeader {
-  std::uint16_t scoreLength = 0;
-  std::uint16_t scoreStart = 0;  // file offset of the first event
+  std::uint16_t scoreLength = 0;  // the event bytes up to and with the end of score
+  std::uint16_t scoreStart = 0;   // file offset of the first event
   std::uint16_t primaryChannels = 0;
   std::uint16_t secondaryChannels = 0;
   std::uint16_t instrumentCount = 0;
   std::uint16_t reserved = 0;
 };
+inline constexpr std::uint64_t kLargestHeaderField = 0xFFFF;
+
+// Where each field lies in the header, for the reader and the writer alike.
+struct HeaderField {
+  std::uint16_t ScoreHeader::*field;
+  std::size_t offset;
+};
+inline constexpr std::array<HeaderField, 6> kHeaderFields = {{
+    {&ScoreHeader::scoreLength, 4},
+    {&ScoreHeader::scoreStart, 6},
+    {&ScoreHeader::primaryChannels, 8},
+    {&ScoreHeader::secondaryChannels, 10},
+    {&ScoreHeader::instrumentCount, 12},
+    {&ScoreHeader::reserved, 14},
+}};
+
+// An instrument list record is its key, its bank count and the banks, a
+// byte each.
+inline constexpr std::size_t kEntryHeadBytes = 2;
 
 // One record of the instrument list. Each byte is as read: kEndOfFile past
 // the end of the file. A bank count read past the end counts as no banks.

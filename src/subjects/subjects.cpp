@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii/ascii_case.h"
 #include "subjects/archive.h"
 
 namespace scorevue {
@@ -81,14 +82,6 @@ struct Tally {
   std::size_t midi = 0;
 };
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string foldedName(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = folded(c);
-  return key;
-}
-
 // The music of an archive that goes by one lump name (any case: a root
 // D_RUNNIN.lmp and a music/d_runnin.mid): only one of them is what
 // ARCHIVE:D_RUNNIN names, as Archive::find takes it: the last whose path is
@@ -105,16 +98,16 @@ std::vector<std::optional<std::size_t>> takenInstead(const std::vector<ArchiveMe
   std::map<std::string, Taken> byName;  // music members by folded lump name
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (kinds[i] != FileKind::Score && kinds[i] != FileKind::Midi) continue;
-    const std::string name = foldedName(members[i].lumpName);
+    const std::string name = asciiUpperCased(members[i].lumpName);
     Taken& taken = byName[name];
     taken.last = i;
     ++taken.count;
-    if (foldedName(members[i].path) == name) taken.lastByPath = i;
+    if (asciiUpperCased(members[i].path) == name) taken.lastByPath = i;
   }
   std::vector<std::optional<std::size_t>> instead(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (kinds[i] != FileKind::Score && kinds[i] != FileKind::Midi) continue;
-    const Taken& taken = byName.at(foldedName(members[i].lumpName));
+    const Taken& taken = byName.at(asciiUpperCased(members[i].lumpName));
     const std::size_t kept = taken.lastByPath.value_or(taken.last);
     if (taken.count > 1 && i != kept) instead[i] = kept;
   }
@@ -197,6 +190,14 @@ NamedSubject openSubject(const std::string& argument, const FileOpener& openFile
   const int error = errno;
   if (std::optional<NamedSubject> member = openMember(argument, openFile)) return std::move(*member);
   return {std::nullopt, systemError(error)};
+}
+
+std::optional<FoundSubjects> archiveScores(const Subject& archive) {
+  FoundSubjects found;
+  Tally tally;
+  if (!addArchive(archive, found, tally, false, false)) return std::nullopt;
+  found.unreadable = !found.messages.empty();
+  return found;
 }
 
 FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi) {

@@ -45,4 +45,9 @@ struct FoundSubjects {
 // `withMidi`: an archive's MIDI lumps are subjects too.
 FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi = false);
 
+// The MUS scores of an archive already opened, as a run over it finds them
+// (those of the WAD archives inside a PK3 too), and what is wrong with it;
+// none when it cannot be read at all.
+std::optional<FoundSubjects> archiveScores(const Subject& archive);
+
 }  // namespace scorevue

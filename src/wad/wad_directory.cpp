@@ -1,9 +1,10 @@
 // Reading the WAD header and directory within the file's bounds.
 #include "wad/wad_directory.h"
 
+#include "ascii/ascii_case.h"
+
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -19,33 +20,26 @@ std::int32_t littleEndian32(const std::uint8_t* at) {
                                    static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
 }
 
-bool isWadMagic(const std::uint8_t* bytes) {
-  return std::memcmp(bytes, "IWAD", 4) == 0 || std::memcmp(bytes, "PWAD", 4) == 0;
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether a stored name is `wanted` (upper case, NUL-padded), ignoring case.
 // Bytes after a NUL in the stored name are padding and not compared.
 bool sameName(const std::array<char, kNameSize>& stored, const std::array<char, kNameSize>& wanted) {
   for (std::size_t i = 0; i < kNameSize; ++i) {
-    if (upper(stored[i]) != wanted[i]) return false;
+    if (asciiUpper(stored[i]) != wanted[i]) return false;
     if (wanted[i] == '\0') return true;
   }
   return true;
 }
 
-std::string upperName(std::string_view name) {
-  std::string result(name);
-  std::transform(result.begin(), result.end(), result.begin(), upper);
-  return result;
-}
-
 }  // namespace
 
-bool startsAsWad(std::span<const std::uint8_t> firstBytes) {
-  return firstBytes.size() >= 4 && isWadMagic(firstBytes.data());
+std::optional<WadKind> wadKindOf(std::span<const std::uint8_t> firstBytes) {
+  if (firstBytes.size() < kIwadMagic.size()) return std::nullopt;
+  if (std::equal(kIwadMagic.begin(), kIwadMagic.end(), firstBytes.begin())) return WadKind::Iwad;
+  if (std::equal(kPwadMagic.begin(), kPwadMagic.end(), firstBytes.begin())) return WadKind::Pwad;
+  return std::nullopt;
 }
+
+bool startsAsWad(std::span<const std::uint8_t> firstBytes) { return wadKindOf(firstBytes).has_value(); }
 
 bool readLumpStart(const ReadArchiveAt& read, const LumpRange& range, std::span<std::uint8_t> into) {
   return range.size >= into.size() && read(range.start, into);
@@ -56,7 +50,7 @@ std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const Re
   directory.fileSize = archiveSize;
   std::uint8_t header[kHeaderSize];
   if (!read(0, header)) return std::nullopt;
-  if (!isWadMagic(header)) return std::nullopt;
+  if (!startsAsWad(header)) return std::nullopt;
   const std::int32_t count = littleEndian32(header + 4);
   const std::int32_t start = littleEndian32(header + 8);
   if (count < 0 || start < 0) {
@@ -88,7 +82,7 @@ std::optional<WadDirectory> readWadDirectory(std::uint64_t archiveSize, const Re
 const WadLump* findLump(const WadDirectory& directory, std::string_view name) {
   if (name.size() > kNameSize) return nullptr;
   std::array<char, kNameSize> wanted{};
-  std::transform(name.begin(), name.end(), wanted.begin(), upper);
+  std::transform(name.begin(), name.end(), wanted.begin(), asciiUpper);
   for (auto lump = directory.lumps.rbegin(); lump != directory.lumps.rend(); ++lump) {
     if (sameName(lump->stored, wanted)) return &*lump;
   }
@@ -106,10 +100,10 @@ std::optional<LumpRange> lumpRange(const WadDirectory& directory, const WadLump&
 
 std::vector<const WadLump*> effectiveLumps(const WadDirectory& directory) {
   std::unordered_map<std::string, std::size_t> last;
-  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[upperName(directory.lumps[i].name())] = i;
+  for (std::size_t i = 0; i < directory.lumps.size(); ++i) last[asciiUpperCased(directory.lumps[i].name())] = i;
   std::vector<const WadLump*> lumps;
   for (std::size_t i = 0; i < directory.lumps.size(); ++i)
-    if (last[upperName(directory.lumps[i].name())] == i) lumps.push_back(&directory.lumps[i]);
+    if (last[asciiUpperCased(directory.lumps[i].name())] == i) lumps.push_back(&directory.lumps[i]);
   return lumps;
 }
 

@@ -48,6 +48,15 @@ struct LumpRange {
 // it holds fewer. The archive may be a file or bytes in memory.
 using ReadArchiveAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> into)>;
 
+// The two kinds of WAD archive and the four bytes each begins with: a game's
+// own data (an IWAD) and an add-on (a PWAD).
+enum class WadKind { Iwad, Pwad };
+inline constexpr std::array<std::uint8_t, 4> kIwadMagic = {'I', 'W', 'A', 'D'};
+inline constexpr std::array<std::uint8_t, 4> kPwadMagic = {'P', 'W', 'A', 'D'};
+
+// The kind of WAD archive the bytes begin as; none when they begin with
+// neither magic (or are fewer than four).
+std::optional<WadKind> wadKindOf(std::span<const std::uint8_t> firstBytes);
 // Whether the bytes begin with IWAD or PWAD.
 bool startsAsWad(std::span<const std::uint8_t> firstBytes);
 

@@ -1,6 +1,8 @@
 // Laying out and writing a PWAD archive with lumps put in.
 #include "wad/wad_update.h"
 
+#include "ascii/ascii_case.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -20,12 +22,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint64_t value) {
 
 }  // namespace
 
-std::string wadLumpName(std::string_view name) {
-  std::string stored(name.substr(0, kNameSize));
-  for (char& c : stored)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return stored;
-}
+std::string wadLumpName(std::string_view name) { return asciiUpperCased(name.substr(0, kNameSize)); }
 
 WadUpdate planWadUpdate(const WadDirectory* old, const std::vector<WadLumpIn>& lumps) {
   WadUpdate update;
@@ -63,7 +60,7 @@ bool writeWadUpdate(const WadUpdate& update, const ReadArchiveAt& readOld,
                     const std::function<void(std::span<const std::uint8_t>)>& write) {
   std::uint64_t directoryStart = kHeaderSize;
   for (const WadPiece& piece : update.pieces) directoryStart += piece.size;
-  std::vector<std::uint8_t> header = {'P', 'W', 'A', 'D'};
+  std::vector<std::uint8_t> header(kPwadMagic.begin(), kPwadMagic.end());
   put32(header, update.pieces.size());
   put32(header, directoryStart);
   write(header);

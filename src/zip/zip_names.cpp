@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii/ascii_case.h"
 #include "zip/zip_archive.h"
 
 namespace scorevue {
@@ -12,13 +13,6 @@ namespace {
 constexpr char kLocalHeaderMagic[] = "PK\x03\x04";
 constexpr char kEndRecordMagic[] = "PK\x05\x06";
 constexpr std::size_t kMagicSize = 4;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
 
 template <typename Fits>
 const ZipMember* lastThat(const std::vector<ZipMember>& members, Fits fits) {
@@ -42,9 +36,10 @@ std::string_view zipLumpName(std::string_view path) {
 
 const ZipMember* findZipMember(const ZipArchive& archive, std::string_view name) {
   const auto& members = archive.members();
-  if (const ZipMember* byPath = lastThat(members, [&](const ZipMember& m) { return sameIgnoringCase(m.path, name); }))
+  if (const ZipMember* byPath =
+          lastThat(members, [&](const ZipMember& m) { return equalIgnoringAsciiCase(m.path, name); }))
     return byPath;
-  return lastThat(members, [&](const ZipMember& m) { return sameIgnoringCase(zipLumpName(m.path), name); });
+  return lastThat(members, [&](const ZipMember& m) { return equalIgnoringAsciiCase(zipLumpName(m.path), name); });
 }
 
 }  // namespace scorevue

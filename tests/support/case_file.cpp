@@ -76,45 +76,79 @@ CaseFile readCaseFile(const std::filesystem::path& path) {
 
   CaseFile result;
   result.name = path.stem().string();
-  std::string hex;
-  bool inScore = false;
+  // The block of lines being gathered (hex or text), and where it goes.
+  enum class Block { None, Score, Input, Output, Midicsv, Sound };
+  Block block = Block::None;
+  std::string gathered;
+  const auto finish = [&] {
+    switch (block) {
+      case Block::None: break;
+      case Block::Score: result.score = parseHexBytes(gathered); break;
+      case Block::Input: result.inputs.back().bytes = parseHexBytes(gathered); break;
+      case Block::Output: result.outputs.back().bytes = parseHexBytes(gathered); break;
+      case Block::Midicsv:
+      case Block::Sound: result.outputs.back().text = gathered; break;
+    }
+    block = Block::None;
+    gathered.clear();
+  };
+  const auto named = [&](std::string_view rest) {
+    const std::string name(trimmed(rest));
+    if (name.empty()) throw std::runtime_error(path.string() + ": a file directive without a name");
+    return name;
+  };
+  const auto expect = [&](ExpectedFile::Kind kind, std::string_view rest, Block next) {
+    result.outputs.push_back({kind, named(rest), {}, {}});
+    block = next;
+  };
+
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     const std::string_view line = std::string_view(text).substr(at, end - at);
     at = end + 1;
     const std::string_view body = trimmed(line);
-    if (body.starts_with("stdout:")) {
+    const auto directive = [&](std::string_view word) {
+      if (!body.starts_with(word)) return false;
+      finish();
+      return true;
+    };
+    if (directive("stdout:")) {
       result.expectedStdout = at < text.size() ? text.substr(at) : "";
       break;
     }
-    if (body.starts_with("tool:")) {
-      inScore = false;
+    if (directive("tool:")) {
       result.tool = std::string(trimmed(body.substr(5)));
-    } else if (body.starts_with("args:")) {
-      inScore = false;
+    } else if (directive("args:")) {
       std::istringstream words{std::string(body.substr(5))};
       for (std::string word; words >> word;) result.arguments.push_back(word == "''" ? "" : word);
-    } else if (body.starts_with("status:")) {
-      inScore = false;
+    } else if (directive("status:")) {
       result.status = std::stoi(std::string(body.substr(7)));
-    } else if (body.starts_with("file:")) {
-      inScore = false;
-      result.scoreFileName = std::string(trimmed(body.substr(5)));
-    } else if (body.starts_with("stderr:")) {
-      inScore = false;
-      result.expectedStderr = std::string(trimmed(body.substr(7))) + "\n";
-    } else if (body.starts_with("score:")) {
-      inScore = true;
-      result.score.emplace();
-    } else if (inScore) {
-      hex.append(line).push_back('\n');
-    } else if (!body.empty() && body[0] != '#') {
+    } else if (directive("file:")) {
+      result.scoreFileName = named(body.substr(5));
+    } else if (directive("stderr:")) {
+      result.expectedStderr += std::string(trimmed(body.substr(7))) + "\n";
+    } else if (directive("score:")) {
+      block = Block::Score;
+    } else if (directive("input:")) {
+      result.inputs.push_back({named(body.substr(6)), {}});
+      block = Block::Input;
+    } else if (directive("output:")) {
+      expect(ExpectedFile::Kind::Bytes, body.substr(7), Block::Output);
+    } else if (directive("midicsv:")) {
+      expect(ExpectedFile::Kind::Midicsv, body.substr(8), Block::Midicsv);
+    } else if (directive("sound:")) {
+      expect(ExpectedFile::Kind::Sound, body.substr(6), Block::Sound);
+    } else if (block == Block::Score || block == Block::Input || block == Block::Output) {
+      gathered.append(line).push_back('\n');
+    } else if (block != Block::None && !body.empty() && body[0] != '#') {
+      gathered.append(body).push_back('\n');
+    } else if (block == Block::None && !body.empty() && body[0] != '#') {
       throw std::runtime_error(path.string() + ": unknown line: " + std::string(line));
     }
   }
+  finish();
   if (result.tool.empty()) throw std::runtime_error(path.string() + ": no tool: line");
-  if (result.score) *result.score = parseHexBytes(hex);
   return result;
 }
 

@@ -1,5 +1,6 @@
-// Test cases written as text: the tool, the score as commented hex, the
-// arguments, the exit status and the exact standard output.
+// Test cases written as text: the tool, the score and other input files as
+// commented hex, the arguments, the exit status, the exact standard output
+// and error, and the files the run writes.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,36 @@ namespace scorevue::testing {
 // '#' starts a comment that runs to the end of the line.
 std::vector<std::uint8_t> parseHexBytes(std::string_view text);
 
+// A file the case writes before the run, besides the score.
+struct CaseInput {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A file the run is expected to write, and how it is compared.
+struct ExpectedFile {
+  enum class Kind {
+    Bytes,    // its bytes, given as hex
+    Midicsv,  // the text that midicsv makes of it (a MIDI file)
+    Sound,    // its header as libsndfile reads it: "wav pcm16, 2 channels, 44100 Hz, 44541 frames"
+  };
+  Kind kind = Kind::Bytes;
+  std::string name;  // below the run's folder
+  std::vector<std::uint8_t> bytes;
+  std::string text;  // Midicsv and Sound: the expected text, each line ending in a newline
+};
+
 struct CaseFile {
   std::string name;
-  std::string tool;  // the program run: scorevue, scorecheck, scoreroll
+  std::string tool;  // the program run: scorevue, scorecheck, scoreroll, scoreconv, scoreplay
   std::vector<std::string> arguments;
   int status = 0;
   std::string scoreFileName = "score.mus";
   std::optional<std::vector<std::uint8_t>> score;  // none: no file is written
+  std::vector<CaseInput> inputs;
+  std::vector<ExpectedFile> outputs;
   std::string expectedStdout;
-  std::string expectedStderr;  // one line, or nothing
+  std::string expectedStderr;  // a line for each stderr: directive, or nothing
 };
 
 // The directives, one per line before "stdout:", are:
@@ -33,8 +55,14 @@ struct CaseFile {
 //   status: 0
 //   file: NAME             the score's file name (default score.mus)
 //   score:                 hex lines follow, up to the next directive
-//   stderr: TEXT           one line expected on standard error (default none)
+//   input: NAME            another file written before the run: hex lines follow
+//   stderr: TEXT           a line expected on standard error; each one adds a line
+//   output: NAME           a file the run writes: its bytes as hex lines follow
+//   midicsv: NAME          a MIDI file the run writes: midicsv's text of it follows
+//   sound: NAME            a sound file the run writes: its header line follows
 //   stdout:                everything after this line, byte for byte
+// The text after midicsv: and sound: is taken line by line, with the
+// spaces around each line and blank and '#' lines left out.
 CaseFile readCaseFile(const std::filesystem::path& path);
 
 // Every *.case file below a folder, sorted.

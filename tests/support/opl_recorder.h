@@ -18,12 +18,20 @@ namespace scorevue::testing {
 
 using RegisterWrite = std::pair<std::uint16_t, std::uint8_t>;
 
+// Keeps the writes, and beside them the chip each went to.
 class RecordingSink : public opl::RegisterSink {
  public:
-  void write(std::uint16_t reg, std::uint8_t value) override { writes.emplace_back(reg, value); }
+  void write(int chip, std::uint16_t reg, std::uint8_t value) override {
+    writes.emplace_back(reg, value);
+    chips.push_back(chip);
+  }
   // The writes since the last call.
-  std::vector<RegisterWrite> take() { return std::exchange(writes, {}); }
+  std::vector<RegisterWrite> take() {
+    chips.clear();
+    return std::exchange(writes, {});
+  }
   std::vector<RegisterWrite> writes;
+  std::vector<int> chips;
 };
 
 // The channel register of a voice: 0-8 the first set, 9-17 the second.
@@ -72,10 +80,17 @@ inline opl::GenmidiBank markedBank(const std::function<void(std::size_t, opl::In
       .bank.value();
 }
 
+inline opl::DriverOptions driverOptions(opl::OplMode mode) {
+  opl::DriverOptions options;
+  options.mode = mode;
+  return options;
+}
+
 // A driver on a bank, writing into its own recorder.
 struct DriverRig {
   explicit DriverRig(opl::GenmidiBank b, opl::OplMode mode = opl::OplMode::Opl2)
-      : bank(std::move(b)), driver(bank, mode, chip) {}
+      : DriverRig(std::move(b), driverOptions(mode)) {}
+  DriverRig(opl::GenmidiBank b, const opl::DriverOptions& options) : bank(std::move(b)), driver(bank, options, chip) {}
   opl::GenmidiBank bank;
   RecordingSink chip;
   opl::DmxDriver driver;

@@ -22,6 +22,13 @@ std::filesystem::path scorevueBinary() { return SCOREVUE_BINARY; }
 std::filesystem::path scorecheckBinary() { return SCORECHECK_BINARY; }
 std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
 std::filesystem::path scoreconvBinary() { return SCORECONV_BINARY; }
+std::optional<std::filesystem::path> scoreplayBinary() {
+#ifdef SCOREPLAY_BINARY
+  return std::filesystem::path(SCOREPLAY_BINARY);
+#else
+  return std::nullopt;
+#endif
+}
 
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup) {
   return runBinary(scorevueBinary(), arguments, setup);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scorevue::testing {
@@ -39,6 +40,14 @@ std::filesystem::path scorevueBinary();
 std::filesystem::path scorecheckBinary();
 std::filesystem::path scorerollBinary();
 std::filesystem::path scoreconvBinary();
+// The player, or nothing when the build left it out.
+std::optional<std::filesystem::path> scoreplayBinary();
+
+// The package version the build passes to the tools (their --version).
+inline constexpr std::string_view kPackageVersion = SCOREVUE_PACKAGE_VERSION;
+// What scorevue writes first on standard error on every run: fixed text,
+// whatever the package version.
+inline constexpr std::string_view kExpectedBanner = "Scorevue  Version 1.63\n";
 RunResult runScorevue(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 RunResult runBinary(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                     const RunSetup& setup = {});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ascii/ascii_case.h"
 #include "cli/common/version.h"
 
 namespace scorevue {
@@ -42,31 +43,11 @@ std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t low
   return value;
 }
 
-bool readNumberOption(std::FILE* err, std::string_view tool, std::string_view name, std::string_view text,
-                      std::uint32_t low, std::uint32_t high, std::uint32_t& into) {
-  const auto value = readDigits(text, low, high);
-  if (!value) {
-    usageError(err, tool,
-               "--" + std::string(name) + " wants a number from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", not '" + std::string(text) + "'");
-    return false;
-  }
-  into = static_cast<std::uint32_t>(*value);
-  return true;
-}
-
 std::string lowerExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return lowerCased(path.substr(dot));
-}
-
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
+  return asciiLowerCased(path.substr(dot));
 }
 
 void addMessageLine(std::string& lines, std::string_view name, std::string_view kind, std::string_view message) {

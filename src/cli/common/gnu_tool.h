@@ -38,22 +38,6 @@ bool checkFileArguments(std::FILE* err, std::string_view tool, const std::vector
 // Decimal digits only, from `low` to `high`; none for anything else.
 std::optional<std::uint64_t> readDigits(std::string_view text, std::uint64_t low, std::uint64_t high);
 
-// A number option's value: "--NAME wants a number from LOW to HIGH, not
-// 'TEXT'" as a usage error, and false, for anything else.
-bool readNumberOption(std::FILE* err, std::string_view tool, std::string_view name, std::string_view text,
-                      std::uint32_t low, std::uint32_t high, std::uint32_t& into);
-template <class Number>
-bool readNumberOption(std::FILE* err, std::string_view tool, std::string_view name, std::string_view text,
-                      std::uint32_t low, std::uint32_t high, Number& into) {
-  std::uint32_t value = 0;
-  if (!readNumberOption(err, tool, name, text, low, high, value)) return false;
-  into = static_cast<Number>(value);
-  return true;
-}
-
-// ASCII letters lower-cased, the rest as it is.
-std::string lowerCased(std::string_view text);
-
 // The extension of a path's last part, with its dot, lower-cased (".mid");
 // empty when it has none.
 std::string lowerExtension(std::string_view path);

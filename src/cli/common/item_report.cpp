@@ -20,6 +20,13 @@ ItemReport ItemReport::made(std::string_view name, std::span<const std::string> 
   return report;
 }
 
+ItemReport ItemReport::nothingMade(std::string_view name, std::span<const std::string> notes) {
+  ItemReport report;
+  report.nothing = true;
+  for (const std::string& note : notes) addMessageLine(report.lines, name, "note", note);
+  return report;
+}
+
 ItemReport ItemReport::message(const OutputItem& item, bool quiet) {
   if (!item.error.empty()) return failure(item.name, item.error);
   ItemReport report;

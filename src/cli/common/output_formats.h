@@ -1,9 +1,11 @@
-// A tool's table of the formats it writes, one row each: the name -t takes
-// and the extensions an output of that format has. An -o whose extension
-// is in the table is written in that format; one that is not is refused,
-// naming the extensions that are.
+// The formats a writing tool writes, one row each: the name -t takes, the
+// extensions of -o that name it, and what it writes. The first row is the
+// format written when neither -t nor -o's extension names one. An -o whose
+// extension is in the table is written in that format; one whose extension
+// is not is refused, naming the extensions that are.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,45 +18,67 @@ namespace scorevue {
 
 template <class Format>
 struct OutputFormatRow {
+  std::string_view name;  // as -t takes it
   Format format;
-  std::string_view name;            // as -t takes it: "mid"
-  std::string_view extension;       // what an output made in a folder is named with: ".mid"
-  std::string_view otherExtension;  // another it is known by (".midi"), or empty
+  // Lower case, with the dot; the first names the outputs in a folder,
+  // the others are read as naming the format too. Unused ones are empty.
+  std::array<std::string_view, 3> extensions;
+  std::string_view writes;  // for --help: "a Standard MIDI File"
 };
 
-// The row of the format a path's extension names (any case); null when
-// the table has none.
 template <class Format>
-const OutputFormatRow<Format>* rowOfExtension(std::span<const OutputFormatRow<Format>> rows, std::string_view path) {
+using OutputFormats = std::span<const OutputFormatRow<Format>>;
+
+// The format the name of -t names.
+template <class Format>
+std::optional<Format> formatNamed(OutputFormats<Format> formats, std::string_view name) {
+  for (const OutputFormatRow<Format>& row : formats)
+    if (row.name == name) return row.format;
+  return std::nullopt;
+}
+
+// The row a path's extension names, in any case; null when none does.
+template <class Format>
+const OutputFormatRow<Format>* rowOfPath(OutputFormats<Format> formats, std::string_view path) {
   const std::string extension = lowerExtension(path);
   if (extension.empty()) return nullptr;
-  for (const OutputFormatRow<Format>& row : rows)
-    if (extension == row.extension || extension == row.otherExtension) return &row;
+  for (const OutputFormatRow<Format>& row : formats)
+    for (std::string_view known : row.extensions)
+      if (known == extension) return &row;
   return nullptr;
 }
 
+// The format a path's extension names, in any case.
 template <class Format>
-std::optional<Format> formatOfExtension(std::span<const OutputFormatRow<Format>> rows, std::string_view path) {
-  const OutputFormatRow<Format>* row = rowOfExtension(rows, path);
+std::optional<Format> formatOfPath(OutputFormats<Format> formats, std::string_view path) {
+  const OutputFormatRow<Format>* row = rowOfPath(formats, path);
   if (row == nullptr) return std::nullopt;
   return row->format;
 }
 
+// The name -t gives the format.
 template <class Format>
-const OutputFormatRow<Format>& formatRow(std::span<const OutputFormatRow<Format>> rows, Format format) {
-  for (const OutputFormatRow<Format>& row : rows)
-    if (row.format == format) return row;
-  return rows.front();
+std::string_view nameOf(OutputFormats<Format> formats, Format format) {
+  for (const OutputFormatRow<Format>& row : formats)
+    if (row.format == format) return row.name;
+  return {};
+}
+
+// The extension an output of the format is named with in a folder.
+template <class Format>
+std::string_view extensionOf(OutputFormats<Format> formats, Format format) {
+  for (const OutputFormatRow<Format>& row : formats)
+    if (row.format == format) return row.extensions[0];
+  return {};
 }
 
 // Every extension of the table, as a message lists them: ".mid, .midi or .mus".
 template <class Format>
-std::string extensionsText(std::span<const OutputFormatRow<Format>> rows) {
+std::string extensionsText(OutputFormats<Format> formats) {
   std::vector<std::string_view> all;
-  for (const OutputFormatRow<Format>& row : rows) {
-    all.push_back(row.extension);
-    if (!row.otherExtension.empty()) all.push_back(row.otherExtension);
-  }
+  for (const OutputFormatRow<Format>& row : formats)
+    for (std::string_view extension : row.extensions)
+      if (!extension.empty()) all.push_back(extension);
   std::string text;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (i > 0) text += i + 1 == all.size() ? " or " : ", ";

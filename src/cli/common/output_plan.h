@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
+#include "ascii/ascii_case.h"
 #include "cli/common/output_formats.h"
 #include "cli/common/output_paths.h"
 #include "subjects/subjects.h"
@@ -90,24 +91,25 @@ struct OutputPlace {
 OutputPlace outputPlace(const std::optional<std::string>& output, bool oneNamedScore, std::size_t scores,
                         bool writtenExtension, std::string_view writes, bool isAnInput);
 
-// The same for a tool's table of formats, with `asked` the format -t asks
-// for: an -o of another format's extension is a usage error. `archives`
-// adds to the extensions a message names ("a .wad archive").
+// The same for a tool's table of formats (the one -t reads), with `asked`
+// the format -t asks for: an -o of another format's extension is a usage
+// error. `archives` adds to the extensions a message names ("a .wad
+// archive").
 template <class Item, class Format>
 OutputPlace outputPlace(const std::optional<std::string>& output, const FoundItems<Item>& found,
-                        std::span<const OutputFormatRow<Format>> rows, std::optional<Format> asked,
+                        std::type_identity_t<OutputFormats<Format>> formats, std::optional<Format> asked,
                         std::string_view archives = {}) {
   const std::size_t scores = static_cast<std::size_t>(
       std::count_if(found.items.begin(), found.items.end(), [](const Item& item) { return item.subject.has_value(); }));
-  const OutputFormatRow<Format>* named = output ? rowOfExtension(rows, *output) : nullptr;
-  std::string writes = extensionsText(rows);
+  const OutputFormatRow<Format>* named = output ? rowOfPath(formats, *output) : nullptr;
+  std::string writes = extensionsText(formats);
   if (!archives.empty()) writes.append(", or ").append(archives);
   const std::optional<FileIdentity> at = output ? fileIdentity(*output) : std::nullopt;
   const bool isAnInput = at && std::find(found.inputs.begin(), found.inputs.end(), at) != found.inputs.end();
   OutputPlace place = outputPlace(output, found.oneNamedScore, scores, named != nullptr, writes, isAnInput);
   if (place.usageError.empty() && !isAnInput && place.toFile && named != nullptr && asked && named->format != *asked)
     place.usageError = "-o " + *output + " names a " + std::string(named->name) + " file, and -t asks for " +
-                       std::string(formatRow(rows, *asked).name);
+                       std::string(nameOf(formats, *asked));
   return place;
 }
 
@@ -145,7 +147,7 @@ void settleOutputs(FoundItems<Item>& found, const OutputPlace& place, bool force
   bool anyToWrite = false;
   for (Item& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
-    const auto [writer, first] = writers.emplace(lowerCased(item.output), &item);
+    const auto [writer, first] = writers.emplace(asciiLowerCased(item.output), &item);
     if (first) {
       anyToWrite = true;
       continue;

@@ -5,25 +5,26 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "cli/scoreconv/conv_formats.h"
+#include "cli/common/output_formats.h"
+#include "cli/common/writing_options.h"
 #include "cli/scoreconv/conv_wad.h"
 
 namespace scorevue {
 
-struct ConvOptions {
-  std::optional<std::string> output;  // -o: a file, a folder or -
-  std::optional<OutputFormat> to;     // -t; none: from -o's extension, else MIDI
-  std::optional<WadTarget> wad;       // -o names a WAD archive
+// What is written: a Standard MIDI File or a MUS score.
+enum class OutputFormat { Midi, Mus };
+
+// The formats, as -t and -o's extension name them; MIDI when neither does.
+inline constexpr OutputFormatRow<OutputFormat> kConvFormats[] = {
+    {"mid", OutputFormat::Midi, {".mid", ".midi"}, "a Standard MIDI File"},
+    {"mus", OutputFormat::Mus, {".mus"}, "a MUS score"},
+};
+
+struct ConvOptions : WritingOptions<OutputFormat> {
+  std::optional<WadTarget> wad;  // -o names a WAD archive, or a PK3 that exists
   std::uint32_t ticksPerSecond = 140;
   bool allowLong = false;  // MUS event data past 65 535 bytes is written
-  bool force = false;
-  bool quiet = false;
-  unsigned jobs = 0;  // 0: one per core
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> files;
 };
 
 // The options, or none after a usage error, which has been written to `err`.

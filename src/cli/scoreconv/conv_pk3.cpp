@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/common/output_paths.h"
+#include "cli/scoreconv/conv_options.h"
 #include "cli/scoreconv/read_file.h"
 #include "output/atomic_file.h"
 #include "zip/zip_update.h"
@@ -18,7 +19,6 @@ namespace {
 
 // Where a new member goes, as a PK3's music does.
 constexpr std::string_view kMusicFolder = "music/";
-constexpr std::string_view kScoreExtension = ".mus";
 
 }  // namespace
 
@@ -35,7 +35,7 @@ ZipOpened openZipFile(const std::string& path) {
 std::string zipMemberPath(const ZipArchive& archive, const std::string& name) {
   if (const ZipMember* member = findZipMember(archive, name)) return member->path;
   if (name.find('/') != std::string::npos || name.find('.') != std::string::npos) return name;
-  return std::string(kMusicFolder) + name + std::string(kScoreExtension);
+  return std::string(kMusicFolder) + name + std::string(extensionOf<OutputFormat>(kConvFormats, OutputFormat::Mus));
 }
 
 std::string writeZipFile(const std::string& path, const std::vector<std::string>& paths,

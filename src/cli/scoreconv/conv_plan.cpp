@@ -4,13 +4,11 @@
 
 #include <map>
 
-#include "cli/common/gnu_tool.h"
+#include "ascii/ascii_case.h"
 #include "cli/scoreconv/conv_pk3.h"
 
 namespace scorevue {
 namespace {
-
-std::string extensionOf(OutputFormat format) { return std::string(formatRow(kConvFormatTable, format).extension); }
 
 using Subjects = FoundItems<PlannedItem>;
 
@@ -61,7 +59,7 @@ ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
       item.error = refused;
     } else if (item.lump.empty()) {
       item.error = "its name '" + subject.lumpName + "' cannot name a lump";
-    } else if (const auto [writer, first] = writers.emplace(lowerCased(item.lump), item.name); !first) {
+    } else if (const auto [writer, first] = writers.emplace(asciiLowerCased(item.lump), item.name); !first) {
       item.error = item.lump + " is also the lump of " + writer->second;
     }
   }
@@ -75,8 +73,8 @@ ConvPlan planConversion(const ConvOptions& options) {
   Subjects found = findItems<PlannedItem>(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
   if (options.wad) return planWad(std::move(found), *options.wad, options.force);
   ConvPlan plan;
-  const std::string archive = "a " + std::string(kConvArchiveExtension) + " archive";
-  const OutputPlace place = outputPlace(options.output, found, kConvFormatTable, options.to, archive);
+  const std::string archive = "a " + std::string(kWadExtension) + " archive";
+  const OutputPlace place = outputPlace(options.output, found, kConvFormats, options.to, archive);
   if (!place.usageError.empty()) {
     plan.usageError = place.usageError;
     return plan;
@@ -84,7 +82,7 @@ ConvPlan planConversion(const ConvOptions& options) {
   if (!place.refusal.empty()) refuseAll(found, place);
   // The format asked for: by -t, or by the extension of the one output.
   std::optional<OutputFormat> asked = options.to;
-  if (!asked && place.toFile) asked = formatOfExtension(kConvFormatTable, place.file);
+  if (!asked && place.toFile) asked = formatOfPath<OutputFormat>(kConvFormats, place.file);
   plan.format = asked.value_or(OutputFormat::Midi);
   for (PlannedItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
@@ -101,7 +99,7 @@ ConvPlan planConversion(const ConvOptions& options) {
     } else if (plan.format == OutputFormat::Mus) {
       item.format = OutputFormat::Mus;  // a mended rewrite
     }
-    nameOutput(item, place, extensionOf(item.format));
+    nameOutput(item, place, std::string(extensionOf<OutputFormat>(kConvFormats, item.format)));
   }
   settleOutputs(found, place, options.force);
   plan.items = std::move(found.items);

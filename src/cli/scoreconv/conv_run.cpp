@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "cli/common/output_target.h"
 #include "cli/scoreconv/conv_convert.h"
 #include "cli/scoreconv/conv_options.h"
 #include "cli/scoreconv/conv_pk3.h"
 #include "cli/scoreconv/conv_plan.h"
+#include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 
 namespace scorevue {
@@ -27,7 +27,7 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
     usageError(streams.err, "scoreconv", plan.usageError);
     return kConvBadUsage;
   }
-  const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = jobsOrEveryCore(options->jobs);
   bool failed = false;
   bool noted = false;
   // The lumps for the archive, in argument order, written once at the end.

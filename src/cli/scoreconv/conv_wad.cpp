@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ascii/ascii_case.h"
 #include "cli/scoreconv/conv_pk3.h"
 #include "cli/scoreconv/read_file.h"
 #include "output/atomic_file.h"
@@ -15,16 +16,11 @@
 namespace scorevue {
 namespace {
 
-constexpr std::string_view kWadExtension = ".wad";
-
 bool hasWadExtension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   if (path.size() < start + kWadExtension.size() + 1) return false;
-  const std::string ending = path.substr(path.size() - kWadExtension.size());
-  for (std::size_t i = 0; i < ending.size(); ++i)
-    if (ending[i] != kWadExtension[i] && ending[i] != kWadExtension[i] - 'a' + 'A') return false;
-  return true;
+  return equalIgnoringAsciiCase(std::string_view(path).substr(path.size() - kWadExtension.size()), kWadExtension);
 }
 
 }  // namespace
@@ -37,8 +33,10 @@ WadState wadState(const std::string& path) {
   const OpenFile file(path);
   std::uint64_t size = 0;
   std::uint8_t first[4] = {};
-  if (!file.regular(size) || !file.readAt(0, first) || !startsAsWad(first)) return WadState::Other;
-  if (first[0] == 'I') return WadState::Iwad;
+  if (!file.regular(size) || !file.readAt(0, first)) return WadState::Other;
+  const std::optional<WadKind> kind = wadKindOf(first);
+  if (!kind) return WadState::Other;
+  if (*kind == WadKind::Iwad) return WadState::Iwad;
   const std::optional<WadDirectory> directory =
       readWadDirectory(size, [&](std::uint64_t at, std::span<std::uint8_t> into) { return file.readAt(at, into); });
   return directory && !directory->damaged ? WadState::Pwad : WadState::Damaged;

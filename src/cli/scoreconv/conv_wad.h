@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wad/wad_update.h"
@@ -17,6 +18,10 @@ struct WadTarget {
   std::string lump;  // from -o ARCHIVE:LUMP, as wadLumpName gives it (a PK3's: as given); empty: each input's own
   bool zip = false;  // an existing PK3, not a WAD archive
 };
+
+// An -o with this extension (any case) is a WAD archive the scores go
+// into as lumps.
+inline constexpr std::string_view kWadExtension = ".wad";
 
 // The archive an output names: ARCHIVE:LUMP, a path ending in .wad (any
 // case), or a file that exists and is a WAD or ZIP (PK3) archive. None for

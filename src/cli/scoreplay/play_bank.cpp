@@ -42,6 +42,7 @@ BankChoice readSubject(const Subject& subject) {
   if (!reading.bank) return failed(subject.name + ": " + reading.error);
   BankChoice choice;
   choice.bank = std::make_shared<const opl::GenmidiBank>(std::move(*reading.bank));
+  choice.source = subject.name;
   return choice;
 }
 
@@ -81,24 +82,39 @@ BankChoice readNamedBank(const std::string& argument) {
   return readSubject(*lump);
 }
 
-BankChoice BankFinder::forSubject(const std::string& subjectName) {
-  // A member's archive is the name before its last ':', when that is an archive.
-  const std::size_t colon = subjectName.rfind(':');
-  if (colon != std::string::npos) {
-    const std::string archive = subjectName.substr(0, colon);
-    auto found = archives_.find(archive);
-    if (found == archives_.end()) {
-      BankChoice choice;
-      const NamedSubject named = openSubject(archive);
-      if (named.subject && isArchive(named.subject->kind))
-        if (const std::optional<Subject> lump = bankLumpOf(archive)) choice = readSubject(*lump);
-      found = archives_.emplace(archive, std::move(choice)).first;
+const BankFinder::Container& BankFinder::container(const std::string& name) {
+  auto found = containers_.find(name);
+  if (found == containers_.end()) {
+    Container container;
+    const NamedSubject named = openSubject(name);
+    container.archive = named.subject && isArchive(named.subject->kind);
+    if (container.archive)
+      if (const std::optional<Subject> lump = bankLumpOf(name)) container.own = readSubject(*lump);
+    found = containers_.emplace(name, std::move(container)).first;
+  }
+  return found->second;
+}
+
+BankFinder::Found BankFinder::forSubject(const std::string& subjectName) {
+  // A member's archive is the name before its last ':', when that is an
+  // archive; an archive inside another is named the same way, so each ':'
+  // further left may name one archive further out.
+  Found found;
+  for (std::size_t colon = subjectName.rfind(':'); colon != std::string::npos && colon > 0;
+       colon = subjectName.rfind(':', colon - 1)) {
+    const std::string name = subjectName.substr(0, colon);
+    const Container& outer = container(name);
+    if (!outer.archive) continue;
+    if (found.archive.empty()) found.archive = name;
+    // A damaged bank in an archive of the score's is an error, not passed over.
+    if (outer.own.bank || !outer.own.error.empty()) {
+      found.choice = outer.own;
+      return found;
     }
-    // A damaged bank in the score's own archive is an error, not passed over.
-    if (found->second.bank || !found->second.error.empty()) return found->second;
   }
   if (!installed_) installed_ = installedBank();
-  return *installed_;
+  found.choice = *installed_;
+  return found;
 }
 
 }  // namespace scorevue

@@ -1,10 +1,12 @@
 // The FM instrument bank a score is played with: the one --bank names,
-// else the GENMIDI lump of the score's own archive, else that of an
+// else the nearest GENMIDI lump (that of the score's own archive, else
+// that of the archive holding that one, and so on out), else that of an
 // installed Freedoom IWAD. Each is read once.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "opl/genmidi_bank.h"
@@ -14,6 +16,7 @@ namespace scorevue {
 struct BankChoice {
   std::shared_ptr<const opl::GenmidiBank> bank;  // none: `error` says why
   std::string error;
+  std::string source;  // where the bank was read: ARCHIVE:GENMIDI
 };
 
 // A bank named on the command line: a GENMIDI lump's bytes, an OP2 file, a
@@ -22,11 +25,21 @@ BankChoice readNamedBank(const std::string& argument);
 
 class BankFinder {
  public:
+  struct Found {
+    BankChoice choice;
+    std::string archive;  // the archive the subject is a member of; empty for a file
+  };
   // The bank for a subject of this name (ARCHIVE:MEMBER, or a file).
-  BankChoice forSubject(const std::string& subjectName);
+  Found forSubject(const std::string& subjectName);
 
  private:
-  std::map<std::string, BankChoice> archives_;  // by archive name
+  struct Container {
+    bool archive = false;  // the name opens as an archive
+    BankChoice own;        // its GENMIDI lump's bank: none, and no error, when it holds none
+  };
+  const Container& container(const std::string& name);
+
+  std::map<std::string, Container> containers_;  // by name
   std::optional<BankChoice> installed_;
 };
 

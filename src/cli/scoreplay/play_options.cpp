@@ -1,142 +1,161 @@
-// Reading scoreplay's options with getopt_long.
+// scoreplay's options, declared once for reading and for --help.
 #include "cli/scoreplay/play_options.h"
 
-#include <getopt.h>
-
-#include <algorithm>
 #include <string_view>
+#include <vector>
 
+#include "chips/chip_cores.h"
 #include "cli/common/gnu_tool.h"
-#include "cli/common/time_argument.h"
+#include "cli/common/option_parser.h"
+#include "opl/dmx_volume.h"
+#include "opl/driver_version.h"
+#include "opl/voice_lists.h"
+#include "play/dc_blocker.h"
 
 namespace scorevue {
 namespace {
 
-enum LongOnly : int { kSynth = 256, kBank, kSoundfont, kSampleRate, kRate, kFrom, kTo, kLoops, kFade, kVersion };
+constexpr std::string_view kTimeWanted = "seconds (12.5) or m:ss.mmm";
 
-constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"format", required_argument, nullptr, 't'},
-    {"synth", required_argument, nullptr, kSynth},
-    {"bank", required_argument, nullptr, kBank},
-    {"soundfont", required_argument, nullptr, kSoundfont},
-    {"sample-rate", required_argument, nullptr, kSampleRate},
-    {"rate", required_argument, nullptr, kRate},
-    {"from", required_argument, nullptr, kFrom},
-    {"to", required_argument, nullptr, kTo},
-    {"loops", required_argument, nullptr, kLoops},
-    {"fade", required_argument, nullptr, kFade},
-    {"force", no_argument, nullptr, 'f'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
-
-struct Named {
-  std::string_view text;
-  play::SynthKind synth;
-};
-constexpr Named kSynths[] = {
-    {"opl", play::SynthKind::Opl},
-    {"opl3", play::SynthKind::Opl3},
-    {"soundfont", play::SynthKind::SoundFont},
-};
-
-bool fail(std::FILE* err, const std::string& message) {
-  usageError(err, "scoreplay", message);
-  return false;
-}
-
-bool readNumberOption(std::FILE* err, const char* name, const char* text, std::uint32_t low, std::uint32_t high,
-                      std::uint32_t& into) {
-  return scorevue::readNumberOption(err, "scoreplay", name, text, low, high, into);
-}
-
-bool readTimeOption(std::FILE* err, const char* name, const char* text, std::uint64_t& into) {
-  const auto time = readTime(text);
-  if (!time) return fail(err, "--" + std::string(name) + " wants seconds (12.5) or m:ss.mmm, not '" + text + "'");
-  into = *time;
-  return true;
-}
-
-bool readOption(std::FILE* err, int option, const char* argument, PlayOptions& options) {
-  play::RenderOptions& render = options.render;
-  switch (option) {
-    case 'o':
-      if (*argument == '\0') return fail(err, "--output wants a file or folder name");
-      options.output = argument;
-      return true;
-    case 't':
-      if (std::string_view(argument) == "wav") {
-        options.to = SoundFileType::Wav;
-      } else if (std::string_view(argument) == "flac") {
-        options.to = SoundFileType::Flac;
-      } else {
-        return fail(err, "unknown output format '" + std::string(argument) + "' (wav or flac)");
-      }
-      return true;
-    case kSynth:
-      for (const Named& synth : kSynths)
-        if (synth.text == argument) {
-          render.synth = synth.synth;
-          return true;
-        }
-      return fail(err, "unknown synth '" + std::string(argument) + "' (opl, opl3 or soundfont)");
-    case kBank:
-      if (*argument == '\0') return fail(err, "--bank wants a file name");
-      options.bank = argument;
-      return true;
-    case kSoundfont:
-      if (*argument == '\0') return fail(err, "--soundfont wants a file name");
-      options.soundfont = argument;
-      return true;
-    case kSampleRate: return readNumberOption(err, "sample-rate", argument, 8000, 192000, render.sampleRate);
-    case kRate: return readNumberOption(err, "rate", argument, 1, 65535, render.ticksPerSecond);
-    case kFrom: return readTimeOption(err, "from", argument, render.fromMilliseconds);
-    case kTo: {
-      std::uint64_t to = 0;
-      if (!readTimeOption(err, "to", argument, to)) return false;
-      render.toMilliseconds = to;
-      return true;
-    }
-    case kLoops: {
-      std::uint32_t loops = 0;
-      if (!readNumberOption(err, "loops", argument, 1, 100, loops)) return false;
-      render.loops = loops;
-      return true;
-    }
-    case kFade: return readTimeOption(err, "fade", argument, render.fadeMilliseconds);
-    case 'f': options.force = true; return true;
-    case 'q': options.quiet = true; return true;
-    case 'j': {
-      std::uint32_t jobs = 0;
-      if (!readNumberOption(err, "jobs", argument, 1, 1024, jobs)) return false;
-      options.jobs = jobs;
-      return true;
-    }
-    case 'h': options.help = true; return true;
-    case kVersion: options.version = true; return true;
-    default: return false;  // getopt_long has said what is wrong
+// The driver versions by their own names and the games', a game's name
+// noted with the version it stands for.
+std::vector<OptionChoice<opl::DriverVersion>> driverChoices() {
+  std::vector<OptionChoice<opl::DriverVersion>> choices;
+  for (const opl::DriverVersionName& entry : opl::kDriverVersionNames) {
+    const std::string_view note = entry.games.empty() ? opl::driverVersionName(entry.version) : entry.games;
+    choices.push_back({std::string(entry.name), entry.version, std::string(note)});
   }
+  return choices;
+}
+
+OptionParser playParser(PlayOptions& options) {
+  play::RenderOptions& render = options.render;
+  OptionParser parser("scoreplay",
+                      "Usage: scoreplay [OPTION]... FILE...\n"
+                      "Render MUS scores to WAV or FLAC files: as the game's FM sound card played\n"
+                      "them (an emulated OPL chip, driven as the original music driver drove it),\n"
+                      "or through a SoundFont; or log what the driver wrote to the chip, as a VGM\n"
+                      "or DRO file. Each FILE is a MUS file, a WAD or PK3 archive (every MUS lump\n"
+                      "in it), ARCHIVE:LUMP, or - for standard input. Each output is named after\n"
+                      "its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
+                      "After the last loop the release tails play on until the output is silent\n"
+                      "(below -90 dBFS), or for 10 seconds at most; their last 50 ms fade out. A VGM\n"
+                      "log with --loops above 1 holds the score once and tells its player to loop it.\n"
+                      "\n"
+                      "Exit status: 0 every score rendered, 1 one had nothing to render, 2 a FILE or\n"
+                      "the bank could not be read or an output could not be written, 3 bad usage.\n");
+  const WritingTexts texts{
+      .outputHelp =
+          "with one score, the file to write (- for standard output: WAV, or what -t names); with "
+          "several, or an archive, the folder to write into (made if missing); default: the current folder",
+      .formatLongName = "format",
+      .quietHelp = "print nothing but errors",
+      .jobsHelp = "render N scores at a time",
+  };
+  addOutputOptions<PlayFormat>(parser, options, kPlayFormats, texts);
+  parser.choice<play::SynthKind>(0, "synth", "SYNTH", "synth",
+                                 {{"opl", play::SynthKind::Opl, "OPL2, 9 voices, the same sound on both sides"},
+                                  {"opl3", play::SynthKind::Opl3, "18 voices, panned"},
+                                  {"soundfont", play::SynthKind::SoundFont, ""}},
+                                 {}, "{}", render.synth);
+  std::vector<OptionChoice<chips::ChipCore>> cores;
+  for (const chips::CoreRow& row : chips::chipCores())
+    cores.push_back({std::string(row.name), row.core, std::string(row.what) + (row.opl3 ? ", OPL3" : ", OPL2 only")});
+  parser.choice<chips::ChipCore>(0, "emulator", "CORE", "emulator", std::move(cores), {},
+                                 "the emulated chip of the FM synths: {}", render.emulator);
+  parser.flag(0, "raw",
+              "the chip's output as it comes, its offset from zero kept (default: through a " +
+                  std::to_string(static_cast<int>(play::kDcCornerHz)) + " Hz high-pass, as a sound card's output)",
+              render.raw);
+  parser.flag(0, "swapped-stereo",
+              "with --synth=opl3, the sides as the game's driver sent them: swapped (default: put right)",
+              render.swappedStereo);
+  parser.text(0, "bank", "FILE",
+              "the FM instrument bank: a GENMIDI lump, an OP2 file, or a WAD or PK3 archive holding a GENMIDI lump "
+              "(default: the GENMIDI lump of the score's archive, or of the PK3 holding it, else of an installed "
+              "Freedoom IWAD)",
+              options.bank, "wants a file name");
+  parser.text(0, "soundfont", "FILE", "the SoundFont for --synth=soundfont (default: the system's default-GM.sf2)",
+              options.soundfont, "wants a file name");
+  parser.choice<opl::DriverVersion>(0, "driver", "VERSION", "driver version", driverChoices(), {},
+                                    "the FM synths play by the rules of this version of the game's music driver: {}",
+                                    render.driverVersion);
+  parser.number(0, "music-volume", "N", {0, opl::kHighestVolume},
+                "the FM synths clip every channel's volume at N, as the game did at its music volume: 120 is the "
+                "game at its loudest, 127 clips nothing",
+                render.musicVolume);
+  parser.number(0, "chips", "N", {1, opl::kMaxChips},
+                "the FM synths play on N chips with N times the voices, an extension: the game had one", render.chips);
+  for (const char* fmOnly : {"driver", "music-volume", "chips"})
+    parser.whenGiven(fmOnly, [&options, fmOnly] {
+      if (options.fmOption.empty()) options.fmOption = std::string("--") + fmOnly;
+    });
+  parser.flag(0, "all-channels",
+              "play every channel as written; by default an event on a channel the score's header does not name "
+              "plays as percussion, as in the game",
+              [&render] { render.headerChannels = false; });
+  parser.number(0, "sample-rate", "N", {8000, 192000}, "samples per second", render.sampleRate);
+  addRateOption(parser, "ticks per second of the scores", render.ticksPerSecond);
+  parser.time(0, "from", "TIME",
+              "start here: seconds (12.5) or m:ss.mmm; what comes before (instruments, volumes, pan, wheel) is "
+              "applied silently",
+              kTimeWanted, render.fromMilliseconds);
+  parser.time(0, "to", "TIME", "end here", kTimeWanted, render.toMilliseconds);
+  parser.number(0, "loops", "N", {1, 100}, "play each score N times, as the game loops it", render.loops);
+  parser.time(0, "fade", "SECONDS", "fade out over the last SECONDS of the music", kTimeWanted,
+              render.fadeMilliseconds);
+  addRunOptions(parser, options, texts);
+  return parser;
+}
+
+// Why the options do not go with a register log; empty when they do.
+std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
+  const play::RenderOptions& render = options.render;
+  const std::string log = format == reglog::LogFormat::Vgm ? "a VGM log" : "a DRO log";
+  if (render.synth == play::SynthKind::SoundFont)
+    return log + " holds the FM driver's register writes: it goes with --synth=opl or opl3";
+  if (render.fadeMilliseconds > 0) return "--fade is for sound files: " + log + " has no level to fade";
+  if (render.sampleRate != play::RenderOptions{}.sampleRate)
+    return std::string("--sample-rate is for sound files: ") + (format == reglog::LogFormat::Vgm
+                                                                    ? "a VGM log counts in samples of 1/44100 s"
+                                                                    : "a DRO log counts in milliseconds");
+  if (render.loops > 1 && reglog::holdsLoop(format) && (render.fromMilliseconds > 0 || render.toMilliseconds))
+    return "--from and --to go with --loops=1 in " + log + ": with more loops it holds the whole score once";
+  return reglog::unfitChips(format, {render.synth == play::SynthKind::Opl3, render.chips});
+}
+
+// The cores that emulate an OPL3, "nuked or dosbox".
+std::string opl3Cores() {
+  std::vector<std::string> names;
+  for (const chips::CoreRow& row : chips::chipCores())
+    if (row.opl3) names.emplace_back(row.name);
+  return listed(names);
 }
 
 }  // namespace
 
+std::optional<reglog::LogFormat> logFormatOf(PlayFormat format) {
+  switch (format) {
+    case PlayFormat::Vgm: return reglog::LogFormat::Vgm;
+    case PlayFormat::Dro: return reglog::LogFormat::Dro;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format) {
+  switch (format) {
+    case PlayFormat::Wav: return audio::SoundFormat::Wav;
+    case PlayFormat::Flac: return audio::SoundFormat::Flac;
+    default: return std::nullopt;
+  }
+}
+
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err) {
   PlayOptions options;
-  ::opterr = 1;
-  ::optind = 1;
-  int option;
-  while ((option = ::getopt_long(argc, argv, "o:t:fqj:h", kLongOptions, nullptr)) != -1) {
-    if (option == '?' || option == ':') {
-      pointToHelp(err, "scoreplay");
-      return std::nullopt;
-    }
-    if (!readOption(err, option, ::optarg, options)) return std::nullopt;
-  }
-  for (int i = ::optind; i < argc; ++i) options.files.emplace_back(argv[i]);
+  const OptionParser parser = playParser(options);
+  auto files = parser.parse(argc, argv, err);
+  if (!files) return std::nullopt;
+  options.files = std::move(*files);
   if (options.help || options.version) return options;
   if (!checkFileArguments(err, "scoreplay", options.files)) return std::nullopt;
   const play::RenderOptions& render = options.render;
@@ -144,8 +163,33 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
     usageError(err, "scoreplay", "--to must come after --from");
     return std::nullopt;
   }
+  // The format asked for, by -t or by the extension of -o.
+  std::optional<PlayFormat> asked = options.to;
+  if (!asked && options.output) asked = formatOfPath<PlayFormat>(kPlayFormats, *options.output);
+  if (const std::optional<reglog::LogFormat> log = asked ? logFormatOf(*asked) : std::nullopt) {
+    if (const std::string refusal = logRefusal(options, *log); !refusal.empty()) {
+      usageError(err, "scoreplay", refusal);
+      return std::nullopt;
+    }
+  }
+  const chips::CoreRow& core = chips::coreRow(render.emulator);
+  if (render.synth == play::SynthKind::Opl3 && !core.opl3) {
+    usageError(err, "scoreplay",
+               "--emulator=" + std::string(core.name) + " emulates an OPL2 only: --synth=opl3 needs an OPL3 (" +
+                   opl3Cores() + ")");
+    return std::nullopt;
+  }
+  if (render.chips > 1 && core.oneAtATime) {
+    usageError(err, "scoreplay",
+               "--emulator=" + std::string(core.name) + " makes one chip at a time: --chips needs another emulator");
+    return std::nullopt;
+  }
   if (options.bank && render.synth == play::SynthKind::SoundFont) {
     usageError(err, "scoreplay", "--bank is for the FM synths (--synth=opl or opl3)");
+    return std::nullopt;
+  }
+  if (!options.fmOption.empty() && render.synth == play::SynthKind::SoundFont) {
+    usageError(err, "scoreplay", options.fmOption + " is for the FM synths (--synth=opl or opl3)");
     return std::nullopt;
   }
   if (options.soundfont && render.synth != play::SynthKind::SoundFont) {
@@ -156,47 +200,8 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
 }
 
 std::string playUsage() {
-  return "Usage: scoreplay [OPTION]... FILE...\n"
-         "Render MUS scores to WAV or FLAC files: as the game's FM sound card played\n"
-         "them (an emulated OPL chip, driven as the original music driver drove it),\n"
-         "or through a SoundFont. Each FILE is a MUS file, a WAD or PK3 archive (every\n"
-         "MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is named\n"
-         "after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n"
-         "\n"
-         "  -o, --output=PATH     with one score, the file to write (- for standard\n"
-         "                        output: WAV, or FLAC with -t flac); with several,\n"
-         "                        or an archive, the folder to write into (made if\n"
-         "                        missing); default: the current folder\n"
-         "  -t, --format=FORMAT   wav (the default) or flac, 16-bit; without it, from\n"
-         "                        the extension of --output\n"
-         "      --synth=SYNTH     opl (9 voices, mono, the default), opl3 (18 voices,\n"
-         "                        stereo) or soundfont\n"
-         "      --bank=FILE       the FM instrument bank: a GENMIDI lump, an OP2 file,\n"
-         "                        or a WAD or PK3 archive holding a GENMIDI lump\n"
-         "                        (default: the GENMIDI lump of the score's archive,\n"
-         "                        else of an installed Freedoom IWAD)\n"
-         "      --soundfont=FILE  the SoundFont for --synth=soundfont (default: the\n"
-         "                        system's default-GM.sf2)\n"
-         "      --sample-rate=N   samples per second, 8000-192000 (default 44100)\n"
-         "      --rate=N          ticks per second of the scores (1-65535, default 140)\n"
-         "      --from=TIME       start here: seconds (12.5) or m:ss.mmm; what comes\n"
-         "                        before (instruments, volumes, pan, wheel) is applied\n"
-         "                        silently\n"
-         "      --to=TIME         end here\n"
-         "      --loops=N         play each score N times, as the game loops it\n"
-         "                        (1-100, default 1)\n"
-         "      --fade=SECONDS    fade out over the last SECONDS of the music\n"
-         "  -f, --force           overwrite outputs that exist\n"
-         "  -q, --quiet           print nothing but errors\n"
-         "  -j, --jobs=N          render N scores at a time (default: one per core)\n"
-         "  -h, --help            show this help and stop\n"
-         "      --version         show the version and stop\n"
-         "\n"
-         "After the last loop the release tails play on until the output is silent, or\n"
-         "for 3 seconds at most.\n"
-         "\n"
-         "Exit status: 0 every score rendered, 2 a FILE or the bank could not be read\n"
-         "or an output could not be written, 3 bad usage.\n";
+  PlayOptions options;
+  return playParser(options).help();
 }
 
 }  // namespace scorevue

@@ -4,25 +4,39 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "cli/scoreplay/play_formats.h"
+#include "audio/sound_file.h"
+#include "cli/common/output_formats.h"
+#include "cli/common/writing_options.h"
 #include "play/render_options.h"
+#include "reglog/register_log.h"
 
 namespace scorevue {
 
-struct PlayOptions {
-  std::optional<std::string> output;  // -o: a file, a folder or -
-  std::optional<SoundFileType> to;    // -t; none: from -o's extension, else WAV
+// What is written: a 16-bit sound file, or the log of the FM driver's
+// register writes.
+enum class PlayFormat { Wav, Flac, Vgm, Dro };
+
+// The formats, as -t and -o's extension name them; WAV when neither does.
+inline constexpr OutputFormatRow<PlayFormat> kPlayFormats[] = {
+    {"wav", PlayFormat::Wav, {".wav"}, "16-bit WAV"},
+    {"flac", PlayFormat::Flac, {".flac"}, "16-bit FLAC"},
+    {"vgm", PlayFormat::Vgm, {".vgm"}, "the chip's register writes as VGM 1.51"},
+    {"dro", PlayFormat::Dro, {".dro"}, "the chip's register writes as DOSBox Raw OPL 2.0"},
+};
+
+// The register log a format is, if it is one.
+std::optional<reglog::LogFormat> logFormatOf(PlayFormat format);
+// The sound file a format is, if it is one.
+std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format);
+
+struct PlayOptions : WritingOptions<PlayFormat> {
   play::RenderOptions render;
   std::optional<std::string> bank;       // --bank
   std::optional<std::string> soundfont;  // --soundfont
-  bool force = false;
-  bool quiet = false;
-  unsigned jobs = 0;  // 0: one per core
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> files;
+  // The first option given that drives the FM synths alone (--driver,
+  // --music-volume, --chips), as written: empty when none was.
+  std::string fmOption;
 };
 
 // The options, or none after a usage error, which has been written to `err`.

@@ -6,16 +6,16 @@ namespace scorevue {
 PlayPlan planPlaying(const PlayOptions& options) {
   FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
   PlayPlan plan;
-  const OutputPlace place = outputPlace(options.output, found, kPlayFormatTable, options.to);
+  const OutputPlace place = outputPlace(options.output, found, kPlayFormats, options.to);
   if (!place.usageError.empty()) {
     plan.usageError = place.usageError;
     return plan;
   }
   if (!place.refusal.empty()) refuseAll(found, place);
   // The type asked for: by -t, or by the extension of the one output.
-  std::optional<SoundFileType> asked = options.to;
-  if (!asked && place.toFile) asked = formatOfExtension(kPlayFormatTable, place.file);
-  const SoundFileType type = asked.value_or(SoundFileType::Wav);
+  std::optional<PlayFormat> asked = options.to;
+  if (!asked && place.toFile) asked = formatOfPath<PlayFormat>(kPlayFormats, place.file);
+  const PlayFormat type = asked.value_or(PlayFormat::Wav);
   for (PlayItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     item.type = type;
@@ -27,7 +27,7 @@ PlayPlan planPlaying(const PlayOptions& options) {
       item.error = "not a MUS score";
       continue;
     }
-    nameOutput(item, place, std::string(formatRow(kPlayFormatTable, type).extension));
+    nameOutput(item, place, std::string(extensionOf<PlayFormat>(kPlayFormats, type)));
   }
   settleOutputs(found, place, options.force);
   plan.items = std::move(found.items);

@@ -14,7 +14,7 @@
 namespace scorevue {
 
 struct PlayItem : OutputItem {
-  SoundFileType type = SoundFileType::Wav;
+  PlayFormat type = PlayFormat::Wav;
 };
 
 struct PlayPlan {

@@ -3,14 +3,18 @@
 #include "cli/scoreplay/play_render.h"
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
 #include "cli/common/output_target.h"
+#include "cli/scoreplay/play_log.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
+#include "score/music_facts.h"
 #include "score/score_header.h"
 
 namespace scorevue {
@@ -18,6 +22,17 @@ namespace {
 
 // The most of a score on a pipe that is kept in memory to be played.
 constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
+
+// What is said of a score with an event on a channel its header does not
+// name, when that plays as percussion: "channel 3 is outside the header's 2
+// primary channels and plays as percussion, ...".
+std::string outsideChannelNote(const play::OutsideChannel& outside) {
+  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
+  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
+  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
+         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
+         " and plays as percussion, as the game played it; --all-channels plays it as written";
+}
 
 // The synthesizer the options ask for, or why there is none.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
@@ -28,8 +43,7 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
     if (!synth) return nullptr;
     return std::make_unique<play::SoundFontPlayback>(std::move(synth), rate);
   }
-  return std::make_unique<play::OplPlayback>(
-      *setup.bank, render.synth == play::SynthKind::Opl3 ? opl::OplMode::Opl3 : opl::OplMode::Opl2);
+  return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render), play::chipOptions(render));
 }
 
 }  // namespace
@@ -48,6 +62,8 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
     const std::unique_ptr<ScoreFile> file = open();
     if (!file || !readScoreHeader(*file)) return ItemReport::failure(item.name, "not a MUS score");
   }
+  if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
+    return writeLog(item, *log, options, setup, open, out);
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
   if (!synth) return ItemReport::failure(item.name, error);
@@ -66,11 +82,15 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   } else {
     bytesOut = std::make_unique<audio::AtomicFileBytes>(*target.file());
   }
-  audio::SoundFileWriter writer(*bytesOut, item.type, options.render.sampleRate);
+  audio::SoundFileWriter writer(*bytesOut, soundFormatOf(item.type).value_or(audio::SoundFormat::Wav),
+                                options.render.sampleRate);
   if (!writer.ok())
     return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + writer.error());
   play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
+  // No file, and nothing on standard output: the temporary file goes with
+  // `target` or `bytesOut`.
+  if (rendering.nothing) return ItemReport::nothingMade(item.name, rendering.notes);
   const bool closed = writer.close();
   if (!rendering.rendered && !rendering.sinkFailed) return ItemReport::failure(item.name, rendering.error);
   if (!rendering.rendered || !closed)
@@ -78,7 +98,11 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (temporary != nullptr && !temporary->copyTo(out))
     return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + temporary->error());
   if (!target.commit()) return ItemReport::failure(item.name, target.failure());
-  return ItemReport::made(item.name, rendering.notes, options.quiet);
+  std::vector<std::string> notes;
+  if (options.render.headerChannels && rendering.outsideChannel)
+    notes.push_back(outsideChannelNote(*rendering.outsideChannel));
+  notes.insert(notes.end(), rendering.notes.begin(), rendering.notes.end());
+  return ItemReport::made(item.name, notes, options.quiet);
 }
 
 }  // namespace scorevue

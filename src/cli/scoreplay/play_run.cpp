@@ -10,14 +10,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <set>
+#include <string>
 
 #include "audio/soundfont_synth.h"
+#include "cli/common/gnu_tool.h"
 #include "cli/common/output_target.h"
 #include "cli/scoreplay/play_bank.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_render.h"
+#include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 
 namespace scorevue {
@@ -45,6 +48,12 @@ std::string unfitSoundfont(const std::string& path) {
   if (!audio::isSoundFont(path)) return "not a SoundFont (no RIFF sfbk header)";
   return {};
 }
+
+// What is said of the bank an item was rendered with.
+struct BankNote {
+  std::string name;  // the archive, or "scoreplay" for files in none
+  std::string text;  // empty: nothing to say (--bank named it, or the SoundFont synth)
+};
 
 }  // namespace
 
@@ -84,33 +93,51 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
   }
   std::vector<PlayItem>& items = plan.items;
   std::vector<PlaySetup> setups(items.size(), shared);
+  // Which bank was found for each archive's scores (and for the files in
+  // none), said with the first of them rendered: "ARCHIVE: note: ...".
+  std::vector<BankNote> bankNotes(items.size());
   if (options->render.synth != play::SynthKind::SoundFont && !options->bank) {
     BankFinder finder;
     for (std::size_t i = 0; i < items.size(); ++i) {
       PlayItem& item = items[i];
       if (!item.subject || !item.error.empty()) continue;
-      BankChoice choice = finder.forSubject(item.name);
-      if (!choice.bank)
-        item.error = choice.error;
-      else
-        setups[i].bank = std::move(choice.bank);
+      BankFinder::Found found = finder.forSubject(item.name);
+      if (!found.choice.bank) {
+        item.error = found.choice.error;
+        continue;
+      }
+      setups[i].bank = std::move(found.choice.bank);
+      bankNotes[i] = {found.archive.empty() ? std::string("scoreplay") : found.archive,
+                      "instrument bank " + found.choice.source};
     }
   }
 
-  const unsigned jobs = options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = jobsOrEveryCore(options->jobs);
   // One worker is no worker: the caller renders the items itself. The
   // lines come out in the plan's order, the same for any number of jobs.
   const std::size_t workers = jobs > 1 && items.size() > 1 ? std::min<std::size_t>(jobs, items.size()) : 0;
   bool failed = false;
+  bool nothing = false;
+  std::size_t taken = 0;  // the outcomes come in the plan's order
+  std::set<std::string> banksSaid;
   runOrderedJobs<PlayOutcome>(
       items.size(), static_cast<unsigned>(workers),
       [&](std::size_t i, std::size_t) { return renderItem(items[i], *options, setups[i], streams.out); },
       [&](const PlayOutcome& outcome) {
+        const BankNote& bank = bankNotes[taken++];
+        if (!outcome.failed && !outcome.nothing && !options->quiet && !bank.text.empty() &&
+            banksSaid.insert(bank.name).second) {
+          std::string line;
+          addMessageLine(line, bank.name, "note", bank.text);
+          std::fwrite(line.data(), 1, line.size(), streams.err);
+        }
         std::fwrite(outcome.lines.data(), 1, outcome.lines.size(), streams.err);
         failed = failed || outcome.failed;
+        nothing = nothing || outcome.nothing;
       });
   std::fflush(streams.err);
-  return failed ? kNotRendered : kRendered;
+  if (failed) return kNotRendered;
+  return nothing ? kNothingRendered : kRendered;
 }
 
 }  // namespace scorevue

@@ -5,7 +5,12 @@
 
 namespace scorevue {
 
-enum PlayStatus : int { kRendered = kToolDone, kNotRendered = kToolCouldNotRead, kPlayBadUsage = kToolBadUsage };
+enum PlayStatus : int {
+  kRendered = kToolDone,
+  kNothingRendered = 1,  // --from lay past the end of a score's music: nothing was written for it
+  kNotRendered = kToolCouldNotRead,
+  kPlayBadUsage = kToolBadUsage,
+};
 
 int runScoreplay(int argc, char** argv, ToolStreams streams = {});
 

@@ -11,13 +11,17 @@
 
 #include "cli/scoreroll/roll_arguments.h"
 #include "roll/draw_roll.h"
-#include "score/score_header.h"
 #include "subjects/subjects.h"
 
 namespace scorevue {
 namespace {
 
-enum RollStatus : int { kDrawn = kToolDone, kNotDrawn = kToolCouldNotRead, kBadUsage = kToolBadUsage };
+enum RollStatus : int {
+  kDrawn = kToolDone,
+  kNothingDrawn = 1,  // --from lies past the end of the score
+  kNotDrawn = kToolCouldNotRead,
+  kBadUsage = kToolBadUsage,
+};
 
 int fail(std::FILE* err, const std::string& name, const std::string& what) {
   std::fprintf(err, "scoreroll: %s: %s\n", name.c_str(), what.c_str());
@@ -25,19 +29,19 @@ int fail(std::FILE* err, const std::string& name, const std::string& what) {
 }
 
 // The picture on the stream, or in the file named.
-int draw(const ScoreOpener& open, const std::string& name, const RollArguments& arguments, std::FILE* out,
-         std::FILE* err) {
+int draw(const ScoreOpener& open, const std::string& name, const RollArguments& arguments, const RollPlan& plan,
+         std::FILE* out, std::FILE* err) {
   bool written;
   if (arguments.output.empty()) {
     OutputBuffer buffer(out);
-    drawRoll(open, name, arguments.roll, buffer);
+    drawPlannedRoll(open, name, arguments.roll, plan, buffer);
     written = buffer.flush() && std::fflush(out) == 0;
   } else {
     const int outFd = ::open(arguments.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (outFd < 0) return fail(err, arguments.output, std::strerror(errno));
     {
       OutputBuffer buffer(outFd);
-      drawRoll(open, name, arguments.roll, buffer);
+      drawPlannedRoll(open, name, arguments.roll, plan, buffer);
       written = buffer.flush();
     }
     if (::close(outFd) != 0) written = false;
@@ -70,12 +74,16 @@ int runScoreroll(int argc, char** argv, ToolStreams streams) {
   const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
   if (!bytes) return fail(err, subject.name, "cannot be read");
   const ScoreOpener open = [&bytes] { return bytes->open(); };
-  {
-    // No picture, and no output file, for what is no score.
-    const std::unique_ptr<ScoreFile> file = open();
-    if (!file || !readScoreHeader(*file)) return fail(err, subject.name, "not a MUS score");
+  // No picture, and no output file, for what is no score, or when nothing
+  // of it is to be drawn.
+  const std::optional<RollPlan> plan = planRoll(open, arguments->roll);
+  if (!plan) return fail(err, subject.name, "not a MUS score");
+  if (fromPastTheEnd(*plan, arguments->roll)) {
+    std::fprintf(err, "scoreroll: %s: note: nothing to draw: --from is past the end of the music\n",
+                 subject.name.c_str());
+    return kNothingDrawn;
   }
-  return draw(open, subject.name, *arguments, streams.out, err);
+  return draw(open, subject.name, *arguments, *plan, streams.out, err);
 }
 
 }  // namespace scorevue

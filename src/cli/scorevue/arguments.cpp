@@ -1,9 +1,9 @@
 // Switches and the file name, read strictly from left to right.
 #include "cli/scorevue/arguments.h"
 
+#include "ascii/ascii_case.h"
 #include "cli/scorevue/exit_status.h"
 #include "cli/scorevue/number_text.h"
-#include "cli/scorevue/upper_case.h"
 #include "text/print_format.h"
 
 namespace scorevue {
@@ -58,7 +58,7 @@ bool applyOption(std::string_view text, RunOptions& options) {
 
 int parseArguments(std::span<const std::string_view> arguments, RunOptions& options, OutputBuffer& out) {
   for (const std::string_view typed : arguments) {
-    const std::string argument = upperCased(typed);
+    const std::string argument = asciiUpperCased(typed);
     if (isSwitch(argument)) {
       if (!applyOption(std::string_view(argument).substr(1), options)) {
         print<"Invalid option %s\n">(out, argument);

@@ -1,8 +1,8 @@
 // Opening the score named, and the hint for an archive named alone.
 #include "cli/scorevue/open_lump.h"
 
+#include "ascii/ascii_case.h"
 #include "cli/scorevue/open_score.h"
-#include "cli/scorevue/upper_case.h"
 #include "subjects/archive.h"
 #include "subjects/subjects.h"
 
@@ -12,7 +12,7 @@ namespace {
 // A member name as the hint shows it: upper-cased, with bytes that a
 // terminal would take as controls shown as '?'.
 std::string shownMemberName(std::string_view name) {
-  std::string shown = upperCased(name);
+  std::string shown = asciiUpperCased(name);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   return shown;
@@ -31,7 +31,7 @@ std::unique_ptr<ScoreFile> openCopyInMemory(const ByteSource& bytes, std::size_t
 NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, bool inMemory) {
   // Every name, the archive's in ARCHIVE:MEMBER too, is opened as typed,
   // then upper-cased, then as the one entry that matches ignoring case.
-  const FileOpener opener = [](const std::string& name) { return openScore(name, upperCased(name)); };
+  const FileOpener opener = [](const std::string& name) { return openScore(name, asciiUpperCased(name)); };
   NamedScore named;
   NamedSubject found = openSubject(typedName, opener);
   if (!found.subject) return named;
@@ -44,21 +44,17 @@ NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, b
 
 std::optional<std::string> archiveHint(const Subject& subject, std::string_view shownName) {
   if (!isArchive(subject.kind)) return std::nullopt;
-  const LoadedBytes loaded = subject.load();
-  if (!loaded.bytes) return std::nullopt;
-  const OpenedArchive opened = openArchive(*loaded.bytes, subject.kind);
-  if (!opened.archive) return std::nullopt;
-  std::size_t scores = 0;
-  const ArchiveMember* first = nullptr;
-  for (const ArchiveMember& member : opened.archive->members()) {
-    if (fileKindOf(opened.archive->firstBytes(member.id, kKindBytes).bytes) != FileKind::Score) continue;
-    if (first == nullptr) first = &member;
-    ++scores;
-  }
+  // Every score a run over the archive would find: the WAD archives inside
+  // a PK3 hold scores too.
+  const std::optional<FoundSubjects> found = archiveScores(subject);
+  if (!found) return std::nullopt;
   std::string hint = std::string(shownName) + " is a " + std::string(fileKindName(subject.kind)) + " archive with ";
-  if (first == nullptr) return hint + "no MUS scores\n";
+  if (found->subjects.empty()) return hint + "no MUS scores\n";
+  const std::size_t scores = found->subjects.size();
   hint += std::to_string(scores) + (scores == 1 ? " MUS score; name it as " : " MUS scores; name one as ");
-  return hint + std::string(shownName) + ":" + shownMemberName(first->path) + "\n";
+  // A score's name is the archive's, a ':' and its path in the archive.
+  const std::string_view first = std::string_view(found->subjects.front().name).substr(subject.name.size() + 1);
+  return hint + std::string(shownName) + ":" + shownMemberName(first) + "\n";
 }
 
 }  // namespace scorevue

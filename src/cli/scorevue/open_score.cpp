@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ascii/ascii_case.h"
+
 namespace scorevue {
 namespace {
 
@@ -26,15 +28,6 @@ int openReadable(const std::string& path) {
   return fd;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The one entry of the directory that matches `name` ignoring case; none when
 // there is no such entry or more than one.
 std::optional<std::string> onlyCaseInsensitiveMatch(const std::string& directory, std::string_view name) {
@@ -43,7 +36,7 @@ std::optional<std::string> onlyCaseInsensitiveMatch(const std::string& directory
   std::optional<std::string> match;
   bool ambiguous = false;
   while (const dirent* entry = ::readdir(listing)) {
-    if (!equalIgnoringCase(entry->d_name, name)) continue;
+    if (!equalIgnoringAsciiCase(entry->d_name, name)) continue;
     if (match) ambiguous = true;
     match = entry->d_name;
   }

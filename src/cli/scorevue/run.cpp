@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "cli/common/version.h"
 #include "cli/scorevue/arguments.h"
 #include "cli/scorevue/exit_status.h"
 #include "cli/scorevue/list_events.h"
@@ -54,7 +53,7 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, in
 }  // namespace
 
 int runScorevue(std::span<const std::string_view> arguments, OutputBuffer& out, int errorFd, const RunTuning& tuning) {
-  writeError(errorFd, "Scorevue  Version " + std::string(kVersion) + "\n");
+  writeError(errorFd, kListingBanner);
   const int status = listScore(arguments, out, errorFd, tuning);
   if (!out.flush()) {
     // Output that was not written is a failure, whatever else happened.

@@ -1,0 +1,66 @@
+// One track of a MIDI file read an event at a time, over the file's bytes:
+// delta times, running status, meta and system-exclusive events, and what
+// a damaged track still lets be read. It keeps no event behind it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace scorevue::midi {
+
+enum class SmfKind : std::uint8_t {
+  Channel,     // a channel message: `status` with the channel, `first`, `second`
+  Tempo,       // a set-tempo meta event: `tempo` microseconds a quarter note
+  Meta,        // any other meta event but the end of track: `first` is its type
+  Sysex,       // a system-exclusive event
+  EndOfTrack,  // the end of a track (written, or where the track's bytes end)
+};
+
+struct SmfEvent {
+  std::uint64_t tick = 0;
+  std::uint32_t track = 0;
+  SmfKind kind = SmfKind::Channel;
+  std::uint8_t status = 0;
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  std::uint32_t tempo = 0;
+};
+
+// What tracks told of their damage, for the reader's notes.
+struct TrackDamage {
+  std::uint64_t clamped = 0;    // data bytes above 127
+  std::uint64_t badTempos = 0;  // tempos of 0 or of a wrong length, left out
+  std::uint32_t noEnd = 0;      // tracks without an end of track
+  std::uint32_t cut = 0;        // tracks whose last event is cut off
+};
+
+// Where one track's reading stands: small, as a file may hold many tracks.
+class TrackCursor {
+ public:
+  // The track numbered `track` is the bytes [pos, end) of the file.
+  TrackCursor(std::size_t pos, std::size_t end, std::uint32_t track) : pos_(pos), end_(end), track_(track) {}
+
+  // The next event of the track in `file` into `e`; false past its end of
+  // track (one is made where the bytes end without it), or at an error,
+  // which then goes into `error` and stops the whole file.
+  bool next(std::span<const std::uint8_t> file, SmfEvent& e, TrackDamage& damage, std::string& error);
+
+ private:
+  std::optional<std::uint32_t> vlq(std::span<const std::uint8_t> b);
+  bool fail(std::size_t at, const std::string& what, std::string& error);
+
+  std::size_t pos_;
+  std::size_t end_;
+  std::uint64_t tick_ = 0;
+  std::uint32_t track_;
+  std::uint8_t running_ = 0;
+  bool done_ = false;
+};
+
+// "at offset 0x1A: " and what was found there.
+std::string atOffset(std::size_t offset, const std::string& what);
+
+}  // namespace scorevue::midi
