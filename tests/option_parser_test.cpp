@@ -302,6 +302,10 @@ TEST(OutputFormats, NameExtensionAndOutputName) {
   EXPECT_EQ(extensionOf(kinds, Kind::Midi), ".mid");  // the first extension names outputs
   EXPECT_EQ(extensionOf(kinds, Kind::Mus), ".mus");
   EXPECT_EQ(extensionOf(kinds, Kind::Text), "");
+  EXPECT_EQ(nameOf(kinds, Kind::Mus), "mus");  // as a message names what -t asks for
+  EXPECT_EQ(nameOf(kinds, Kind::Text), "");
+  EXPECT_EQ(extensionsText(kinds), ".mid, .midi or .mus");  // every extension, as a refusal lists them
+  EXPECT_EQ(extensionsText(kinds.first(1)), ".mid or .midi");
 }
 
 }  // namespace

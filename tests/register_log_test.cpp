@@ -94,7 +94,7 @@ TEST(RegisterLogs, EachWriteLiesAtItsTimeRoundedFromTheStartNeverSummedFromRound
       {"dro", "70", {0, 14, 29, 43, 57, 71}},
   };
   for (const Case& c : cases) {
-    const Logged logged = runLog(noteEachTick(), {"-t", c.format, "--rate=" + c.rate}, "out.log");
+    const Logged logged = runLog(noteEachTick(), {"-t", c.format, "--rate=" + c.rate}, "out." + c.format);
     ASSERT_EQ(logged.run.status, 0) << logged.run.err;
     EXPECT_EQ(logged.run.err, "");
     const ReadLog log = c.format == "vgm" ? readVgm(logged.bytes) : readDro(logged.bytes);
@@ -314,12 +314,16 @@ TEST(RegisterLogs, TheFormatComesFromTOrTheExtensionAndGoesToStandardOutputToo) 
   EXPECT_EQ(readDro(readBytes(dir.path() / "a.Dro")).problem, "");
   ASSERT_EQ(run({"-t", "dro", "-o", "folder/"}).status, 0);
   EXPECT_EQ(readDro(readBytes(dir.path() / "folder/score.dro")).problem, "");
-  // -t wins over the extension.
-  ASSERT_EQ(run({"-t", "vgm", "-o", "b.wav"}).status, 0);
-  EXPECT_EQ(readVgm(readBytes(dir.path() / "b.wav")).problem, "");
+  ASSERT_EQ(run({"-t", "vgm", "-o", "b.vgm"}).status, 0);
+  EXPECT_EQ(readVgm(readBytes(dir.path() / "b.vgm")).problem, "");
+  // A -t that is not the extension's format is bad usage, and nothing is written.
+  const RunResult clash = run({"-t", "vgm", "-o", "b.wav"});
+  EXPECT_EQ(clash.status, 3);
+  EXPECT_EQ(clash.err.substr(0, clash.err.find('\n')), "scoreplay: -o b.wav names a wav file, and -t asks for vgm");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.wav"));
   const RunResult out = run({"-t", "vgm", "-o", "-"});
   ASSERT_EQ(out.status, 0) << out.err;
-  EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), readBytes(dir.path() / "b.wav"));
+  EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), readBytes(dir.path() / "b.vgm"));
   // An output that exists is kept without --force.
   const RunResult again = run({"-o", "a.Dro"});
   EXPECT_EQ(again.status, 2);

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "OggOpus -\n" + kHead + "LOOP_START=72343\nLOOPSTART=72343\nLOOPLENGTH=72343\nLOOP_END=144686\n"},
         TaggedCase{"OpusNamedByFormat",
                    {"-t", "opus", "--sample-rate=48000"},
-                   "e.sound",
+                   "e_opus",
                    "OggOpus -\n" + kHead + "LOOP_START=72343\nLOOPSTART=72343\nLOOPLENGTH=72343\nLOOP_END=144686\n"},
         TaggedCase{"Flac",
                    {},

@@ -3,20 +3,12 @@
 
 #include <sys/stat.h>
 
-#include "cli/common/gnu_tool.h"
+#include "cli/common/output_target.h"
 #include "cli/common/version.h"
-#include "output/atomic_file.h"
 #include "play/render_log.h"
 
 namespace scorevue {
 namespace {
-
-PlayOutcome failure(const std::string& name, const std::string& message) {
-  PlayOutcome outcome;
-  outcome.failed = true;
-  addMessageLine(outcome.lines, name, "error", message);
-  return outcome;
-}
 
 bool isFile(const std::string& path) {
   struct stat info {};
@@ -44,19 +36,12 @@ PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayO
                      const play::ScoreOpener& open, std::FILE* out) {
   const play::LogRendering log =
       play::renderLog(open, options.render, *setup.bank, format, logTags(item, options.render));
-  if (!log.rendering.rendered) return failure(item.name, log.rendering.error);
-  if (item.output == kStandardOutputName) {
-    const bool written = std::fwrite(log.bytes.data(), 1, log.bytes.size(), out) == log.bytes.size();
-    if (std::fflush(out) != 0 || !written) return failure(item.name, "cannot write standard output");
-  } else {
-    AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-    file.write(log.bytes);
-    if (!file.commit()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
-  }
-  PlayOutcome outcome;
-  if (!options.quiet)
-    for (const std::string& note : log.rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
-  return outcome;
+  if (!log.rendering.rendered) return ItemReport::failure(item.name, log.rendering.error);
+  if (log.rendering.nothing) return ItemReport::nothingMade(item.name, log.rendering.notes);
+  OutputTarget target(item.output, options.force, out);
+  target.write(log.bytes);
+  if (!target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, log.rendering.notes, options.quiet);
 }
 
 }  // namespace scorevue

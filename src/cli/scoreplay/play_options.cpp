@@ -189,10 +189,6 @@ std::optional<audio::SoundFormat> soundFormatOf(PlayFormat format) {
   }
 }
 
-std::optional<PlayFormat> typeOfExtension(const std::string& path) {
-  return formatOfPath<PlayFormat>(kPlayFormats, path);
-}
-
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err) {
   PlayOptions options;
   const OptionParser parser = playParser(options);
@@ -209,7 +205,7 @@ std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* er
   }
   // The format asked for, by -t or by the extension of -o.
   std::optional<PlayFormat> asked = options.to;
-  if (!asked && options.output) asked = typeOfExtension(*options.output);
+  if (!asked && options.output) asked = formatOfPath<PlayFormat>(kPlayFormats, *options.output);
   if (const std::optional<reglog::LogFormat> log = asked ? logFormatOf(*asked) : std::nullopt) {
     if (const std::string refusal = logRefusal(options, *log); !refusal.empty()) {
       usageError(err, "scoreplay", refusal);

@@ -8,12 +8,17 @@
 namespace scorevue {
 
 PlayPlan planPlaying(const PlayOptions& options) {
-  PlayPlan plan;
   FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
-  const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
+  PlayPlan plan;
+  const OutputPlace place = outputPlace(options.output, found, kPlayFormats, options.to);
+  if (!place.usageError.empty()) {
+    plan.usageError = place.usageError;
+    return plan;
+  }
+  if (!place.refusal.empty()) refuseAll(found, place);
   // The type asked for: by -t, or by the extension of the one output.
   std::optional<PlayFormat> asked = options.to;
-  if (!asked && place.toFile) asked = typeOfExtension(place.file);
+  if (!asked && place.toFile) asked = formatOfPath<PlayFormat>(kPlayFormats, place.file);
   const PlayFormat type = asked.value_or(PlayFormat::Wav);
   plan.type = type;
   const auto scores = static_cast<std::size_t>(std::count_if(

@@ -18,10 +18,10 @@ struct PlayItem : OutputItem {
 };
 
 struct PlayPlan {
-  std::vector<PlayItem> items;
+  std::vector<PlayItem> items;        // in argument order, an archive's in its order
   PlayFormat type = PlayFormat::Wav;  // of every output
-  // Options that do not go with the format or the scores: nothing is
-  // written, and the run is a usage error.
+  // Not empty: -o is refused, or options do not go with the format or the
+  // scores; nothing is written, and the run is a usage error.
   std::string usageError;
 };
 

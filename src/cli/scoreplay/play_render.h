@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/common/item_report.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_tags.h"
@@ -21,11 +22,7 @@ struct PlaySetup {
   ScoreTags tags;
 };
 
-struct PlayOutcome {
-  bool failed = false;   // not rendered, or not written: `lines` has the error
-  bool nothing = false;  // nothing to render (--from past the end): nothing written, `lines` has the note
-  std::string lines;     // "NAME: note: ..." and "NAME: error: ..." lines, as printed
-};
+using PlayOutcome = ItemReport;
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);

@@ -15,6 +15,7 @@
 
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/common/output_target.h"
 #include "cli/scoreplay/play_bank.h"
 #include "cli/scoreplay/play_formats.h"
 #include "cli/scoreplay/play_options.h"
@@ -63,6 +64,8 @@ int runScoreplay(int argc, char** argv, ToolStreams streams) {
   if (!options) return kPlayBadUsage;
   if (options->help) return printText(streams.out, playUsage());
   if (options->version) return printVersion(streams.out, "scoreplay");
+
+  if (refuseTerminal(streams.err, "scoreplay", options->output, streams.out)) return kPlayBadUsage;
 
   // What every score is played with, found before anything is written.
   PlaySetup shared;
