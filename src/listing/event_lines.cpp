@@ -139,7 +139,7 @@ struct EventLines::KeptLines {
       char number[16];
       const char* end = formatClosingNumber(number, shape, value);
       const std::string_view tail(number, static_cast<std::size_t>(end - number));
-      char hex[2];
+      char hex[16];  // room for any number
       formatInto<"%02X">(hex, value);
       fits = line.size() > kValueColumn + 2 && line.substr(kValueColumn, 2) == std::string_view(hex, 2) &&
              line.ends_with(tail);

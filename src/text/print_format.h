@@ -7,7 +7,6 @@
 // zeros) and a width. The argument count is checked against the format.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <concepts>
@@ -153,28 +152,6 @@ constexpr std::size_t hexDigitCount(std::uint32_t v) {
   return (static_cast<std::size_t>(std::bit_width(v | 1u)) + 3) / 4;
 }
 
-// The last `count` (1 to 8) hex digits of v, made together in one word:
-// each nibble is spread to a byte of its own, turned into its digit, and the
-// word stored whole. Eight bytes are written; the room claimed for a number
-// allows it.
-inline char* writeHexWord(char* at, std::size_t count, std::uint32_t v) {
-  std::uint64_t x = v;
-  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
-  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;  // byte n: nibble n, the lowest first
-  const std::uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-  x += 0x3030303030303030ull + letters * ('A' - '0' - 10);
-  // The digits go out most significant first, and the unwanted leading ones
-  // are shifted out of the word.
-  const unsigned dropped = static_cast<unsigned>(8 * (8 - count));
-  if constexpr (std::endian::native == std::endian::little)
-    x = __builtin_bswap64(x) >> dropped;
-  else
-    x <<= dropped;
-  std::memcpy(at, &x, sizeof x);
-  return at + count;
-}
-
 // Without a branch per digit: the bit width gives the count or one more
 // than it (1233 / 4096 is just above log10 of 2), and one comparison decides.
 inline constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
@@ -215,7 +192,7 @@ inline char* writeWideDecimal(char* at, std::uint32_t v) {
 // The conversion is named by its format and index, not passed as a value
 // template argument: g++ 12 merges instantiations for some such values.
 template <FormatText F, std::size_t I>
-char* writeNumber(char* at, long long value) {
+[[gnu::always_inline]] inline char* writeNumber(char* at, long long value) {
   constexpr Conversion C = kParts<F>[I];
   char sign = 0;
   std::uint32_t magnitude;
@@ -230,17 +207,23 @@ char* writeNumber(char* at, long long value) {
     magnitude = C.isLong ? static_cast<std::uint32_t>(value) : static_cast<std::uint16_t>(value);
   }
   constexpr bool kHex = C.kind == 'X';
-  if constexpr (kHex && C.isLong && C.zeroPad && !C.leftAlign && C.width > 0 && C.width <= 8) {
-    // Offsets: as wide as the field or the value, the wider.
-    return writeHexWord(at, std::max<std::size_t>(C.width, hexDigitCount(magnitude)), magnitude);
-  }
   if constexpr (kHex && C.zeroPad && !C.leftAlign && C.width % 2 == 0 && C.width > 0 && C.width <= 8) {
-    // Data bytes: a value that fits the width has exactly that many digits
-    // written, nothing past them, so a kept line can be filled in place.
+    // A value that fits the width has exactly that many digits written,
+    // nothing past them, so that a kept line can be filled in place.
     constexpr std::uint32_t kLimit = C.width == 8 ? 0xFFFFFFFFu : (1u << (4 * C.width)) - 1;
     if (magnitude <= kLimit) {
       writeDigits<true>(at + C.width, C.width, magnitude);
       return at + C.width;
+    }
+    if constexpr (C.isLong && C.width == 6) {
+      // Offsets past 16 MiB: seven or eight digits, each count written as
+      // a fixed one. Offsets only grow, so the choice is foreseen.
+      if (magnitude <= 0xFFFFFFFu) {
+        writeDigits<true>(at + 7, 7, magnitude);
+        return at + 7;
+      }
+      writeDigits<true>(at + 8, 8, magnitude);
+      return at + 8;
     }
   }
   if constexpr (!kHex && C.zeroPad && !C.leftAlign && C.width >= 1 && C.width <= 3) {
@@ -303,7 +286,7 @@ constexpr std::size_t room(const A& argument, std::size_t width) {
 }
 
 template <FormatText F, std::size_t I, typename A>
-char* writePart(char* at, const A& argument) {
+[[gnu::always_inline]] inline char* writePart(char* at, const A& argument) {
   constexpr Conversion C = kParts<F>[I];
   std::memcpy(at, F.text + C.literalBegin, C.literalLength);  // a known length: a few moves
   at += C.literalLength;
@@ -325,7 +308,7 @@ char* writePart(char* at, const A& argument) {
 // Writes the formatted text at `at`, which must have room for it
 // (formattedRoom tells how much), and returns its end.
 template <FormatText F, typename... Args>
-char* formatInto(char* at, const Args&... arguments) {
+[[gnu::always_inline]] inline char* formatInto(char* at, const Args&... arguments) {
   using namespace format_detail;
   constexpr auto& parts = kParts<F>;
   static_assert(parts.size() == sizeof...(Args) + 1, "argument count does not match the format");
