@@ -1,5 +1,6 @@
 // scoreplay's soundtracks: music packs (the cfg's digests against Python's
-// hashlib, the PK3 listed by unzip), what keeps a pack from being written
+// hashlib, the PK3 listed by unzip, each file's tags and loop read by
+// mutagen and its frames by oggdec, opusdec and sox), what keeps a pack from being written
 // with nothing left behind, --play through SDL's file-writing audio driver
 // against the same render as a WAV file, and the progress line on a pty.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "digest/sha1.h"
 #include "support/player_runs.h"
+#include "support/tag_reading.h"
 #include "support/wad_writer.h"
 
 namespace scorevue::testing {
@@ -92,48 +94,138 @@ struct PackInput {
   }
 };
 
-TEST(MusicPack, OneFilePerContentACfgByDigestAndAPk3OfEveryLump) {
+// Each file as --loop-tags makes it: the score's 210 ticks at 140 a second
+// are 66150 frames at 44100 Hz and 72000 at 48000; the file is two passes,
+// looping over the second, with no tail.
+std::string loopTags(std::uint32_t pass) {
+  return "LOOP_START=" + std::to_string(pass) + "\nLOOPSTART=" + std::to_string(pass) +
+         "\nLOOPLENGTH=" + std::to_string(pass) + "\nLOOP_END=" + std::to_string(2 * pass) + "\n";
+}
+
+// The tags every file of the pack gets, after its TITLE: the archive's
+// name, the first lump's place in it and name, the renderer.
+std::string packTags(const std::string& lump, int place) {
+  return "TITLE=" + lump + "\nALBUM=MUSIC\nTRACKNUMBER=" + std::to_string(place) + "\nLUMP=" + lump +
+         "\nENCODER=scorevue " + std::string(kPackageVersion) +
+         ", synth opl, driver doom-1.9, bank MUSIC.WAD:GENMIDI\n";
+}
+
+TEST(MusicPack, OneLoopTaggedOggPerContentACfgByDigestAndAPk3OfEveryLump) {
+  if (!haveTagReaders()) GTEST_SKIP() << "vorbis-tools, opus-tools, sox or python3-mutagen is missing";
   PackInput input;
-  const RunResult run = input.run({"--pack=pack", "--pack-pk3", "-t", "wav", "MUSIC.WAD"});
+  const RunResult run = input.run({"--pack=pack", "--pack-pk3", "MUSIC.WAD"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "MUSIC.WAD: note: instrument bank MUSIC.WAD:GENMIDI\n"
             "MUSIC.WAD: note: 3 scores in pack/MUSIC.cfg\n");
   const fs::path pack = input.dir.path() / "pack";
-  EXPECT_EQ(namesIn(pack), (std::set<std::string>{"D_ONE.wav", "D_THREE.wav", "MUSIC.cfg", "MUSIC-music.pk3"}));
+  EXPECT_EQ(namesIn(pack), (std::set<std::string>{"D_ONE.ogg", "D_THREE.ogg", "MUSIC.cfg", "MUSIC-music.pk3"}));
   const std::string one = hashlibSha1(input.dir.path() / "one.mus");
   const std::string three = hashlibSha1(input.dir.path() / "three.mus");
   EXPECT_EQ(readText(pack / "MUSIC.cfg"),
             "# Music pack for MUSIC.WAD, made by scoreplay " + std::string(kPackageVersion) +
                 ", doom-1.9 opl\n"
                 "# SHA1 hash = filename\n" +
-                one + " = D_ONE.wav  # MUSIC.WAD:D_ONE\n" + one + " = D_ONE.wav  # MUSIC.WAD:D_TWO\n" + three +
-                " = D_THREE.wav  # MUSIC.WAD:D_THREE\n");
-  // Each file: two passes of the score, and the tail.
-  const Sound sound = readSound(pack / "D_ONE.wav");
-  ASSERT_TRUE(sound.read);
-  EXPECT_GE(sound.frames(), 2u * 44100 * 3 / 2);
-  EXPECT_LT(sound.frames(), 2u * 44100 * 3 / 2 + 44100);
+                one + " = D_ONE.ogg  # MUSIC.WAD:D_ONE\n" + one + " = D_ONE.ogg  # MUSIC.WAD:D_TWO\n" + three +
+                " = D_THREE.ogg  # MUSIC.WAD:D_THREE\n");
+  // Each file tagged as the first lump it is the file of, looping over its
+  // second pass, and ending there.
+  EXPECT_EQ(mutagenTags(pack / "D_ONE.ogg"), "OggVorbis 44100\n" + packTags("D_ONE", 1) + loopTags(66150));
+  EXPECT_EQ(mutagenTags(pack / "D_THREE.ogg"), "OggVorbis 44100\n" + packTags("D_THREE", 3) + loopTags(66150));
+  EXPECT_EQ(decodedFrames(pack / "D_THREE.ogg", "OggVorbis"), 2u * 66150);
   // Every lump in the PK3 under its own name, the bytes of its file.
   const std::string listing = commandOutput("cd '" + pack.string() + "' && unzip -Z1 MUSIC-music.pk3");
-  EXPECT_EQ(listing, "music/D_ONE.wav\nmusic/D_TWO.wav\nmusic/D_THREE.wav\n");
+  EXPECT_EQ(listing, "music/D_ONE.ogg\nmusic/D_TWO.ogg\nmusic/D_THREE.ogg\n");
   EXPECT_EQ(commandOutput("cd '" + pack.string() +
-                          "' && unzip -p MUSIC-music.pk3 music/D_TWO.wav | cmp - D_ONE.wav && echo same"),
+                          "' && unzip -p MUSIC-music.pk3 music/D_TWO.ogg | cmp - D_ONE.ogg && echo same"),
             "same\n");
+  EXPECT_EQ(commandOutput("cd '" + pack.string() + "' && unzip -tq MUSIC-music.pk3"),
+            "No errors detected in compressed data of MUSIC-music.pk3.\n");
   // A second run is refused without --force, and writes over with it.
-  const RunResult again = input.run({"--pack=pack", "-t", "wav", "MUSIC.WAD"});
+  const RunResult again = input.run({"--pack=pack", "MUSIC.WAD"});
   EXPECT_EQ(again.status, 2);
-  const RunResult forced = input.run({"-q", "-f", "--pack=pack", "-t", "wav", "MUSIC.WAD"});
+  const RunResult forced = input.run({"-q", "-f", "--pack=pack", "MUSIC.WAD"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(forced.err, "");
 }
 
-TEST(MusicPack, FlacByDefault) {
+struct PackFormat {
+  const char* name;
+  std::vector<std::string> arguments;  // before the WAD
+  std::string file;                    // D_THREE's, in the pack
+  std::string tags;                    // mutagen's whole reading
+  std::uint64_t frames;                // decoded
+};
+void PrintTo(const PackFormat& c, std::ostream* os) { *os << c.name; }
+
+class PackFormats : public ::testing::TestWithParam<PackFormat> {};
+
+TEST_P(PackFormats, LoopTaggedInTheFormatTNames) {
+  if (!haveTagReaders()) GTEST_SKIP() << "vorbis-tools, opus-tools, sox or python3-mutagen is missing";
+  const PackFormat& c = GetParam();
   PackInput input;
-  const RunResult run = input.run({"-q", "--pack=pack", "MUSIC.WAD"});
+  std::vector<std::string> arguments = {"-q", "--pack=pack"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  arguments.push_back("MUSIC.WAD");
+  const RunResult run = input.run(arguments);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(namesIn(input.dir.path() / "pack"), (std::set<std::string>{"D_ONE.flac", "D_THREE.flac", "MUSIC.cfg"}));
-  EXPECT_EQ(readSound(input.dir.path() / "pack" / "D_THREE.flac").format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  const fs::path pack = input.dir.path() / "pack";
+  const std::string extension = fs::path(c.file).extension().string();
+  EXPECT_EQ(namesIn(pack), (std::set<std::string>{"D_ONE" + extension, c.file, "MUSIC.cfg"}));
+  EXPECT_NE(readText(pack / "MUSIC.cfg").find(" = " + c.file + "  # MUSIC.WAD:D_THREE\n"), std::string::npos);
+  EXPECT_EQ(mutagenTags(pack / c.file), c.tags);
+  EXPECT_EQ(decodedFrames(pack / c.file, c.tags.substr(0, c.tags.find(' '))), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackFormats,
+    ::testing::Values(PackFormat{"Flac",
+                                 {"-t", "flac"},
+                                 "D_THREE.flac",
+                                 "FLAC 44100\n" + packTags("D_THREE", 3) + loopTags(66150),
+                                 2 * 66150},
+                      PackFormat{"Opus",
+                                 {"-t", "opus"},
+                                 "D_THREE.opus",
+                                 "OggOpus -\n" + packTags("D_THREE", 3) + loopTags(72000),
+                                 2 * 72000},
+                      PackFormat{"OggAt48k",
+                                 {"--sample-rate=48000", "--quality=3"},
+                                 "D_THREE.ogg",
+                                 "OggVorbis 48000\n" + packTags("D_THREE", 3) + loopTags(72000),
+                                 2 * 72000},
+                      PackFormat{"FlacAlbum",
+                                 {"-t", "flac", "--album=Hell on Earth"},
+                                 "D_THREE.flac",
+                                 "FLAC 44100\nTITLE=D_THREE\nALBUM=Hell on Earth\nTRACKNUMBER=3\nLUMP=D_THREE\n"
+                                 "ENCODER=scorevue " +
+                                     std::string(kPackageVersion) +
+                                     ", synth opl, driver doom-1.9, bank MUSIC.WAD:GENMIDI\n" + loopTags(66150),
+                                 2 * 66150}));
+
+// In WAV the loop is a smpl chunk, read here by Python's own RIFF walk:
+// the loop's first and last frame, and the data's frames.
+TEST(MusicPack, WavHoldsTheLoopInASmplChunk) {
+  if (!haveTagReaders()) GTEST_SKIP() << "sox or python3 is missing";
+  PackInput input;
+  const RunResult run = input.run({"-q", "--pack=pack", "-t", "wav", "MUSIC.WAD"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path file = input.dir.path() / "pack" / "D_THREE.wav";
+  const RunResult smpl = runBinary(kPython, {"-c",
+                                             "import struct, sys\n"
+                                             "b = open(sys.argv[1], 'rb').read()\n"
+                                             "at = 12\n"
+                                             "while at + 8 <= len(b):\n"
+                                             "  name, size = struct.unpack('<4sI', b[at:at + 8])\n"
+                                             "  if name == b'smpl':\n"
+                                             "    print(*struct.unpack('<8I', b[at + 8 + 28:at + 8 + 60]))\n"
+                                             "  at += 8 + size + (size & 1)\n",
+                                             file.string()});
+  ASSERT_EQ(smpl.status, 0) << smpl.err;
+  // One loop (no sampler data): cue 0, forward, from the second pass's
+  // first frame to the file's last, no fraction, for ever.
+  EXPECT_EQ(smpl.out, "1 0 0 0 66150 132299 0 0\n");
+  EXPECT_EQ(decodedFrames(file, "WAV"), 2u * 66150);
 }
 
 struct Refused {
@@ -151,15 +243,15 @@ TEST_P(PackRefusals, SayWhyAndLeaveNothingWritten) {
   PackInput input;
   fs::create_directory(input.dir.path() / "pack");
   input.dir.write("pack/OLD.cfg", {'x'});
-  input.dir.write("pack/D_THREE.wav", {'y'});
+  input.dir.write("pack/D_THREE.ogg", {'y'});
   input.dir.write("file", {'z'});
   RunSetup setup;
   if (std::string(c.name) == "FullDisk") setup.fileSizeLimit = 100000;
   const RunResult run = input.run(c.arguments, setup);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(namesIn(input.dir.path() / "pack"), (std::set<std::string>{"OLD.cfg", "D_THREE.wav"}));
-  EXPECT_EQ(fs::file_size(input.dir.path() / "pack" / "D_THREE.wav"), 1u);
+  EXPECT_EQ(namesIn(input.dir.path() / "pack"), (std::set<std::string>{"OLD.cfg", "D_THREE.ogg"}));
+  EXPECT_EQ(fs::file_size(input.dir.path() / "pack" / "D_THREE.ogg"), 1u);
 }
 
 const std::string kNothing = "scoreplay: error: no music pack was made: nothing was written\n";
@@ -169,13 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PackRefusals,
     ::testing::Values(
         Refused{"ExistingFile",
-                {"--pack=pack", "-t", "wav", "MUSIC.WAD"},
+                {"--pack=pack", "MUSIC.WAD"},
                 2,
                 "MUSIC.WAD: note: instrument bank MUSIC.WAD:GENMIDI\n"
-                "MUSIC.WAD:D_THREE: error: pack/D_THREE.wav exists (use --force to overwrite it)\n" +
+                "MUSIC.WAD:D_THREE: error: pack/D_THREE.ogg exists (use --force to overwrite it)\n" +
                     kNothing},
         Refused{"NotAnArchive",
-                {"--pack=pack", "MUSIC.WAD", "one.mus"},
+                {"--pack=pack", "-t", "flac", "MUSIC.WAD", "one.mus"},
                 2,
                 "MUSIC.WAD: note: instrument bank MUSIC.WAD:GENMIDI\n"
                 "one.mus: error: not a WAD or PK3 archive: a music pack is made of archives\n" +
@@ -204,6 +296,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--pack=pack", "-o", "x", "MUSIC.WAD"},
                 3,
                 "scoreplay: --pack writes into its own folder: -o does not go with it\n" + kUsage},
+        Refused{"Title",
+                {"--pack=pack", "--title=One", "MUSIC.WAD"},
+                3,
+                "scoreplay: --title names one score: a music pack holds every score of its archives\n" + kUsage},
+        Refused{"RegisterLog",
+                {"--pack=pack", "-t", "vgm", "MUSIC.WAD"},
+                3,
+                "scoreplay: --pack writes sound files: -t vgm is no sound file\n" + kUsage},
+        Refused{"QualityOfFlac",
+                {"--pack=pack", "-t", "flac", "--quality=3", "MUSIC.WAD"},
+                3,
+                "scoreplay: --quality is for ogg and opus\n" + kUsage},
+        Refused{"PlayWithLoopTags",
+                {"--play", "--loop-tags", "MUSIC.WAD"},
+                3,
+                "scoreplay: --play writes no file: --loop-tags, --quality, --title and --album do not go with it\n" +
+                    kUsage},
         Refused{"PlayAndPack",
                 {"--pack=pack", "--play", "MUSIC.WAD"},
                 3,

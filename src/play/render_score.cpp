@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "play/held_fade.h"
 #include "play/output_stage.h"
 #include "play/score_clock.h"
 #include "score/event_decoder.h"
@@ -103,16 +104,26 @@ class Renderer {
   }
   // One more piece; whether it was silent.
   bool push(std::size_t count) {
-    synth_.render(frames_.data(), count);
-    made_ += count;
-    const std::span<const float> piece(frames_.data(), 2 * count);
+    const std::span<const float> piece = make(count);
     stage_.push(piece);
+    return silentFrames(piece);
+  }
+  // One more piece, held back at the end; whether it was silent.
+  bool push(std::size_t count, HeldFade& end) {
+    const std::span<const float> piece = make(count);
+    end.push(piece);
     return silentFrames(piece);
   }
 
   static constexpr std::size_t kPiece = 1024;
 
  private:
+  std::span<const float> make(std::size_t count) {
+    synth_.render(frames_.data(), count);
+    made_ += count;
+    return {frames_.data(), 2 * count};
+  }
+
   PlaybackSynth& synth_;
   OutputStage& stage_;
   std::array<float, 2 * kPiece> frames_{};
@@ -170,41 +181,69 @@ std::string timeText(std::uint64_t milliseconds) {
   return {text.data(), writeMillisecondsTime(text.data(), milliseconds)};
 }
 
+// What the first reading of a score finds: where its events start, the
+// channels its header names, one pass's length in ticks (cut at the
+// longest a loop is played: a damaged score's delays can run for years),
+// and the first channel the header does not name.
+struct ScorePass {
+  std::uint16_t scoreStart = 0;
+  ChannelRule channels;
+  std::uint64_t length = 0;
+  bool cut = false;
+  std::optional<OutsideChannel> outside;
+};
+
+std::optional<ScorePass> readPass(const ScoreOpener& open, const RenderOptions& options) {
+  std::unique_ptr<ScoreFile> file = open();
+  const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
+  if (!header) return std::nullopt;
+  ScorePass pass{header->scoreStart, ChannelRule(*header, options.headerChannels), 0, false, std::nullopt};
+  LengthCounter counter(pass.channels);
+  EventDecoder decoder(*file, pass.scoreStart, DecodeUntil::EndOfScore);
+  decoder.decode(counter);
+  pass.length = counter.ticks;
+  pass.outside = counter.outside;
+  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
+  pass.cut = pass.length > longest;
+  if (pass.cut) pass.length = longest;
+  return pass;
+}
+
+// The loop of a loop-tagged rendering: each boundary the output frame of
+// a pass's first tick, rounded once from its exact time.
+LoopFrames loopOf(const ScoreClock& clock, std::uint64_t length, std::uint32_t rate) {
+  return {clock.outputFrame(clock.ofTick(length), rate), clock.outputFrame(clock.ofTick(2 * length), rate)};
+}
+
 }  // namespace
+
+std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderOptions& options) {
+  const std::optional<ScorePass> pass = readPass(open, options);
+  if (!pass) return std::nullopt;
+  return loopOf(ScoreClock(options.ticksPerSecond, 0), pass->length, options.sampleRate);
+}
 
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
   Rendering result;
-  std::uint64_t length = 0;  // of one loop, in ticks
-  std::unique_ptr<ScoreFile> first = open();
-  const std::optional<ScoreHeader> header = first ? readScoreHeader(*first) : std::nullopt;
-  if (!header) {
+  const std::optional<ScorePass> read = readPass(open, options);
+  if (!read) {
     result.error = "not a MUS score";
     return result;
   }
-  const std::uint16_t scoreStart = header->scoreStart;
-  const ChannelRule channels(*header, options.headerChannels);
-  {
-    LengthCounter counter(channels);
-    EventDecoder decoder(*first, scoreStart, DecodeUntil::EndOfScore);
-    decoder.decode(counter);
-    length = counter.ticks;
-    result.outsideChannel = counter.outside;
-    first.reset();
-  }
+  const std::uint16_t scoreStart = read->scoreStart;
+  const ChannelRule& channels = read->channels;
+  const std::uint64_t length = read->length;  // of one loop, in ticks
+  const bool loopCut = read->cut;
+  result.outsideChannel = read->outside;
+  if (loopCut)
+    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
+                           ", the longest a loop is played");
 
   const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
-  // A loop longer than the longest is cut there (a damaged score's delays
-  // can run for years).
-  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
-  const bool loopCut = length > longest;
-  if (loopCut) {
-    length = longest;
-    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
-                           ", the longest a loop is played");
-  }
+  const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
-  const Wide whole = clock.ofTick(length * options.loops);
+  const Wide whole = clock.ofTick(length * loops);
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
@@ -227,6 +266,10 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   stage.skip(clock.framesBeforeFrom(options.sampleRate));
   const std::uint64_t musicEnd = clock.outputFrame(end, options.sampleRate);
+  if (options.loopTags) {
+    result.loop = loopOf(clock, length, options.sampleRate);
+    stage.endAt(musicEnd);
+  }
   const bool fading = options.fadeMilliseconds > 0;
   if (fading) {
     const std::uint64_t fade =
@@ -235,7 +278,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
 
   Renderer renderer(synth, stage);
-  for (unsigned pass = 0; pass < options.loops && !stage.failed(); ++pass) {
+  for (unsigned pass = 0; pass < loops && !stage.failed(); ++pass) {
     const std::uint64_t base = length * pass;
     const Wide start = clock.ofTick(base);
     if (pass > 0) {
@@ -255,26 +298,32 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   renderer.renderTo(clock.synthFrame(end, synthRate));
 
-  if (fading) {
-    // The fade ends the output: a few frames more, so that its last one
-    // comes out of the resampler whatever its rounding.
+  if (fading || options.loopTags) {
+    // The fade or the loop's end ends the output: a few frames more, so
+    // that its last one comes out of the resampler whatever its rounding.
+    // What sounds after a loop is its opening, not the release tails.
     renderer.push(kPastTheFade);
     stage.finish();
   } else {
     synth.stop();
     // The tails, in pieces of 10 ms, until one is silent (or the
-    // synthesizer is) or the longest tail is out.
+    // synthesizer is) or the longest tail is out; their last 50 ms (or all
+    // of them, when shorter) fade out.
     const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
     const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
-    for (std::uint64_t made = 0; made < longestTail && !stage.failed(); made += piece) {
+    const std::uint64_t fade = options.tailFadeMilliseconds * synthRate / 1000;
+    HeldFade last(static_cast<std::size_t>(std::min(fade, longestTail)), stage);
+    for (std::uint64_t made = 0; made < longestTail && !stage.failed();) {
       bool silent = true;
-      for (std::uint64_t left = piece; left > 0;) {
+      for (std::uint64_t left = std::min(piece, longestTail - made); left > 0;) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, Renderer::kPiece));
-        silent = renderer.push(count) && silent;
+        silent = renderer.push(count, last) && silent;
         left -= count;
+        made += count;
       }
       if (silent || synth.silent()) break;
     }
+    last.finish();
     stage.finish();
   }
   if (stage.failed()) {

@@ -29,6 +29,14 @@ struct OutsideChannel {
   bool operator==(const OutsideChannel&) const = default;
 };
 
+// The loop of a loop-tagged rendering, in output frames: [start, end),
+// the second pass of the score; the rendering ends at `end`.
+struct LoopFrames {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const LoopFrames&) const = default;
+};
+
 struct Rendering {
   bool rendered = false;  // false: `error` says why, and what was written is to be dropped
   std::string error;
@@ -42,7 +50,8 @@ struct Rendering {
   // Found whether or not the header's channels were kept to: an event on
   // such a channel played on the percussion channel only when they were.
   std::optional<OutsideChannel> outsideChannel;
-  std::uint64_t frames = 0;  // written, at the output rate
+  std::uint64_t frames = 0;        // written, at the output rate
+  std::optional<LoopFrames> loop;  // with loopTags
 };
 
 // How long the music of a rendering lasts, loops included, the tails left
@@ -50,5 +59,9 @@ struct Rendering {
 std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options);
 
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink);
+
+// The loop a loop-tagged rendering of the score will have, found before
+// rendering (a WAV file's header holds it); none when the score cannot be read.
+std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderOptions& options);
 
 }  // namespace scorevue::play

@@ -21,7 +21,8 @@ OptionParser convParser(ConvOptions& options) {
       .outputHelp =
           "with one score, the file to write (- for standard output); with several, or an archive, the "
           "folder to write into (made if missing); default: the current folder. A .wad file (or "
-          "ARCHIVE.WAD:LUMP): a PWAD that the scores go into as MUS lumps, made or updated",
+          "ARCHIVE.WAD:LUMP): a PWAD that the scores go into as MUS lumps, made or updated; a PK3 that exists (or "
+          "PK3:MEMBER): they go in as members",
       .formatLongName = "to",
       .quietHelp = "no notes on what was dropped or changed",
       .jobsHelp = "convert N scores at a time",
@@ -36,10 +37,6 @@ OptionParser convParser(ConvOptions& options) {
 
 }  // namespace
 
-std::optional<OutputFormat> formatOfExtension(const std::string& path) {
-  return formatOfPath<OutputFormat>(kConvFormats, path);
-}
-
 std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err) {
   ConvOptions options;
   const OptionParser parser = convParser(options);
@@ -50,7 +47,10 @@ std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* er
   if (!checkFileArguments(err, "scoreconv", options.files)) return std::nullopt;
   if (options.output) options.wad = wadTarget(*options.output);
   if (options.wad && options.to == OutputFormat::Midi) {
-    usageError(err, "scoreconv", "a WAD archive holds MUS scores: --to=mid cannot go with -o " + *options.output);
+    usageError(err, "scoreconv",
+               std::string(options.wad->zip ? "scores go into a PK3 archive as MUS scores"
+                                            : "a WAD archive holds MUS scores") +
+                   ": --to=mid cannot go with -o " + *options.output);
     return std::nullopt;
   }
   return options;

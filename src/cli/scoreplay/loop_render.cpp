@@ -1,11 +1,12 @@
-// The soundtrack file: two passes of the score, the second of them the
-// loop. Until the renderer writes loop tags, the file holds the two passes
-// and their tails, untagged.
+// The soundtrack file: two passes of the score, loop-tagged over the
+// second, as --loop-tags renders it, at the format's own rate.
 #include "cli/scoreplay/loop_render.h"
+
+#include "cli/scoreplay/play_formats.h"
 
 namespace scorevue {
 
-PlayOutcome renderLoopingFile(const Subject& subject, const std::string& path, SoundFileType format,
+PlayOutcome renderLoopingFile(const Subject& subject, const std::string& path, PlayFormat format,
                               const PlayOptions& options, const PlaySetup& setup) {
   PlayItem item;
   item.subject = subject;
@@ -13,7 +14,9 @@ PlayOutcome renderLoopingFile(const Subject& subject, const std::string& path, S
   item.output = path;
   item.type = format;
   PlayOptions looping = options;
-  looping.render.loops = 2;
+  looping.render.loopTags = true;
+  looping.render.loops = 1;
+  looping.render.sampleRate = outputRate(format, options);
   return renderItem(item, looping, setup, nullptr);
 }
 

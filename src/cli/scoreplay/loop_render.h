@@ -11,9 +11,11 @@
 
 namespace scorevue {
 
-// Renders `subject` into `path`, in `format`, looping as the game does;
-// the file appears whole or not at all (with --force it may replace one).
-PlayOutcome renderLoopingFile(const Subject& subject, const std::string& path, SoundFileType format,
+// Renders `subject` into `path`, in `format`, as --loop-tags does: two
+// passes, the loop tags over the second (a smpl chunk in WAV), no tails,
+// the tags of `setup`; the file appears whole or not at all (with --force
+// it may replace one).
+PlayOutcome renderLoopingFile(const Subject& subject, const std::string& path, PlayFormat format,
                               const PlayOptions& options, const PlaySetup& setup);
 
 }  // namespace scorevue

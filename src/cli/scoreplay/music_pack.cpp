@@ -16,18 +16,20 @@
 
 #include "ascii/ascii_case.h"
 #include "cli/common/output_paths.h"
+#include "cli/common/output_target.h"
 #include "cli/common/progress_line.h"
 #include "cli/common/version.h"
 #include "cli/scoreplay/loop_render.h"
 #include "cli/scoreplay/play_bank.h"
+#include "cli/scoreplay/play_formats.h"
 #include "cli/scoreplay/play_run.h"
+#include "cli/scoreplay/play_tags.h"
 #include "digest/sha1.h"
 #include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
 #include "opl/driver_version.h"
-#include "output/atomic_file.h"
 #include "subjects/subjects.h"
-#include "zip/zip_write.h"
+#include "zip/zip_update.h"
 
 namespace scorevue {
 namespace {
@@ -42,6 +44,7 @@ struct PackFile {
   std::size_t archive = 0;  // where its first lump is
   std::size_t subject = 0;
   PlaySetup setup;
+  std::string bank;  // as the ENCODER tag names it
 };
 
 struct PackEntry {
@@ -96,10 +99,10 @@ std::string freeName(const std::string& lump, const std::string& extension, std:
   return name;
 }
 
-PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFileType format) {
+PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, PlayFormat format) {
   PackPlan plan;
   const std::string& folder = *options.pack;
-  const std::string extension(extensionOf<SoundFileType>(kPlayFormats, format));
+  const std::string extension(extensionOf<PlayFormat>(kPlayFormats, format));
   std::map<std::string, std::size_t> fileOfDigest;
   std::set<std::string> takenNames;            // lower-cased
   std::map<std::string, std::string> outputs;  // path, and what writes it
@@ -113,6 +116,10 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
   };
   BankFinder finder;
   std::set<std::string> banksSaid;
+  // What the ENCODER tag names as the bank, when one serves every score.
+  const std::string sharedBank = options.render.synth == play::SynthKind::SoundFont
+                                     ? shared.soundfont.substr(shared.soundfont.rfind('/') + 1)
+                                     : options.bank.value_or(std::string());
   for (const std::string& argument : options.files) {
     const NamedSubject named = openSubject(argument);
     if (!named.subject) {
@@ -168,6 +175,7 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
       file.archive = index;
       file.subject = s;
       file.setup = shared;
+      file.bank = sharedBank;
       if (options.render.synth != play::SynthKind::SoundFont && !shared.bank) {
         BankFinder::Found bank = finder.forSubject(subject.name);
         if (!bank.choice.bank) {
@@ -175,6 +183,7 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
           continue;
         }
         file.setup.bank = std::move(bank.choice.bank);
+        file.bank = bank.choice.source;
         const std::string said = bank.archive.empty() ? std::string("scoreplay") : bank.archive;
         if (!options.quiet && banksSaid.insert(said).second)
           addMessageLine(plan.lines, said, "note", "instrument bank " + bank.choice.source);
@@ -189,6 +198,21 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, SoundFile
   }
   for (const auto& [path, writer] : outputs)
     if (const std::string refused = refusal(path, std::nullopt, options.force); !refused.empty()) fail(writer, refused);
+  // Each file is tagged as the first lump it is the file of: its title,
+  // album, place in its archive, and the bank it was rendered with.
+  std::vector<PlayItem> items(plan.files.size());
+  std::vector<std::string> banks;
+  for (std::size_t f = 0; f < plan.files.size(); ++f) {
+    const PackFile& file = plan.files[f];
+    const Subject& subject = plan.archives[file.archive].subjects[file.subject];
+    items[f].subject = subject;
+    items[f].name = subject.name;
+    items[f].output = file.path;
+    items[f].type = format;
+    banks.push_back(file.bank);
+  }
+  const std::vector<ScoreTags> tags = tagsOfItems(items, options, banks);
+  for (std::size_t f = 0; f < plan.files.size(); ++f) plan.files[f].setup.tags = tags[f];
   return plan;
 }
 
@@ -201,9 +225,9 @@ std::string madeBy(const PlayOptions& options) {
 
 // Writes an output whole; the system's words when it cannot.
 std::string writeWhole(const std::string& path, std::span<const std::uint8_t> bytes, bool force) {
-  AtomicFile file(path, force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-  file.write(bytes);
-  if (!file.commit()) return "cannot write " + path + ": " + file.error();
+  OutputTarget target(path, force, nullptr);
+  target.write(bytes);
+  if (!target.commit()) return target.failure();
   return {};
 }
 
@@ -228,7 +252,7 @@ std::string writePk3(const PackArchive& archive, const PackPlan& plan, bool forc
     paths.push_back(std::move(path));
   }
   std::map<std::size_t, std::vector<std::uint8_t>> bytesOf;  // by file
-  std::vector<NewZipMember> members;
+  std::vector<ZipMemberIn> members;
   for (std::size_t e = 0; e < archive.entries.size(); ++e) {
     if (memberOf[asciiLowerCased(paths[e])] != e) continue;
     const std::size_t file = archive.entries[e].file;
@@ -240,7 +264,8 @@ std::string writePk3(const PackArchive& archive, const PackPlan& plan, bool forc
     members.push_back({paths[e], bytesOf[file]});
   }
   std::vector<std::uint8_t> zip;
-  if (std::string error = writeNewZip(members, zip); !error.empty()) return "cannot make " + archive.pk3 + ": " + error;
+  if (std::string error = updateZip({}, members, zip); !error.empty())
+    return "cannot make " + archive.pk3 + ": " + error;
   return writeWhole(archive.pk3, zip, force);
 }
 
@@ -259,7 +284,11 @@ std::string packConfigText(const std::string& archive, const std::string& madeBy
 
 int makeMusicPack(const PlayOptions& options, const PlaySetup& shared, ToolStreams streams) {
   const std::string& folder = *options.pack;
-  const SoundFileType format = options.to.value_or(kPackFormat);
+  const PlayFormat format = options.to.value_or(kPackFormat);
+  if (const std::string refused = formatUsageError(format, options, 1); !refused.empty()) {
+    usageError(streams.err, "scoreplay", refused);
+    return kPlayBadUsage;
+  }
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (!isFolder(folder)) {

@@ -10,6 +10,7 @@
 
 #include "cli/common/output_plan.h"
 #include "cli/scoreplay/play_bank.h"
+#include "cli/scoreplay/play_formats.h"
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_run.h"
 #include "cli/scoreplay/terminal_keys.h"
@@ -80,7 +81,11 @@ std::string positionText(const std::string& name, std::uint64_t playedMillisecon
   return text;
 }
 
-int playLive(const PlayOptions& options, const PlaySetup& shared, ToolStreams streams) {
+int playLive(const PlayOptions& asked, const PlaySetup& shared, ToolStreams streams) {
+  // Rendered as a file is, by the same synth, driver, chip and filter, at
+  // the rate a WAV file would have.
+  PlayOptions options = asked;
+  options.render.sampleRate = outputRate(PlayFormat::Wav, asked);
   FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
   std::string error;
   std::unique_ptr<Speaker> speaker = Speaker::open(options.render.sampleRate, error);

@@ -1,0 +1,47 @@
+// Register logs of the FM driver, written out.
+#include "cli/scoreplay/play_log.h"
+
+#include <sys/stat.h>
+
+#include "cli/common/output_target.h"
+#include "cli/common/version.h"
+#include "play/render_log.h"
+
+namespace scorevue {
+namespace {
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+reglog::LogTags logTags(const PlayItem& item, const play::RenderOptions& options) {
+  reglog::LogTags tags;
+  tags.track = item.subject ? item.subject->lumpName : item.name;
+  // A member's archive is the file named before its last ':'.
+  if (const std::size_t colon = item.name.rfind(':'); colon != std::string::npos) {
+    const std::string archive = item.name.substr(0, colon);
+    if (isFile(archive)) tags.game = archive.substr(archive.rfind('/') + 1);
+  }
+  tags.converter = "scoreplay " + std::string(kVersion);
+  tags.notes = "the DMX music driver, " + std::string(opl::driverVersionName(options.driverVersion)) +
+               ", music volume " + std::to_string(options.musicVolume) + ", " + std::to_string(options.ticksPerSecond) +
+               " ticks a second";
+  return tags;
+}
+
+PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options, const PlaySetup& setup,
+                     const play::ScoreOpener& open, std::FILE* out) {
+  const play::LogRendering log =
+      play::renderLog(open, options.render, *setup.bank, format, logTags(item, options.render));
+  if (!log.rendering.rendered) return ItemReport::failure(item.name, log.rendering.error);
+  if (log.rendering.nothing) return ItemReport::nothingMade(item.name, log.rendering.notes);
+  OutputTarget target(item.output, options.force, out);
+  target.write(log.bytes);
+  if (!target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, log.rendering.notes, options.quiet);
+}
+
+}  // namespace scorevue
