@@ -86,7 +86,7 @@ OptionParser playParser(PlayOptions& options) {
                 render.musicVolume);
   parser.number(0, "chips", "N", {1, opl::kMaxChips},
                 "the FM synths play on N chips with N times the voices, an extension: the game had one", render.chips);
-  for (const char* fmOnly : {"driver", "music-volume", "chips"})
+  for (const char* fmOnly : {"emulator", "raw", "swapped-stereo", "driver", "music-volume", "chips"})
     parser.whenGiven(fmOnly, [&options, fmOnly] {
       if (options.fmOption.empty()) options.fmOption = std::string("--") + fmOnly;
     });

@@ -34,8 +34,9 @@ struct PlayOptions : WritingOptions<PlayFormat> {
   play::RenderOptions render;
   std::optional<std::string> bank;       // --bank
   std::optional<std::string> soundfont;  // --soundfont
-  // The first option given that drives the FM synths alone (--driver,
-  // --music-volume, --chips), as written: empty when none was.
+  // The first option given that the FM synths alone follow (--emulator,
+  // --raw, --swapped-stereo, --driver, --music-volume, --chips), as
+  // written: empty when none was.
   std::string fmOption;
 };
 
