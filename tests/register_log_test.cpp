@@ -342,6 +342,13 @@ TEST(RegisterLogs, OptionsALogCannotHonourAreRefused) {
        "--from and --to go with --loops=1 in a VGM log: with more loops it holds the whole score once"},
       {{"-o", "x.VGM", "--loops=3", "--to=1"},
        "--from and --to go with --loops=1 in a VGM log: with more loops it holds the whole score once"},
+      // A log holds what the driver wrote, before any chip: the chip's own
+      // options would change nothing in it.
+      {{"-t", "vgm", "--raw"}, "--raw is for sound files: a VGM log holds the driver's writes, not a chip's sound"},
+      {{"-o", "x.dro", "--emulator=mame"},
+       "--emulator is for sound files: a DRO log holds the driver's writes, not a chip's sound"},
+      {{"-t", "dro", "--emulator=nuked", "--raw"},
+       "--emulator is for sound files: a DRO log holds the driver's writes, not a chip's sound"},
   };
   for (const Case& c : cases) {
     const Logged logged = runLog(noteEachTick(), c.arguments, "x.vgm");

@@ -90,6 +90,10 @@ OptionParser playParser(PlayOptions& options) {
     parser.whenGiven(fmOnly, [&options, fmOnly] {
       if (options.fmOption.empty()) options.fmOption = std::string("--") + fmOnly;
     });
+  for (const char* chipOnly : {"emulator", "raw"})
+    parser.whenGiven(chipOnly, [&options, chipOnly] {
+      if (options.chipOption.empty()) options.chipOption = std::string("--") + chipOnly;
+    });
   parser.flag(0, "all-channels",
               "play every channel as written; by default an event on a channel the score's header does not name "
               "plays as percussion, as in the game",
@@ -114,6 +118,8 @@ std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
   const std::string log = format == reglog::LogFormat::Vgm ? "a VGM log" : "a DRO log";
   if (render.synth == play::SynthKind::SoundFont)
     return log + " holds the FM driver's register writes: it goes with --synth=opl or opl3";
+  if (!options.chipOption.empty())
+    return options.chipOption + " is for sound files: " + log + " holds the driver's writes, not a chip's sound";
   if (render.fadeMilliseconds > 0) return "--fade is for sound files: " + log + " has no level to fade";
   if (render.sampleRate != play::RenderOptions{}.sampleRate)
     return std::string("--sample-rate is for sound files: ") + (format == reglog::LogFormat::Vgm

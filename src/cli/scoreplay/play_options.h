@@ -38,6 +38,9 @@ struct PlayOptions : WritingOptions<PlayFormat> {
   // --raw, --swapped-stereo, --driver, --music-volume, --chips), as
   // written: empty when none was.
   std::string fmOption;
+  // The first option given that only the emulated chip follows (--emulator,
+  // --raw), as written: empty when none was. A register log has no chip.
+  std::string chipOption;
 };
 
 // The options, or none after a usage error, which has been written to `err`.
