@@ -358,6 +358,34 @@ TEST(RegisterLogs, OptionsALogCannotHonourAreRefused) {
   }
 }
 
+// A log is the music's as a sound file is: nothing to log is status 1 with
+// its note and no file.
+TEST(RegisterLogs, ALogSaysWhatASoundFileSaysOfItsScore) {
+  struct Case {
+    std::string format;
+    std::vector<std::string> arguments;
+    Bytes score;
+    int status;
+    std::string err;
+    bool written;
+  };
+  const std::string nothing = "score.mus: note: nothing to render: --from is past the end of the music\n";
+  const std::vector<Case> cases = {
+      {"vgm", {"--from=1"}, noteEachTick(), 1, nothing, false},  // 8 ticks: 57 ms long
+      {"dro", {"--from=0.058"}, noteEachTick(), 1, nothing, false},
+      {"vgm", {"-q", "--from=2"}, noteEachTick(), 1, nothing, false},  // the reason for the status, kept
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"-t", c.format});
+    const Logged logged = runLog(c.score, arguments, "out.log");
+    const std::string which = c.format + " with " + std::to_string(c.arguments.size()) + " options";
+    EXPECT_EQ(logged.run.status, c.status) << which;
+    EXPECT_EQ(logged.run.err, c.err) << which;
+    EXPECT_EQ(!logged.bytes.empty(), c.written) << which;
+  }
+}
+
 // The RMS of the middle 0.6 s of each second of one side, in dBFS (-200
 // for silence). adplay plays each change up to 0.1 s from its time (its
 // first note starts 10 ms late and the next ones some 90 ms early, as

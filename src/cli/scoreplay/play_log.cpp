@@ -45,6 +45,14 @@ PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayO
   const play::LogRendering log =
       play::renderLog(open, options.render, *setup.bank, format, logTags(item, options.render));
   if (!log.rendering.rendered) return failure(item.name, log.rendering.error);
+  PlayOutcome outcome;
+  if (log.rendering.nothing) {
+    // No file, and nothing on standard output. The note is why the status
+    // is not 0, so -q keeps it.
+    outcome.nothing = true;
+    for (const std::string& note : log.rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
+    return outcome;
+  }
   if (item.output == kStandardOutputName) {
     const bool written = std::fwrite(log.bytes.data(), 1, log.bytes.size(), out) == log.bytes.size();
     if (std::fflush(out) != 0 || !written) return failure(item.name, "cannot write standard output");
@@ -53,7 +61,6 @@ PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayO
     file.write(log.bytes);
     if (!file.commit()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
   }
-  PlayOutcome outcome;
   if (!options.quiet)
     for (const std::string& note : log.rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;
