@@ -359,7 +359,8 @@ TEST(RegisterLogs, OptionsALogCannotHonourAreRefused) {
 }
 
 // A log is the music's as a sound file is: nothing to log is status 1 with
-// its note and no file.
+// its note and no file, and an event on a channel the header does not name
+// is told of once, as it is for a sound file.
 TEST(RegisterLogs, ALogSaysWhatASoundFileSaysOfItsScore) {
   struct Case {
     std::string format;
@@ -369,11 +370,23 @@ TEST(RegisterLogs, ALogSaysWhatASoundFileSaysOfItsScore) {
     std::string err;
     bool written;
   };
+  ScoreWriter outside;
+  outside.play(0, 60, 100).play(1, 64, 100).wait(140).release(0, 60).release(1, 64).play(1, 67).wait(70);
+  Bytes oneNamed = outside.bytes();
+  oneNamed[8] = 1;  // one primary channel: channel 1 plays as percussion
+  oneNamed[10] = 0;
+  const std::string outsideNote =
+      "score.mus: note: channel 1 is outside the header's 1 primary channel and plays as percussion, as the game "
+      "played it; --all-channels plays it as written\n";
   const std::string nothing = "score.mus: note: nothing to render: --from is past the end of the music\n";
   const std::vector<Case> cases = {
       {"vgm", {"--from=1"}, noteEachTick(), 1, nothing, false},  // 8 ticks: 57 ms long
       {"dro", {"--from=0.058"}, noteEachTick(), 1, nothing, false},
       {"vgm", {"-q", "--from=2"}, noteEachTick(), 1, nothing, false},  // the reason for the status, kept
+      {"vgm", {}, oneNamed, 0, outsideNote, true},
+      {"dro", {}, oneNamed, 0, outsideNote, true},
+      {"vgm", {"--all-channels"}, oneNamed, 0, "", true},
+      {"dro", {"-q"}, oneNamed, 0, "", true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;

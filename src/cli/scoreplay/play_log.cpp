@@ -61,8 +61,10 @@ PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayO
     file.write(log.bytes);
     if (!file.commit()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
   }
-  if (!options.quiet)
-    for (const std::string& note : log.rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
+  if (options.quiet) return outcome;
+  if (options.render.headerChannels && log.rendering.outsideChannel)
+    addMessageLine(outcome.lines, item.name, "note", outsideChannelNote(*log.rendering.outsideChannel));
+  for (const std::string& note : log.rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
   return outcome;
 }
 

@@ -29,17 +29,6 @@ PlayOutcome failure(const std::string& name, const std::string& message) {
   return outcome;
 }
 
-// What is said of a score with an event on a channel its header does not
-// name, when that plays as percussion: "channel 3 is outside the header's 2
-// primary channels and plays as percussion, ...".
-std::string outsideChannelNote(const play::OutsideChannel& outside) {
-  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
-  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
-  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
-         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
-         " and plays as percussion, as the game played it; --all-channels plays it as written";
-}
-
 std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
 
 // The synthesizer the options ask for, or why there is none.
@@ -55,6 +44,14 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
 }
 
 }  // namespace
+
+std::string outsideChannelNote(const play::OutsideChannel& outside) {
+  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
+  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
+  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
+         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
+         " and plays as percussion, as the game played it; --all-channels plays it as written";
+}
 
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
   if (!item.subject) {
