@@ -5,6 +5,7 @@
 
 #include "cli/common/output_target.h"
 #include "cli/common/version.h"
+#include "cli/scoreplay/play_render.h"
 #include "play/render_log.h"
 
 namespace scorevue {
@@ -41,7 +42,11 @@ PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayO
   OutputTarget target(item.output, options.force, out);
   target.write(log.bytes);
   if (!target.commit()) return ItemReport::failure(item.name, target.failure());
-  return ItemReport::made(item.name, log.rendering.notes, options.quiet);
+  std::vector<std::string> notes;
+  if (options.render.headerChannels && log.rendering.outsideChannel)
+    notes.push_back(outsideChannelNote(*log.rendering.outsideChannel));
+  notes.insert(notes.end(), log.rendering.notes.begin(), log.rendering.notes.end());
+  return ItemReport::made(item.name, notes, options.quiet);
 }
 
 }  // namespace scorevue

@@ -25,17 +25,6 @@ namespace {
 // The most of a score on a pipe that is kept in memory to be played.
 constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
 
-// What is said of a score with an event on a channel its header does not
-// name, when that plays as percussion: "channel 3 is outside the header's 2
-// primary channels and plays as percussion, ...".
-std::string outsideChannelNote(const play::OutsideChannel& outside) {
-  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
-  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
-  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
-         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
-         " and plays as percussion, as the game played it; --all-channels plays it as written";
-}
-
 // The synthesizer the options ask for, or why there is none.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
   const play::RenderOptions& render = options.render;
@@ -49,6 +38,14 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
 }
 
 }  // namespace
+
+std::string outsideChannelNote(const play::OutsideChannel& outside) {
+  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
+  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
+  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
+         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
+         " and plays as percussion, as the game played it; --all-channels plays it as written";
+}
 
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
   if (!item.subject) return ItemReport::message(item, options.quiet);

@@ -11,6 +11,7 @@
 #include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_tags.h"
 #include "opl/genmidi_bank.h"
+#include "play/render_score.h"
 
 namespace scorevue {
 
@@ -23,6 +24,11 @@ struct PlaySetup {
 };
 
 using PlayOutcome = ItemReport;
+
+// What is said of a score with an event on a channel its header does not
+// name, when that plays as percussion: "channel 3 is outside the header's 2
+// primary channels and plays as percussion, ...".
+std::string outsideChannelNote(const play::OutsideChannel& outside);
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);
