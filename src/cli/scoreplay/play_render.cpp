@@ -7,6 +7,7 @@
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/common/midi_subject.h"
 #include "output/atomic_file.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
@@ -55,9 +56,17 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return failure(item.name, loaded.error);
   // Each loop reads the score from its start, so a stream is kept whole first.
-  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
+  std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
   if (!bytes && errno == EFBIG) return failure(item.name, "more than 64 MiB on a pipe: too large to play");
   if (!bytes) return failure(item.name, "cannot be read");
+  // A MIDI file plays as the score the game made of it, with its notes.
+  std::vector<std::string> notes;
+  if (item.subject->kind == FileKind::Midi) {
+    GameScore game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
+    if (!game.mus) return failure(item.name, "a MIDI file that cannot be read: " + game.error);
+    bytes = ByteSource::ofMemory(game.mus);
+    notes = std::move(game.notes);
+  }
   const play::ScoreOpener open = [&bytes] { return bytes->open(); };
   {
     const std::unique_ptr<ScoreFile> file = open();
@@ -91,6 +100,8 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
     // No file, and nothing on standard output: the temporary file goes with
     // `file` or `target`. The note is why the status is not 0, so -q keeps it.
     outcome.nothing = true;
+    if (!options.quiet)
+      for (const std::string& note : notes) addMessageLine(outcome.lines, item.name, "note", note);
     for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
     return outcome;
   }
@@ -104,8 +115,10 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   } else if (!file->commit()) {
     return failure(item.name, "cannot write " + item.output + ": " + file->error());
   }
-  if (!options.quiet)
-    for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
+  if (!options.quiet) {
+    notes.insert(notes.end(), rendering.notes.begin(), rendering.notes.end());
+    for (const std::string& note : notes) addMessageLine(outcome.lines, item.name, "note", note);
+  }
   return outcome;
 }
 
