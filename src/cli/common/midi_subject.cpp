@@ -8,15 +8,13 @@
 
 namespace scorevue {
 
-GameScore midiAsTheGame(const ByteSource& bytes, std::uint32_t ticksPerSecond) {
-  GameScore unread;
-  unread.error = "cannot be read";
+std::optional<GameScore> midiAsTheGame(const ByteSource& bytes, std::uint32_t ticksPerSecond) {
   const std::optional<ByteSource> whole = bytes.keptWhole();
-  if (!whole) return unread;
+  if (!whole) return std::nullopt;
   // Past the largest a MIDI file is read to, the converter says so.
   std::vector<std::uint8_t> file(
       static_cast<std::size_t>(std::min<std::uint64_t>(whole->size(), midi::kLargestMidiFile + 1)));
-  if (!whole->readAt(0, file)) return unread;
+  if (!whole->readAt(0, file)) return std::nullopt;
   return convertAsTheGame(file, ticksPerSecond);
 }
 

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "midi/game_conversion.h"
 #include "subjects/byte_source.h"
 
 namespace scorevue {
 
-// The score, or (with no score) why the bytes cannot be read or converted.
-GameScore midiAsTheGame(const ByteSource& bytes, std::uint32_t ticksPerSecond);
+// The score (or, without one, why no score could be made of the bytes);
+// none when the bytes cannot be read.
+std::optional<GameScore> midiAsTheGame(const ByteSource& bytes, std::uint32_t ticksPerSecond);
 
 }  // namespace scorevue

@@ -62,10 +62,11 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   // A MIDI file plays as the score the game made of it, with its notes.
   std::vector<std::string> notes;
   if (item.subject->kind == FileKind::Midi) {
-    GameScore game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
-    if (!game.mus) return failure(item.name, "a MIDI file that cannot be read: " + game.error);
-    bytes = ByteSource::ofMemory(game.mus);
-    notes = std::move(game.notes);
+    std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
+    if (!game) return failure(item.name, "cannot be read");
+    if (!game->mus) return failure(item.name, "a MIDI file that cannot be read: " + game->error);
+    bytes = ByteSource::ofMemory(game->mus);
+    notes = std::move(game->notes);
   }
   const play::ScoreOpener open = [&bytes] { return bytes->open(); };
   {

@@ -76,11 +76,12 @@ int runScoreroll(int argc, char** argv, ToolStreams streams) {
   if (!bytes) return fail(err, subject.name, "cannot be read");
   // A MIDI file is drawn as the score the game made of it, its notes told.
   if (subject.kind == FileKind::Midi) {
-    const GameScore game = midiAsTheGame(*bytes, arguments->roll.ticksPerSecond);
-    if (!game.mus) return fail(err, subject.name, "a MIDI file that cannot be read: " + game.error);
-    for (const std::string& note : game.notes)
+    const std::optional<GameScore> game = midiAsTheGame(*bytes, arguments->roll.ticksPerSecond);
+    if (!game) return fail(err, subject.name, "cannot be read");
+    if (!game->mus) return fail(err, subject.name, "a MIDI file that cannot be read: " + game->error);
+    for (const std::string& note : game->notes)
       std::fprintf(err, "scoreroll: %s: note: %s\n", subject.name.c_str(), note.c_str());
-    bytes = ByteSource::ofMemory(game.mus);
+    bytes = ByteSource::ofMemory(game->mus);
   }
   const ScoreOpener open = [&bytes] { return bytes->open(); };
   // No picture, and no output file, for what is no score, or when nothing
