@@ -136,6 +136,9 @@ TEST(ScorecheckUsage, VersionHelpAndCheckList) {
       {"release-not-sounding", "info"},
       {"replayed-note", "info"},
       {"midi-dropped", "info"},
+      {"midi-damaged", "error"},
+      {"bend-range", "warning"},
+      {"midi-format-0", "error"},
   };
   run = check(dir, {"--list-checks"});
   EXPECT_EQ(run.status, 0);

@@ -308,7 +308,9 @@ TEST(ScorerollStatus, ErrorsAndUsage) {
   const std::string tryHelp = "Try 'scoreroll --help' for more information.\n";
   const std::vector<Case> cases = {
       {{"music.wad"}, 2, "scoreroll: music.wad: is a WAD archive; name one of its scores as music.wad:LUMP\n"},
-      {{"music.wad:D_MIDI"}, 2, "scoreroll: music.wad:D_MIDI: not a MUS score\n"},
+      {{"music.wad:D_MIDI"},
+       2,
+       "scoreroll: music.wad:D_MIDI: a MIDI file that cannot be read: at offset 0x0: no MThd header chunk\n"},
       {{"music.wad:D_NOPE"}, 2, "scoreroll: music.wad:D_NOPE: no such lump in music.wad\n"},
       {{"notes.txt"}, 2, "scoreroll: notes.txt: not a MUS score\n"},
       {{"missing.mus"}, 2, "scoreroll: missing.mus: No such file or directory\n"},

@@ -87,6 +87,10 @@ std::optional<MidiChecked> checkMidi(const ByteSource& bytes, std::uint32_t tick
   }
   ScoreFile opened(game.mus);
   checked.report = checker.check(opened, settings);
+  // The length the conversion wrote in the header of a score too long for
+  // it is the conversion's, not the file's.
+  if (game.silentInTheGame)
+    std::erase_if(checked.report.findings, [](const Finding& f) { return f.check == Check::ScoreLength; });
   for (std::size_t i = 0; i < game.notes.size(); ++i)
     checked.report.findings.push_back({checkOfNote(game.kinds[i]), false, 0, 1, {i}});
   if (game.midiFormat == 0) checked.report.findings.push_back({Check::MidiFormat0, false, 0, 1, {}});

@@ -17,8 +17,9 @@ OptionParser playParser(PlayOptions& options) {
                       "Usage: scoreplay [OPTION]... FILE...\n"
                       "Render MUS scores to WAV or FLAC files: as the game's FM sound card played\n"
                       "them (an emulated OPL chip, driven as the original music driver drove it),\n"
-                      "or through a SoundFont. Each FILE is a MUS file, a WAD or PK3 archive (every\n"
-                      "MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is named\n"
+                      "or through a SoundFont. Each FILE is a MUS or MIDI file (a MIDI file plays as\n"
+                      "the MUS score the game converted it to), a WAD or PK3 archive (every MUS and\n"
+                      "MIDI lump in it), ARCHIVE:LUMP, or - for standard input. Each output is named\n"
                       "after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives D_INTRO.wav.\n",
                       "After the last loop the release tails play on until the output is silent, or\n"
                       "for 3 seconds at most.\n"
