@@ -7,8 +7,8 @@ namespace scorevue {
 
 std::string reportedMessage(const Finding& finding, const MidiSource* midi) {
   if (midi != nullptr) {
-    const bool fromNote = finding.check == Check::MidiDropped || finding.check == Check::MidiDamaged ||
-                          finding.check == Check::BendRange;
+    const bool fromNote =
+        finding.check == Check::MidiDropped || finding.check == Check::MidiDamaged || finding.check == Check::BendRange;
     if (fromNote && finding.values[0] < midi->dropped.size())
       return midi->dropped[static_cast<std::size_t>(finding.values[0])];
     if (finding.check == Check::TooLong && !midi->tooLong.empty()) return midi->tooLong;

@@ -319,8 +319,7 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
                              "tempo events of 0 or of a wrong length were") +
                       " ignored");
   if (damage.clamped != 0)
-    damaged.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") +
-                      " set to 127");
+    damaged.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
 }
 
 }  // namespace scorevue::midi
