@@ -68,8 +68,9 @@ OptionParser playParser(PlayOptions& options) {
                       "Render MUS scores to WAV, FLAC, OGG Vorbis or OGG Opus files: as the game's\n"
                       "FM sound card played them (an emulated OPL chip, driven as the original music\n"
                       "driver drove it), or through a SoundFont; or log what the driver wrote to the\n"
-                      "chip, as a VGM or DRO file. Each FILE is a MUS file, a WAD or PK3 archive\n"
-                      "(every MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is\n"
+                      "chip, as a VGM or DRO file. Each FILE is a MUS or MIDI file (a MIDI file plays\n"
+                      "as the MUS score the game converted it to), a WAD or PK3 archive (every MUS\n"
+                      "and MIDI lump in it), ARCHIVE:LUMP, or - for standard input. Each output is\n"
                       "named after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives\n"
                       "D_INTRO.wav.\n",
                       playTail());
