@@ -346,12 +346,60 @@ TEST(RegisterLogs, OptionsALogCannotHonourAreRefused) {
        "--from and --to go with --loops=1 in a VGM log: with more loops it holds the whole score once"},
       {{"-o", "x.VGM", "--loops=3", "--to=1"},
        "--from and --to go with --loops=1 in a VGM log: with more loops it holds the whole score once"},
+      // A log holds what the driver wrote, before any chip: the chip's own
+      // options would change nothing in it.
+      {{"-t", "vgm", "--raw"}, "--raw is for sound files: a VGM log holds the driver's writes, not a chip's sound"},
+      {{"-o", "x.dro", "--emulator=mame"},
+       "--emulator is for sound files: a DRO log holds the driver's writes, not a chip's sound"},
+      {{"-t", "dro", "--emulator=nuked", "--raw"},
+       "--emulator is for sound files: a DRO log holds the driver's writes, not a chip's sound"},
   };
   for (const Case& c : cases) {
     const Logged logged = runLog(noteEachTick(), c.arguments, "x.vgm");
     EXPECT_EQ(logged.run.status, 3);
     EXPECT_EQ(logged.run.err, "scoreplay: " + c.message + "\nTry 'scoreplay --help' for more information.\n");
     EXPECT_TRUE(logged.bytes.empty());
+  }
+}
+
+// A log is the music's as a sound file is: nothing to log is status 1 with
+// its note and no file, and an event on a channel the header does not name
+// is told of once, as it is for a sound file.
+TEST(RegisterLogs, ALogSaysWhatASoundFileSaysOfItsScore) {
+  struct Case {
+    std::string format;
+    std::vector<std::string> arguments;
+    Bytes score;
+    int status;
+    std::string err;
+    bool written;
+  };
+  ScoreWriter outside;
+  outside.play(0, 60, 100).play(1, 64, 100).wait(140).release(0, 60).release(1, 64).play(1, 67).wait(70);
+  Bytes oneNamed = outside.bytes();
+  oneNamed[8] = 1;  // one primary channel: channel 1 plays as percussion
+  oneNamed[10] = 0;
+  const std::string outsideNote =
+      "score.mus: note: channel 1 is outside the header's 1 primary channel and plays as percussion, as the game "
+      "played it; --all-channels plays it as written\n";
+  const std::string nothing = "score.mus: note: nothing to render: --from is past the end of the music\n";
+  const std::vector<Case> cases = {
+      {"vgm", {"--from=1"}, noteEachTick(), 1, nothing, false},  // 8 ticks: 57 ms long
+      {"dro", {"--from=0.058"}, noteEachTick(), 1, nothing, false},
+      {"vgm", {"-q", "--from=2"}, noteEachTick(), 1, nothing, false},  // the reason for the status, kept
+      {"vgm", {}, oneNamed, 0, outsideNote, true},
+      {"dro", {}, oneNamed, 0, outsideNote, true},
+      {"vgm", {"--all-channels"}, oneNamed, 0, "", true},
+      {"dro", {"-q"}, oneNamed, 0, "", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"-t", c.format});
+    const Logged logged = runLog(c.score, arguments, "out." + c.format);
+    const std::string which = c.format + " with " + std::to_string(c.arguments.size()) + " options";
+    EXPECT_EQ(logged.run.status, c.status) << which;
+    EXPECT_EQ(logged.run.err, c.err) << which;
+    EXPECT_EQ(!logged.bytes.empty(), c.written) << which;
   }
 }
 

@@ -75,6 +75,7 @@ TEST(ScoreconvUsage, StatusesAndMessages) {
   dir.write("JUNK.MUS", {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'o', 'r', 'e'});
   dir.write("MUSIC.WAD", makeWad({{"D_MIDI", kMidiFile}}));
   const std::string help = "Try 'scoreconv --help' for more information.\n";
+  const std::string left = "1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts it)\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -91,14 +92,17 @@ TEST(ScoreconvUsage, StatusesAndMessages) {
       {{"JUNK.MUS"}, 2, "JUNK.MUS: error: not a MUS score\n"},
       {{"TUNE.MID", "-o", "-"}, 0, ""},
       {{"MUSIC.WAD:D_MIDI", "-o", "-"}, 0, ""},
-      {{"--to=mid", "TUNE.MID", "-o", "out"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
-      {{"TUNE.MID", "-o", "TUNE2.mid"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
-      {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
+      {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: " + left},
       {{"-q", "MUSIC.WAD"}, 1, ""},
       {{"SONG.MUS", "-o", "-", "MUSIC.WAD"},
        2,
        "SONG.MUS: error: standard output takes one score, not several\n"
-       "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
+       "MUSIC.WAD: note: " +
+           left},
+      {{"SONG.MUS", "-o", "-", "-t", "mid", "MUSIC.WAD"},
+       2,
+       "SONG.MUS: error: standard output takes one score, not several\n"
+       "MUSIC.WAD:D_MIDI: error: standard output takes one score, not several\n"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -146,13 +150,14 @@ TEST(ScoreconvNaming, FilesGoWhereTheOptionsSay) {
   }
 }
 
-// Every MUS lump of an archive, named by its lump name; what is not MUS
-// passed over without a word.
+// Every MUS lump of an archive, named by its lump name; its MIDI lump
+// left as it was and counted; what is neither passed over without a word.
 void expectLumpsConverted(const fs::path& dir, const std::string& archive) {
   SCOPED_TRACE(archive);
   const RunResult result = conv(dir, {archive, "-o", "music"});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err,
+            archive + ": note: 1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts it)\n");
   EXPECT_EQ(listing(dir / "music"), (std::set<std::string>{"D_INTRO.mid", "D_E1M1.mid"}));
   for (const std::string& name : listing(dir / "music")) expectMidi(dir / "music" / name);
   fs::remove_all(dir / "music");
@@ -431,10 +436,13 @@ TEST(ScoreconvTarget, OneLumpNameOneOutputWhateverTheCase) {
   EXPECT_EQ(whole.err, skipped);
   EXPECT_EQ(listing(dir.path() / "out"), (std::set<std::string>{"d_runnin.mus", "D_INTRO.mus"}));
   EXPECT_EQ(readFile(dir.path() / "out/d_runnin.mus"), readFile(dir.path() / "alone.mus"));
-  // To MIDI the skipped score is not converted either.
+  // To MIDI the skipped score is not converted either, and the MIDI lump
+  // taken is left as it was, which is said.
   const RunResult midi = conv(dir.path(), {"MOD.PK3", "-o", "mid"});
   EXPECT_EQ(midi.status, 1);
-  EXPECT_EQ(midi.err, skipped);
+  EXPECT_EQ(midi.err, skipped +
+                          "MOD.PK3: note: 1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts "
+                          "it)\n");
   EXPECT_EQ(listing(dir.path() / "mid"), std::set<std::string>{"D_INTRO.mid"});
 
   // Two arguments whose outputs differ only in case: the second is refused.
@@ -635,9 +643,21 @@ TEST(ScoreconvConverted, MidiFilesAndLumpsBecomeScores) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "BAD.MID: error: at offset 0x17: the status byte 0xF4, which a MIDI file does not define\n");
   EXPECT_FALSE(fs::exists(dir.path() / "BAD.mus"));
-  // In a whole archive, MIDI lumps are converted with -t mus only.
-  EXPECT_EQ(conv(dir.path(), {"MUSIC.WAD", "-o", "mid"}).status, 0);
+  // In a whole archive without -t, MIDI lumps are left as they were, and
+  // counted; -t mid writes them out byte for byte, as a named one is.
+  const RunResult left = conv(dir.path(), {"MUSIC.WAD", "-o", "mid"});
+  EXPECT_EQ(left.status, 1);
+  EXPECT_EQ(left.err,
+            "MUSIC.WAD: note: 1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts it)\n");
   EXPECT_EQ(listing(dir.path() / "mid"), (std::set<std::string>{"D_INTRO.mid"}));
+  const RunResult copied = conv(dir.path(), {"-t", "mid", "MUSIC.WAD", "-o", "all"});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(listing(dir.path() / "all"), (std::set<std::string>{"D_INTRO.mid", "D_MIDI.mid"}));
+  EXPECT_EQ(readFile(dir.path() / "all" / "D_MIDI.mid"), kMidiFile);
+  const RunResult named = conv(dir.path(), {"-t", "mid", "TUNE.MID", "-o", "same.mid"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(readFile(dir.path() / "same.mid"), readFile(dir.path() / "TUNE.MID"));
   // With -t mus, the MUS lumps are mended copies too: D_INTRO plays nothing,
   // which cannot be mended, so it comes out as it is, with the note.
   const RunResult lumps = conv(dir.path(), {"-t", "mus", "MUSIC.WAD", "-o", "mus"});

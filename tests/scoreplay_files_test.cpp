@@ -297,6 +297,23 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "scoreplay: --music-volume is for the FM synths (--synth=opl or opl3)\n"
                 "Try 'scoreplay --help' for more information.\n"},
+        // The chip's own options do nothing through a SoundFont: refused,
+        // not ignored.
+        Failure{"EmulatorWithSoundfont",
+                {"--synth=soundfont", "--emulator=mame"},
+                3,
+                "scoreplay: --emulator is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"RawWithSoundfont",
+                {"--raw", "--synth=soundfont"},
+                3,
+                "scoreplay: --raw is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"SwappedStereoWithSoundfont",
+                {"--synth=soundfont", "--swapped-stereo"},
+                3,
+                "scoreplay: --swapped-stereo is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
         Failure{"RateTooLow",
                 {"--sample-rate=4000"},
                 3,

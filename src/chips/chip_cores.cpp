@@ -3,26 +3,24 @@
 
 #include <array>
 
-#include "chips/dosbox_chip.h"
-#include "chips/ken_chip.h"
-#include "chips/mame_chip.h"
+#include "chips/adplug_chip.h"
 #include "chips/nuked_chip.h"
 
 namespace scorevue::chips {
 namespace {
 
-template <class Chip>
-std::unique_ptr<opl::OplChip> make() {
-  return std::make_unique<Chip>();
-}
+std::unique_ptr<opl::OplChip> makeNuked() { return std::make_unique<NukedChip>(); }
+std::unique_ptr<opl::OplChip> makeDosBox() { return std::make_unique<AdplugChip>(dosBoxCore()); }
+std::unique_ptr<opl::OplChip> makeMame() { return std::make_unique<AdplugChip>(mameCore()); }
+std::unique_ptr<opl::OplChip> makeKen() { return std::make_unique<AdplugChip>(kenCore()); }
 
 // libadplug's CTemuopl is left out: it is the same fmopl code as CEmuopl
 // (mame), at twice the level.
 constexpr std::array kCores = {
-    CoreRow{ChipCore::Nuked, "nuked", "Nuked OPL3", true, false, &make<NukedChip>},
-    CoreRow{ChipCore::DosBox, "dosbox", "DOSBox's Woody OPL", true, false, &make<DosBoxChip>},
-    CoreRow{ChipCore::Mame, "mame", "MAME's fmopl", false, false, &make<MameChip>},
-    CoreRow{ChipCore::Ken, "ken", "Ken Silverman's adlibemu", false, true, &make<KenChip>},
+    CoreRow{ChipCore::Nuked, "nuked", "Nuked OPL3", true, false, &makeNuked},
+    CoreRow{ChipCore::DosBox, "dosbox", "DOSBox's Woody OPL", true, false, &makeDosBox},
+    CoreRow{ChipCore::Mame, "mame", "MAME's fmopl", false, false, &makeMame},
+    CoreRow{ChipCore::Ken, "ken", "Ken Silverman's adlibemu", false, true, &makeKen},
 };
 
 }  // namespace

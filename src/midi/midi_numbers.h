@@ -38,6 +38,21 @@ inline constexpr std::uint8_t kMarker = 0x06;
 inline constexpr std::uint8_t kEndOfTrack = 0x2F;
 inline constexpr std::uint8_t kSetTempo = 0x51;
 
+// The control changes that set a registered parameter: which one (its high
+// and low numbers), then its value (high and low); a non-registered one
+// chosen instead leaves the registered ones alone. Registered parameter 0
+// 0 is the pitch-bend range, in semitones and cents.
+inline constexpr std::uint8_t kDataEntry = 6;
+inline constexpr std::uint8_t kDataEntryLow = 38;
+inline constexpr std::uint8_t kNonRegisteredLow = 98;
+inline constexpr std::uint8_t kNonRegisteredHigh = 99;
+inline constexpr std::uint8_t kRegisteredLow = 100;
+inline constexpr std::uint8_t kRegisteredHigh = 101;
+inline constexpr int kCentsPerSemitone = 100;
+
+// A 14-bit pitch bend's centre.
+inline constexpr int kBendCentre = 8192;
+
 // A release's note-off velocity, and the largest data byte.
 inline constexpr std::uint8_t kReleaseVelocity = 64;
 inline constexpr int kLargestDataByte = 127;

@@ -2,6 +2,7 @@
 // channels, controllers, volumes and the instrument list, then the header.
 #include "midi/midi_to_mus.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 
@@ -104,6 +105,22 @@ struct MusEvent {
   std::array<std::uint8_t, 3> bytes{};  // the event byte and the data, as many as its type takes
 };
 
+// What a MIDI channel's registered parameters stand at: which one is
+// chosen (none at first, and after a non-registered one is), and the
+// pitch-bend range.
+struct Registered {
+  int high = 127;
+  int low = 127;
+  int rangeCents = kPitchWheelRangeCents;
+  bool bendRangeChosen() const { return high == 0 && low == 0; }
+};
+
+// A channel that bends with a range MUS does not have, as first met.
+struct OtherRange {
+  int channel = 0;  // MIDI's
+  int cents = 0;
+};
+
 struct Dropped {
   std::uint64_t controls = 0;
   std::vector<int> controlNumbers;  // in the order first met
@@ -138,8 +155,10 @@ class Converter {
       add(tick, ch, EventType::Controller, {static_cast<std::uint8_t>(kInstrumentController), e.first});
     } else if (kind == kPitchBend) {
       const int bend = e.first | e.second << 7;
+      noteRange(e.status & 0x0Fu, bend);
       add(tick, ch, EventType::PitchWheel, {static_cast<std::uint8_t>(bend / kWheelScale)});
     } else if (kind == kControlChange) {
+      registered(e.status & 0x0Fu, e.first, e.second);
       const std::uint8_t to = kMusControlOf[e.first];
       if (to == 0) {
         ++dropped_.controls;
@@ -155,6 +174,7 @@ class Converter {
     }
   }
   Dropped& dropped() { return dropped_; }
+  const std::vector<OtherRange>& otherRanges() const { return otherRanges_; }
   std::vector<MusEvent>& events() { return events_; }
   const std::bitset<256>& instruments() const { return instruments_; }
   int primaryChannels() const {
@@ -174,6 +194,30 @@ class Converter {
     events_.push_back(e);
   }
 
+  // The registered-parameter control changes: MUS has none, but the
+  // pitch-bend range they set changes what a bend means.
+  void registered(unsigned channel, int control, int value) {
+    Registered& r = registered_[channel];
+    if (control == kRegisteredHigh) r.high = value;
+    if (control == kRegisteredLow) r.low = value;
+    if (control == kNonRegisteredHigh || control == kNonRegisteredLow) r.high = r.low = 127;
+    if (!r.bendRangeChosen()) return;
+    if (control == kDataEntry) r.rangeCents = value * kCentsPerSemitone + r.rangeCents % kCentsPerSemitone;
+    if (control == kDataEntryLow)
+      r.rangeCents = r.rangeCents / kCentsPerSemitone * kCentsPerSemitone + std::min(value, kCentsPerSemitone - 1);
+  }
+  // A bend off the centre with a range other than the wheel's is heard
+  // otherwise than written: each channel and range once.
+  void noteRange(unsigned channel, int bend) {
+    const int cents = registered_[channel].rangeCents;
+    if (bend == kBendCentre || cents == kPitchWheelRangeCents) return;
+    for (const OtherRange& met : otherRanges_)
+      if (met.channel == static_cast<int>(channel) && met.cents == cents) return;
+    otherRanges_.push_back({static_cast<int>(channel), cents});
+  }
+
+  std::array<Registered, 16> registered_{};
+  std::vector<OtherRange> otherRanges_;
   std::array<int, 16> velocity_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::array<std::uint8_t, 16> program_{};
   std::bitset<256> instruments_;
@@ -199,6 +243,27 @@ void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
   if (d.sysex != 0)
     notes.push_back(counted(d.sysex, "system-exclusive event was", "system-exclusive events were") + " dropped");
   if (d.metas != 0) notes.push_back(counted(d.metas, "meta event was", "meta events were") + " dropped");
+}
+
+// "12 semitones", "1 semitone 50 cents".
+std::string rangeText(int cents) {
+  const int semitones = cents / kCentsPerSemitone;
+  std::string text = std::to_string(semitones);
+  text.append(semitones == 1 ? " semitone" : " semitones");
+  if (cents % kCentsPerSemitone != 0) {
+    text.append(" ");
+    text.append(std::to_string(cents % kCentsPerSemitone));
+    text.append(" cents");
+  }
+  return text;
+}
+
+void rangeNotes(const std::vector<OtherRange>& ranges, std::vector<std::string>& notes) {
+  for (const OtherRange& r : ranges)
+    notes.push_back("MIDI channel " + std::to_string(r.channel) + " bends with a pitch-bend range of " +
+                    rangeText(r.cents) + " (RPN 0); MUS bends " + rangeText(kPitchWheelRangeCents) +
+                    " at most, so its bends play " + (r.cents > kPitchWheelRangeCents ? "narrower" : "wider") +
+                    " than written");
 }
 
 MusConversion failed(std::string error) {
@@ -260,15 +325,25 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   writer.endOfScore();
 
   MusConversion conversion;
-  conversion.notes = smf.notes;
-  droppedNotes(converter.dropped(), conversion.notes);
+  conversion.midiFormat = smf.format;
+  std::vector<std::string>& notes = conversion.notes;
+  const auto addKind = [&](MusNoteKind kind) { conversion.kinds.resize(notes.size(), kind); };
+  notes = smf.damage;
+  addKind(MusNoteKind::Damage);
+  rangeNotes(converter.otherRanges(), notes);
+  addKind(MusNoteKind::Heard);
+  notes.insert(notes.end(), smf.notes.begin(), smf.notes.end());
+  droppedNotes(converter.dropped(), notes);
+  addKind(MusNoteKind::Dropped);
   const std::uint64_t length = writer.scoreLength();
+  conversion.eventBytes = length;
   if (length > kLargestHeaderField) {
     const std::string over = "the score's event data is " + std::to_string(length) + " bytes, " +
                              std::to_string(length - kLargestHeaderField) +
                              " more than the 65535 a MUS header can give";
     if (!settings.allowLong) return failed(over);
     conversion.notes.push_back(over + ": its length is written as 65535");
+    addKind(MusNoteKind::Dropped);
   }
   mus = writer.bytes();
   conversion.converted = true;

@@ -302,23 +302,24 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
   if (score.format > 2) notes.push_back("a MIDI file of format " + std::to_string(score.format) + ", read as format 1");
   if (score.format == 0 && tracks > 1)
     notes.push_back("a MIDI file of format 0 with " + std::to_string(tracks) + " tracks: they were merged");
-  if (score.format != 2 && tracks < declared)
-    notes.push_back("the header says " + plural(declared, "track", "tracks") + ", the file holds " +
-                    std::to_string(tracks));
   if (unknownChunks != 0)
     notes.push_back(plural(unknownChunks, "unknown chunk was", "unknown chunks were") + " skipped");
-  if (pastEnd) notes.push_back("a chunk's length runs past the end of the file: what is there was read");
+  std::vector<std::string>& damaged = score.damage;
+  if (score.format != 2 && tracks < declared)
+    damaged.push_back("the header says " + plural(declared, "track", "tracks") + ", the file holds " +
+                      std::to_string(tracks));
+  if (pastEnd) damaged.push_back("a chunk's length runs past the end of the file: what is there was read");
   if (damage.cut != 0)
-    notes.push_back(plural(damage.cut, "track ends", "tracks end") + " inside an event, which was dropped");
+    damaged.push_back(plural(damage.cut, "track ends", "tracks end") + " inside an event, which was dropped");
   if (damage.noEnd != 0)
-    notes.push_back(plural(damage.noEnd, "track has", "tracks have") + " no end-of-track event: " +
-                    (damage.noEnd == 1 ? "it ends" : "each ends") + " after its last event");
+    damaged.push_back(plural(damage.noEnd, "track has", "tracks have") + " no end-of-track event: " +
+                      (damage.noEnd == 1 ? "it ends" : "each ends") + " after its last event");
   if (damage.badTempos != 0)
-    notes.push_back(plural(damage.badTempos, "tempo event of 0 or of a wrong length was",
-                           "tempo events of 0 or of a wrong length were") +
-                    " ignored");
+    damaged.push_back(plural(damage.badTempos, "tempo event of 0 or of a wrong length was",
+                             "tempo events of 0 or of a wrong length were") +
+                      " ignored");
   if (damage.clamped != 0)
-    notes.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
+    damaged.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
 }
 
 }  // namespace scorevue::midi

@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "midi/midi_to_mus.h"
-#include "midi/smf_reader.h"
+#include "cli/common/midi_subject.h"
 #include "score/event_coding.h"
 #include "score/event_window.h"
 #include "score/score_file.h"
@@ -55,36 +54,49 @@ std::vector<std::uint64_t> findingTicks(const std::shared_ptr<const std::vector<
   return result;
 }
 
+// The check that tells of a note of the conversion, by its kind.
+Check checkOfNote(MusNoteKind kind) {
+  switch (kind) {
+    case MusNoteKind::Damage: return Check::MidiDamaged;
+    case MusNoteKind::Heard: return Check::BendRange;
+    case MusNoteKind::Dropped: break;
+  }
+  return Check::MidiDropped;
+}
+
 }  // namespace
 
 std::optional<MidiChecked> checkMidi(const ByteSource& bytes, std::uint32_t ticksPerSecond,
                                      const CheckSettings& settings, ScoreChecker& checker) {
-  const std::optional<ByteSource> whole = bytes.keptWhole();
-  if (!whole) return std::nullopt;
-  // Past the largest a MIDI file is read to, the converter says so.
-  std::vector<std::uint8_t> file(
-      static_cast<std::size_t>(std::min<std::uint64_t>(whole->size(), midi::kLargestMidiFile + 1)));
-  if (!whole->readAt(0, file)) return std::nullopt;
-  MusSettings musSettings;
-  musSettings.ticksPerSecond = ticksPerSecond;
-  musSettings.allowLong = true;  // so that too-long tells of a score the original engine refuses
-  auto mus = std::make_shared<std::vector<std::uint8_t>>();
-  const MusConversion conversion = convertToMus(file, musSettings, *mus);
+  // The whole score is checked, so that too-long tells of one the game refuses.
+  std::optional<GameScore> converted = midiAsTheGame(bytes, ticksPerSecond);
+  if (!converted) return std::nullopt;
+  GameScore& game = *converted;
   MidiChecked checked;
-  if (!conversion.converted) {
-    checked.source.error = conversion.error;
+  if (!game.mus) {
+    checked.source.error = game.error;
     checked.report.findings.push_back({Check::NotMus, false, 0, 1, {}});
     checked.source.ticks.assign(1, 0);
     return checked;
   }
-  const std::shared_ptr<const std::vector<std::uint8_t>> score = mus;
-  ScoreFile opened(score);
+  if (game.silentInTheGame) {
+    // Said by too-long, in the game's words.
+    checked.source.tooLong = std::move(game.notes.back());
+    game.notes.pop_back();
+    game.kinds.pop_back();
+  }
+  ScoreFile opened(game.mus);
   checked.report = checker.check(opened, settings);
-  for (std::size_t i = 0; i < conversion.notes.size(); ++i)
-    checked.report.findings.push_back({Check::MidiDropped, false, 0, 1, {i}});
+  // The length the conversion wrote in the header of a score too long for
+  // it is the conversion's, not the file's.
+  if (game.silentInTheGame)
+    std::erase_if(checked.report.findings, [](const Finding& f) { return f.check == Check::ScoreLength; });
+  for (std::size_t i = 0; i < game.notes.size(); ++i)
+    checked.report.findings.push_back({checkOfNote(game.kinds[i]), false, 0, 1, {i}});
+  if (game.midiFormat == 0) checked.report.findings.push_back({Check::MidiFormat0, false, 0, 1, {}});
   sortFindings(checked.report.findings);
-  checked.source.dropped = conversion.notes;
-  checked.source.ticks = findingTicks(score, checked.report);
+  checked.source.dropped = std::move(game.notes);
+  checked.source.ticks = findingTicks(game.mus, checked.report);
   return checked;
 }
 

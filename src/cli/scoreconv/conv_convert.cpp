@@ -63,6 +63,18 @@ ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options,
   return kept(item, options, conversion.notes, std::move(mus), out);
 }
 
+// A MIDI file written out as it is, byte for byte.
+ConvOutcome copyMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
+                         std::FILE* out) {
+  const std::optional<ByteSource> whole = source.keptWhole();
+  std::vector<std::uint8_t> midi(whole ? static_cast<std::size_t>(whole->size()) : 0);
+  if (!whole || !whole->readAt(0, midi)) return ItemReport::failure(item.name, "cannot be read");
+  OutputTarget target(item.output, options.force, out);
+  if (!target.failed()) target.write(midi);
+  if (target.failed() || !target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, {}, options.quiet);
+}
+
 // A MUS score rewritten with what can be mended mended.
 ConvOutcome mendItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source, std::FILE* out) {
   const std::optional<ByteSource> whole = source.keptWhole();
@@ -81,6 +93,8 @@ ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std
   if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
+  if (item.subject->kind == FileKind::Midi && item.format == OutputFormat::Midi)
+    return copyMidiItem(item, options, *loaded.bytes, out);
   if (item.format == OutputFormat::Mus)
     return item.subject->kind == FileKind::Midi ? convertMidiItem(item, options, *loaded.bytes, out)
                                                 : mendItem(item, options, *loaded.bytes, out);

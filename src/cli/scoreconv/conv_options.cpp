@@ -12,9 +12,10 @@ OptionParser convParser(ConvOptions& options) {
                       "Usage: scoreconv [OPTION]... FILE...\n"
                       "Convert MUS scores to Standard MIDI Files, and MIDI files to MUS scores:\n"
                       "each FILE a MUS or MIDI file, a WAD or PK3 archive (every MUS lump in it;\n"
-                      "with -t mus, every MIDI lump), ARCHIVE:LUMP, or - for standard input.\n"
+                      "with -t, every MIDI lump too), ARCHIVE:LUMP, or - for standard input.\n"
                       "Each output is named after its input: SONG.MUS gives SONG.mid, SONG.mid\n"
-                      "gives SONG.mus, a lump D_INTRO gives D_INTRO.mid.\n",
+                      "gives SONG.mus, a lump D_INTRO gives D_INTRO.mid. With -t mid a MIDI file\n"
+                      "is written out as it is.\n",
                       "Exit status: 0 every score converted as it is, 1 converted with notes,\n"
                       "2 a FILE could not be read, converted or written, 3 bad usage.\n");
   const WritingTexts texts{

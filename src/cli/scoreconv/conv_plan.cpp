@@ -5,6 +5,7 @@
 #include <map>
 
 #include "ascii/ascii_case.h"
+#include "cli/scoreconv/conv_midi_lumps.h"
 #include "cli/scoreconv/conv_pk3.h"
 
 namespace scorevue {
@@ -70,7 +71,7 @@ ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
 }  // namespace
 
 ConvPlan planConversion(const ConvOptions& options) {
-  Subjects found = findItems<PlannedItem>(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
+  Subjects found = findItems<PlannedItem>(options.files, true);
   if (options.wad) return planWad(std::move(found), *options.wad, options.force);
   ConvPlan plan;
   const std::string archive = "a " + std::string(kWadExtension) + " archive";
@@ -84,15 +85,13 @@ ConvPlan planConversion(const ConvOptions& options) {
   std::optional<OutputFormat> asked = options.to;
   if (!asked && place.toFile) asked = formatOfPath<OutputFormat>(kConvFormats, place.file);
   plan.format = asked.value_or(OutputFormat::Midi);
+  if (!asked) leaveArchiveMidiLumps(found, options.files);
   for (PlannedItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     const Subject& subject = *item.subject;
     if (subject.kind == FileKind::Midi) {
-      if (asked.value_or(OutputFormat::Mus) == OutputFormat::Midi) {
-        item.error = "it is a MIDI file already";
-        continue;
-      }
-      item.format = OutputFormat::Mus;
+      // -t mid writes a MIDI lump out as the file it is; else it is converted.
+      item.format = asked.value_or(OutputFormat::Mus);
     } else if (subject.kind != FileKind::Score) {
       item.error = "not a MUS score";
       continue;

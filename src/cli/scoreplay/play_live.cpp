@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "cli/common/midi_subject.h"
 #include "cli/common/output_plan.h"
 #include "cli/scoreplay/play_bank.h"
 #include "cli/scoreplay/play_formats.h"
@@ -113,8 +114,8 @@ int playLive(const PlayOptions& asked, const PlaySetup& shared, ToolStreams stre
       if (!item.error.empty()) fail(item.error);
       continue;
     }
-    if (item.subject->kind != FileKind::Score) {
-      fail(item.subject->kind == FileKind::Midi ? "a MIDI file, not a MUS score" : "not a MUS score");
+    if (item.subject->kind != FileKind::Score && item.subject->kind != FileKind::Midi) {
+      fail("not a MUS score");
       continue;
     }
     PlaySetup setup = shared;
@@ -131,10 +132,19 @@ int playLive(const PlayOptions& asked, const PlaySetup& shared, ToolStreams stre
       fail(loaded.error);
       continue;
     }
-    const std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestScore);
+    std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestScore);
     if (!bytes) {
       fail(errno == EFBIG ? "more than 64 MiB on a pipe: too large to play" : "cannot be read");
       continue;
+    }
+    // A MIDI file plays as the score the game made of it, as in a file render.
+    if (item.subject->kind == FileKind::Midi) {
+      std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
+      if (!game || !game->mus) {
+        fail(game ? "a MIDI file that cannot be read: " + game->error : std::string("cannot be read"));
+        continue;
+      }
+      bytes = ByteSource::ofMemory(game->mus);
     }
     const play::ScoreOpener open = [&bytes] { return bytes->open(); };
     const std::optional<std::uint64_t> whole = play::musicMilliseconds(open, options.render);

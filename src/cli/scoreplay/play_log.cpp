@@ -5,6 +5,7 @@
 
 #include "cli/common/output_target.h"
 #include "cli/common/version.h"
+#include "cli/scoreplay/play_render.h"
 #include "play/render_log.h"
 
 namespace scorevue {
@@ -33,15 +34,23 @@ reglog::LogTags logTags(const PlayItem& item, const play::RenderOptions& options
 }
 
 PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options, const PlaySetup& setup,
-                     const play::ScoreOpener& open, std::FILE* out) {
+                     const play::ScoreOpener& open, const std::vector<std::string>& midiNotes, std::FILE* out) {
   const play::LogRendering log =
       play::renderLog(open, options.render, *setup.bank, format, logTags(item, options.render));
   if (!log.rendering.rendered) return ItemReport::failure(item.name, log.rendering.error);
-  if (log.rendering.nothing) return ItemReport::nothingMade(item.name, log.rendering.notes);
+  if (log.rendering.nothing) {
+    std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : midiNotes;
+    said.insert(said.end(), log.rendering.notes.begin(), log.rendering.notes.end());
+    return ItemReport::nothingMade(item.name, said);
+  }
   OutputTarget target(item.output, options.force, out);
   target.write(log.bytes);
   if (!target.commit()) return ItemReport::failure(item.name, target.failure());
-  return ItemReport::made(item.name, log.rendering.notes, options.quiet);
+  std::vector<std::string> notes = midiNotes;
+  if (options.render.headerChannels && log.rendering.outsideChannel)
+    notes.push_back(outsideChannelNote(*log.rendering.outsideChannel));
+  notes.insert(notes.end(), log.rendering.notes.begin(), log.rendering.notes.end());
+  return ItemReport::made(item.name, notes, options.quiet);
 }
 
 }  // namespace scorevue

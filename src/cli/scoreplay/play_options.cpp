@@ -68,8 +68,9 @@ OptionParser playParser(PlayOptions& options) {
                       "Render MUS scores to WAV, FLAC, OGG Vorbis or OGG Opus files: as the game's\n"
                       "FM sound card played them (an emulated OPL chip, driven as the original music\n"
                       "driver drove it), or through a SoundFont; or log what the driver wrote to the\n"
-                      "chip, as a VGM or DRO file. Each FILE is a MUS file, a WAD or PK3 archive\n"
-                      "(every MUS lump in it), ARCHIVE:LUMP, or - for standard input. Each output is\n"
+                      "chip, as a VGM or DRO file. Each FILE is a MUS or MIDI file (a MIDI file plays\n"
+                      "as the MUS score the game converted it to), a WAD or PK3 archive (every MUS\n"
+                      "and MIDI lump in it), ARCHIVE:LUMP, or - for standard input. Each output is\n"
                       "named after its input: SONG.MUS gives SONG.wav, a lump D_INTRO gives\n"
                       "D_INTRO.wav.\n",
                       playTail());
@@ -117,9 +118,13 @@ OptionParser playParser(PlayOptions& options) {
                 render.musicVolume);
   parser.number(0, "chips", "N", {1, opl::kMaxChips},
                 "the FM synths play on N chips with N times the voices, an extension: the game had one", render.chips);
-  for (const char* fmOnly : {"driver", "music-volume", "chips"})
+  for (const char* fmOnly : {"emulator", "raw", "swapped-stereo", "driver", "music-volume", "chips"})
     parser.whenGiven(fmOnly, [&options, fmOnly] {
       if (options.fmOption.empty()) options.fmOption = std::string("--") + fmOnly;
+    });
+  for (const char* chipOnly : {"emulator", "raw"})
+    parser.whenGiven(chipOnly, [&options, chipOnly] {
+      if (options.chipOption.empty()) options.chipOption = std::string("--") + chipOnly;
     });
   parser.flag(0, "all-channels",
               "play every channel as written; by default an event on a channel the score's header does not name "
@@ -194,6 +199,8 @@ std::string logRefusal(const PlayOptions& options, reglog::LogFormat format) {
   const std::string log = format == reglog::LogFormat::Vgm ? "a VGM log" : "a DRO log";
   if (render.synth == play::SynthKind::SoundFont)
     return log + " holds the FM driver's register writes: it goes with --synth=opl or opl3";
+  if (!options.chipOption.empty())
+    return options.chipOption + " is for sound files: " + log + " holds the driver's writes, not a chip's sound";
   if (render.fadeMilliseconds > 0) return "--fade is for sound files: " + log + " has no level to fade";
   if (render.loopTags) return "--loop-tags is for sound files: " + log + " has no tags";
   if (options.sampleRate && *options.sampleRate != play::RenderOptions{}.sampleRate)

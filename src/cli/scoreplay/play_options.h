@@ -46,9 +46,13 @@ struct PlayOptions : WritingOptions<PlayFormat> {
   std::optional<int> quality;               // --quality, for the lossy formats
   std::optional<std::string> title;         // --title, for one score
   std::optional<std::string> album;         // --album
-  // The first option given that drives the FM synths alone (--driver,
-  // --music-volume, --chips), as written: empty when none was.
+  // The first option given that the FM synths alone follow (--emulator,
+  // --raw, --swapped-stereo, --driver, --music-volume, --chips), as
+  // written: empty when none was.
   std::string fmOption;
+  // The first option given that only the emulated chip follows (--emulator,
+  // --raw), as written: empty when none was. A register log has no chip.
+  std::string chipOption;
   std::optional<std::string> pack;  // --pack: the music pack's folder
   bool packPk3 = false;             // --pack-pk3
   bool live = false;                // --play: through the sound output, no file

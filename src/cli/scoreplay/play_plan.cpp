@@ -8,7 +8,7 @@
 namespace scorevue {
 
 PlayPlan planPlaying(const PlayOptions& options) {
-  FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
+  FoundItems<PlayItem> found = findItems<PlayItem>(options.files, true);
   PlayPlan plan;
   const OutputPlace place = outputPlace(options.output, found, kPlayFormats, options.to);
   if (!place.usageError.empty()) {
@@ -28,11 +28,8 @@ PlayPlan planPlaying(const PlayOptions& options) {
   for (PlayItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     item.type = type;
-    if (item.subject->kind == FileKind::Midi) {
-      item.error = "a MIDI file, not a MUS score (scoreconv -t mus makes one of it)";
-      continue;
-    }
-    if (item.subject->kind != FileKind::Score) {
+    // A MIDI file or lump plays as the score the game converted it to.
+    if (item.subject->kind != FileKind::Score && item.subject->kind != FileKind::Midi) {
       item.error = "not a MUS score";
       continue;
     }

@@ -10,6 +10,7 @@
 #include "audio/soundfont_synth.h"
 #include "audio/vorbis_comments.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/common/midi_subject.h"
 #include "cli/common/output_target.h"
 #include "cli/scoreplay/play_log.h"
 #include "play/opl_playback.h"
@@ -25,17 +26,6 @@ namespace {
 // The most of a score on a pipe that is kept in memory to be played.
 constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
 
-// What is said of a score with an event on a channel its header does not
-// name, when that plays as percussion: "channel 3 is outside the header's 2
-// primary channels and plays as percussion, ...".
-std::string outsideChannelNote(const play::OutsideChannel& outside) {
-  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
-  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
-  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
-         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
-         " and plays as percussion, as the game played it; --all-channels plays it as written";
-}
-
 }  // namespace
 
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
@@ -49,22 +39,39 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
   return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render), play::chipOptions(render));
 }
 
+std::string outsideChannelNote(const play::OutsideChannel& outside) {
+  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
+  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
+  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
+         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
+         " and plays as percussion, as the game played it; --all-channels plays it as written";
+}
+
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
   if (!item.subject) return ItemReport::message(item, options.quiet);
   if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
   if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
   // Each loop reads the score from its start, so a stream is kept whole first.
-  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
+  std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
   if (!bytes && errno == EFBIG) return ItemReport::failure(item.name, "more than 64 MiB on a pipe: too large to play");
   if (!bytes) return ItemReport::failure(item.name, "cannot be read");
+  // A MIDI file plays as the score the game made of it, with its notes.
+  std::vector<std::string> midiNotes;
+  if (item.subject->kind == FileKind::Midi) {
+    std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
+    if (!game) return ItemReport::failure(item.name, "cannot be read");
+    if (!game->mus) return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + game->error);
+    bytes = ByteSource::ofMemory(game->mus);
+    midiNotes = std::move(game->notes);
+  }
   const play::ScoreOpener open = [&bytes] { return bytes->open(); };
   {
     const std::unique_ptr<ScoreFile> file = open();
     if (!file || !readScoreHeader(*file)) return ItemReport::failure(item.name, "not a MUS score");
   }
   if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
-    return writeLog(item, *log, options, setup, open, out);
+    return writeLog(item, *log, options, setup, open, midiNotes, out);
   const audio::SoundFormat sound = soundFormatOf(item.type).value_or(audio::SoundFormat::Wav);
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
@@ -96,8 +103,12 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   play::SoundFileFrames frames(writer);
   const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
   // No file, and nothing on standard output: the temporary file goes with
-  // `target` or `bytesOut`.
-  if (rendering.nothing) return ItemReport::nothingMade(item.name, rendering.notes);
+  // `target` or `bytesOut`. The note of why is said even with -q.
+  if (rendering.nothing) {
+    std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : midiNotes;
+    said.insert(said.end(), rendering.notes.begin(), rendering.notes.end());
+    return ItemReport::nothingMade(item.name, said);
+  }
   const bool closed = writer.close();
   if (!rendering.rendered && !rendering.sinkFailed) return ItemReport::failure(item.name, rendering.error);
   if (!rendering.rendered || !closed)
@@ -114,7 +125,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (temporary != nullptr && !temporary->copyTo(out))
     return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + temporary->error());
   if (!target.commit()) return ItemReport::failure(item.name, target.failure());
-  std::vector<std::string> notes;
+  std::vector<std::string> notes = std::move(midiNotes);
   if (options.render.headerChannels && rendering.outsideChannel)
     notes.push_back(outsideChannelNote(*rendering.outsideChannel));
   notes.insert(notes.end(), rendering.notes.begin(), rendering.notes.end());

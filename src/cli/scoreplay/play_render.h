@@ -12,6 +12,7 @@
 #include "cli/scoreplay/play_tags.h"
 #include "opl/genmidi_bank.h"
 #include "play/playback_synth.h"
+#include "play/render_score.h"
 
 namespace scorevue {
 
@@ -27,6 +28,11 @@ using PlayOutcome = ItemReport;
 
 // The synthesizer the options ask for, or none, with why in `error`.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error);
+
+// What is said of a score with an event on a channel its header does not
+// name, when that plays as percussion: "channel 3 is outside the header's 2
+// primary channels and plays as percussion, ...".
+std::string outsideChannelNote(const play::OutsideChannel& outside);
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);
