@@ -17,6 +17,7 @@
 
 #include "digest/sha1.h"
 #include "support/player_runs.h"
+#include "support/smf_writer.h"
 #include "support/tag_reading.h"
 #include "support/wad_writer.h"
 
@@ -147,6 +148,29 @@ TEST(MusicPack, OneLoopTaggedOggPerContentACfgByDigestAndAPk3OfEveryLump) {
   const RunResult forced = input.run({"-q", "-f", "--pack=pack", "MUSIC.WAD"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(forced.err, "");
+}
+
+// A MIDI lump is a music lump too: rendered as the game's score of it,
+// named in the cfg by the digest of its own (MIDI) bytes.
+TEST(MusicPack, TakesMidiLumpsByTheirOwnBytes) {
+  if (!haveTagReaders()) GTEST_SKIP() << "vorbis-tools, opus-tools, sox or python3-mutagen is missing";
+  TempDir dir;
+  const std::vector<std::uint8_t> midi =
+      smf("00 00 00 01 00 46", {"00 90 3C 64  46 80 3C 40  00 90 40 50  46 80 40 40  00 FF 2F 00"});
+  dir.write("MIDI.WAD", makeWad({{"GENMIDI", makeTestGenmidi()}, {"D_MIDI", midi}}));
+  dir.write("midi.mid", midi);
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const RunResult run = runBinary(kPlayer, {"-q", "--pack=pack", "MIDI.WAD"}, setup);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(namesIn(dir.path() / "pack"), (std::set<std::string>{"D_MIDI.ogg", "MIDI.cfg"}));
+  const std::string cfg = readText(dir.path() / "pack" / "MIDI.cfg");
+  EXPECT_NE(cfg.find("\n" + hashlibSha1(dir.path() / "midi.mid") + " = D_MIDI.ogg  # MIDI.WAD:D_MIDI\n"),
+            std::string::npos)
+      << cfg;
+  const std::string tags = mutagenTags(dir.path() / "pack" / "D_MIDI.ogg");
+  EXPECT_NE(tags.find("TITLE=D_MIDI\nALBUM=MIDI\nTRACKNUMBER=1\nLUMP=D_MIDI\n"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("LOOPLENGTH="), std::string::npos) << tags;
 }
 
 struct PackFormat {

@@ -130,7 +130,7 @@ PackPlan planPack(const PlayOptions& options, const PlaySetup& shared, PlayForma
       fail(argument, "not a WAD or PK3 archive: a music pack is made of archives");
       continue;
     }
-    FoundSubjects found = findSubjects({argument});
+    FoundSubjects found = findSubjects({argument}, true);
     bool unreadable = false;
     for (const SubjectMessage& message : found.messages) {
       if (message.unreadable)

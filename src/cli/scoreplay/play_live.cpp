@@ -87,7 +87,7 @@ int playLive(const PlayOptions& asked, const PlaySetup& shared, ToolStreams stre
   // the rate a WAV file would have.
   PlayOptions options = asked;
   options.render.sampleRate = outputRate(PlayFormat::Wav, asked);
-  FoundItems<PlayItem> found = findItems<PlayItem>(options.files, false);
+  FoundItems<PlayItem> found = findItems<PlayItem>(options.files, true);
   std::string error;
   std::unique_ptr<Speaker> speaker = Speaker::open(options.render.sampleRate, error);
   if (!speaker) {

@@ -60,7 +60,7 @@ std::vector<ScoreTags> tagsOfItems(const std::vector<PlayItem>& items, const Pla
       auto [found, added] = places.try_emplace(archive);
       if (added) {
         unsigned place = 0;
-        for (const Subject& score : findSubjects({archive}).subjects) found->second.emplace(score.name, ++place);
+        for (const Subject& score : findSubjects({archive}, true).subjects) found->second.emplace(score.name, ++place);
       }
       tags.lump = lump;
       if (const auto place = found->second.find(item.name); place != found->second.end())
