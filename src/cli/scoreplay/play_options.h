@@ -64,10 +64,6 @@ std::string_view synthName(play::SynthKind synth);
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<PlayOptions> parsePlayOptions(int argc, char** argv, std::FILE* err);
 
-// The format an output path's extension names (.wav, .flac, .ogg, .opus,
-// .vgm, .dro, any case).
-std::optional<PlayFormat> typeOfExtension(const std::string& path);
-
 // The text of --help.
 std::string playUsage();
 
