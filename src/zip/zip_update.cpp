@@ -75,11 +75,15 @@ std::string updateZip(std::span<const std::uint8_t> archive, const std::vector<Z
   zip_error_t error;
   zip.zip_error_init(&error);
   // libzip is given its own copy of the old bytes, which it frees: writing
-  // the new archive, it may reuse that memory in place.
-  void* copy = std::malloc(archive.empty() ? 1 : archive.size());
-  if (copy == nullptr) return std::strerror(ENOMEM);
-  if (!archive.empty()) std::memcpy(copy, archive.data(), archive.size());
-  zip_source_t* source = zip.zip_source_buffer_create(copy, archive.size(), 1, &error);
+  // the new archive, it may reuse that memory in place. A new archive has
+  // no old bytes, and libzip takes nothing to free for them.
+  void* copy = nullptr;
+  if (!archive.empty()) {
+    copy = std::malloc(archive.size());
+    if (copy == nullptr) return std::strerror(ENOMEM);
+    std::memcpy(copy, archive.data(), archive.size());
+  }
+  zip_source_t* source = zip.zip_source_buffer_create(copy, archive.size(), copy != nullptr ? 1 : 0, &error);
   if (source == nullptr) {
     std::free(copy);
     std::string words = zip.zip_error_strerror(&error);
