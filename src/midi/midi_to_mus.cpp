@@ -8,6 +8,7 @@
 
 #include "midi/midi_numbers.h"
 #include "midi/smf_reader.h"
+#include "midi/tick_clock.h"
 #include "score/event_coding.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
@@ -17,13 +18,9 @@ namespace scorevue {
 namespace {
 
 using namespace midi;
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint32_t kLargestRate = 65535;
 constexpr std::uint64_t kLargestTime = 0x7FFFFFFF;  // ticks a delay can add up to
-constexpr std::uint64_t kMicroseconds = 1000000;
-constexpr std::uint8_t kChannelPressure = 0xD0;
-constexpr std::uint8_t kKeyPressure = 0xA0;
 constexpr std::size_t kNamedControls = 10;
 
 // The MUS channel of each MIDI channel: the MUS-to-MIDI map turned round.
@@ -45,60 +42,6 @@ constexpr std::array<std::uint8_t, 128> musControls() {
   return of;
 }
 constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
-
-// A MIDI tick's exact time in score ticks, rounded once from the exact
-// total: the sum of ticks x tempo over the division and a million.
-class MidiTicksToScoreTicks {
- public:
-  MidiTicksToScoreTicks(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
-    if ((division & 0x8000) == 0) {
-      den_ = static_cast<Wide>(division) * kMicroseconds;
-      return;
-    }
-    smpte_ = true;
-    const int fps = 256 - (division >> 8);
-    const unsigned perFrame = division & 0xFFu;
-    // 29 frames a second is 29.97, 30000 / 1001.
-    if (fps == 29) {
-      den_ = static_cast<Wide>(30000) * perFrame;
-      scale_ = 1001;
-    } else {
-      den_ = static_cast<Wide>(fps) * perFrame;
-    }
-  }
-  void setTempo(std::uint64_t tick, std::uint32_t tempo) {
-    if (tick != last_) answered_ = false;
-    advance(tick);
-    tempo_ = tempo;
-  }
-  // Most events share their time with the one before: the last answer is
-  // kept while the clock stays at its tick (a tempo set there changes only
-  // the ticks after it).
-  std::uint64_t at(std::uint64_t tick) {
-    if (answered_ && tick == last_) return answer_;
-    advance(tick);
-    const Wide num = total_ * rate_ * scale_;
-    const Wide rounded = (2 * num + den_) / (2 * den_);
-    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
-    answered_ = true;
-    return answer_;
-  }
-
- private:
-  void advance(std::uint64_t tick) {
-    total_ += static_cast<Wide>(tick - last_) * (smpte_ ? 1u : tempo_);
-    last_ = tick;
-  }
-  Wide rate_;
-  Wide den_ = 1;
-  Wide scale_ = 1;
-  bool smpte_ = false;
-  std::uint32_t tempo_ = kPreferredTempo;
-  std::uint64_t last_ = 0;
-  Wide total_ = 0;
-  bool answered_ = false;
-  std::uint64_t answer_ = 0;
-};
 
 struct MusEvent {
   std::uint64_t tick = 0;
@@ -283,7 +226,7 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   const SmfScore& smf = reader.score();
   if (!smf.error.empty()) return failed(smf.error);
 
-  MidiTicksToScoreTicks clock(smf.division, settings.ticksPerSecond);
+  TickClock clock(smf.division, settings.ticksPerSecond);
   Converter converter;
   std::uint64_t end = 0;
   SmfEvent read;
@@ -293,9 +236,7 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
     end = std::max(end, tick);
     switch (read.kind) {
       case SmfKind::Channel: converter.channel(tick, read); break;
-      case SmfKind::Tempo:
-        if ((smf.division & 0x8000) == 0) clock.setTempo(read.tick, read.tempo);
-        break;
+      case SmfKind::Tempo: clock.setTempo(read.tick, read.tempo); break;
       case SmfKind::Meta: ++converter.dropped().metas; break;
       case SmfKind::Sysex: ++converter.dropped().sysex; break;
       case SmfKind::EndOfTrack: break;

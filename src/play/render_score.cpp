@@ -7,9 +7,9 @@
 #include <array>
 #include <optional>
 
-#include "play/held_fade.h"
 #include "play/output_stage.h"
 #include "play/score_clock.h"
+#include "play/synth_frames.h"
 #include "score/event_decoder.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
@@ -72,71 +72,13 @@ struct LengthCounter : EventConsumer {
   std::optional<OutsideChannel> outside;
 };
 
-// -90 dBFS: a stretch whose swing stays below it is silence (a swing of
-// one step of 16 bits is below; the chip's silence is a small offset, not
-// zero).
-constexpr float kSilence = 3.1622776e-5f;
-
-// Frames made past the end of a fade.
-constexpr std::size_t kPastTheFade = 64;
-
-bool silentFrames(std::span<const float> stereo) {
-  for (std::size_t side = 0; side < 2; ++side) {
-    float low = stereo[side], high = stereo[side];
-    for (std::size_t i = side; i < stereo.size(); i += 2) {
-      low = std::min(low, stereo[i]);
-      high = std::max(high, stereo[i]);
-    }
-    if ((high - low) / 2 >= kSilence) return false;
-  }
-  return true;
-}
-
-// The frames of the synthesizer, made in pieces that end where the next
-// event is due.
-class Renderer {
- public:
-  Renderer(PlaybackSynth& synth, OutputStage& stage) : synth_(synth), stage_(stage) {}
-
-  void renderTo(std::uint64_t sample) {
-    while (made_ < sample && !stage_.failed())
-      push(static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece)));
-  }
-  // One more piece; whether it was silent.
-  bool push(std::size_t count) {
-    const std::span<const float> piece = make(count);
-    stage_.push(piece);
-    return silentFrames(piece);
-  }
-  // One more piece, held back at the end; whether it was silent.
-  bool push(std::size_t count, HeldFade& end) {
-    const std::span<const float> piece = make(count);
-    end.push(piece);
-    return silentFrames(piece);
-  }
-
-  static constexpr std::size_t kPiece = 1024;
-
- private:
-  std::span<const float> make(std::size_t count) {
-    synth_.render(frames_.data(), count);
-    made_ += count;
-    return {frames_.data(), 2 * count};
-  }
-
-  PlaybackSynth& synth_;
-  OutputStage& stage_;
-  std::array<float, 2 * kPiece> frames_{};
-  std::uint64_t made_ = 0;
-};
-
 // One pass over the score's events, from `base` ticks on, up to `stop`:
 // an event there is played where the pass ends there as the score does,
 // not where it is cut (--to, or the longest loop).
 class LoopPass : public EventConsumer {
  public:
   LoopPass(const ScoreClock& clock, Wide stop, bool stopIncluded, std::uint64_t base, const ChannelRule& rule,
-           PlaybackSynth& synth, Renderer& renderer)
+           PlaybackSynth& synth, SynthFrames& renderer)
       : clock_(clock),
         stop_(stop),
         stopIncluded_(stopIncluded),
@@ -172,7 +114,7 @@ class LoopPass : public EventConsumer {
   std::uint64_t tick_;
   const ChannelRule& rule_;
   PlaybackSynth& synth_;
-  Renderer& renderer_;
+  SynthFrames& renderer_;
   bool ended_ = false;
 };
 
@@ -277,7 +219,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
   }
 
-  Renderer renderer(synth, stage);
+  SynthFrames renderer([&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage);
   for (unsigned pass = 0; pass < loops && !stage.failed(); ++pass) {
     const std::uint64_t base = length * pass;
     const Wide start = clock.ofTick(base);
@@ -298,34 +240,8 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   renderer.renderTo(clock.synthFrame(end, synthRate));
 
-  if (fading || options.loopTags) {
-    // The fade or the loop's end ends the output: a few frames more, so
-    // that its last one comes out of the resampler whatever its rounding.
-    // What sounds after a loop is its opening, not the release tails.
-    renderer.push(kPastTheFade);
-    stage.finish();
-  } else {
-    synth.stop();
-    // The tails, in pieces of 10 ms, until one is silent (or the
-    // synthesizer is) or the longest tail is out; their last 50 ms (or all
-    // of them, when shorter) fade out.
-    const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
-    const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
-    const std::uint64_t fade = options.tailFadeMilliseconds * synthRate / 1000;
-    HeldFade last(static_cast<std::size_t>(std::min(fade, longestTail)), stage);
-    for (std::uint64_t made = 0; made < longestTail && !stage.failed();) {
-      bool silent = true;
-      for (std::uint64_t left = std::min(piece, longestTail - made); left > 0;) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, Renderer::kPiece));
-        silent = renderer.push(count, last) && silent;
-        left -= count;
-        made += count;
-      }
-      if (silent || synth.silent()) break;
-    }
-    last.finish();
-    stage.finish();
-  }
+  endRendering(
+      renderer, stage, options, synthRate, [&synth] { synth.stop(); }, [&synth] { return synth.silent(); });
   if (stage.failed()) {
     result.sinkFailed = true;
     result.error = "cannot be written";

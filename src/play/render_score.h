@@ -47,6 +47,9 @@ struct Rendering {
   // What the listener should know, one line each without the name: the
   // music was cut at the longest length, or --from lies past its end.
   std::vector<std::string> notes;
+  // What reading the input found (a MIDI file's damage, what it holds that
+  // is not played), one line each: a listener's notes, not said with -q.
+  std::vector<std::string> readingNotes;
   // Found whether or not the header's channels were kept to: an event on
   // such a channel played on the percussion channel only when they were.
   std::optional<OutsideChannel> outsideChannel;

@@ -3,6 +3,8 @@
 #include "cli/scoreplay/play_render.h"
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "cli/common/midi_subject.h"
 #include "cli/common/output_target.h"
 #include "cli/scoreplay/play_log.h"
+#include "midi/smf_reader.h"
 #include "play/opl_playback.h"
+#include "play/render_midi.h"
 #include "play/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
@@ -47,36 +51,17 @@ std::string outsideChannelNote(const play::OutsideChannel& outside) {
          " and plays as percussion, as the game played it; --all-channels plays it as written";
 }
 
-PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
-  if (!item.subject) return ItemReport::message(item, options.quiet);
-  if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
-  const LoadedBytes loaded = item.subject->load();
-  if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
-  // Each loop reads the score from its start, so a stream is kept whole first.
-  std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
-  if (!bytes && errno == EFBIG) return ItemReport::failure(item.name, "more than 64 MiB on a pipe: too large to play");
-  if (!bytes) return ItemReport::failure(item.name, "cannot be read");
-  // A MIDI file plays as the score the game made of it, with its notes.
-  std::vector<std::string> midiNotes;
-  if (item.subject->kind == FileKind::Midi) {
-    std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
-    if (!game) return ItemReport::failure(item.name, "cannot be read");
-    if (!game->mus) return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + game->error);
-    bytes = ByteSource::ofMemory(game->mus);
-    midiNotes = std::move(game->notes);
-  }
-  const play::ScoreOpener open = [&bytes] { return bytes->open(); };
-  {
-    const std::unique_ptr<ScoreFile> file = open();
-    if (!file || !readScoreHeader(*file)) return ItemReport::failure(item.name, "not a MUS score");
-  }
-  if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
-    return writeLog(item, *log, options, setup, open, midiNotes, out);
-  const audio::SoundFormat sound = soundFormatOf(item.type).value_or(audio::SoundFormat::Wav);
-  std::string error;
-  const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
-  if (!synth) return ItemReport::failure(item.name, error);
+namespace {
 
+// How a subject's frames are made, once its output is open.
+using MakeFrames = std::function<play::Rendering(play::FrameSink&)>;
+
+// The frames made into the item's sound file (or standard output), tagged,
+// put in place when whole; the notes said after `notes`.
+PlayOutcome writeSound(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out,
+                       const std::optional<play::LoopFrames>& loop, const MakeFrames& makeFrames,
+                       std::vector<std::string> notes) {
+  const audio::SoundFormat sound = soundFormatOf(item.type).value_or(audio::SoundFormat::Wav);
   // The bytes go to the output file; for standard output, to a temporary
   // file copied out at the end: a sound file's header is written last.
   OutputTarget target(item.output, options.force, out);
@@ -91,21 +76,16 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   } else {
     bytesOut = std::make_unique<audio::AtomicFileBytes>(*target.file());
   }
-  // The loop is known before the first frame: a WAV file's header holds it.
-  std::optional<play::LoopFrames> loop;
-  if (options.render.loopTags) {
-    loop = play::loopOfRendering(open, options.render);
-    if (!loop) return ItemReport::failure(item.name, "not a MUS score");
-  }
   audio::SoundFileWriter writer(*bytesOut, sound, options.render.sampleRate, 2, fileExtras(setup.tags, loop, options));
   if (!writer.ok())
     return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + writer.error());
   play::SoundFileFrames frames(writer);
-  const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
+  const play::Rendering rendering = makeFrames(frames);
+  notes.insert(notes.end(), rendering.readingNotes.begin(), rendering.readingNotes.end());
   // No file, and nothing on standard output: the temporary file goes with
   // `target` or `bytesOut`. The note of why is said even with -q.
   if (rendering.nothing) {
-    std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : midiNotes;
+    std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : notes;
     said.insert(said.end(), rendering.notes.begin(), rendering.notes.end());
     return ItemReport::nothingMade(item.name, said);
   }
@@ -125,11 +105,80 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (temporary != nullptr && !temporary->copyTo(out))
     return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + temporary->error());
   if (!target.commit()) return ItemReport::failure(item.name, target.failure());
-  std::vector<std::string> notes = std::move(midiNotes);
   if (options.render.headerChannels && rendering.outsideChannel)
     notes.push_back(outsideChannelNote(*rendering.outsideChannel));
   notes.insert(notes.end(), rendering.notes.begin(), rendering.notes.end());
   return ItemReport::made(item.name, notes, options.quiet);
+}
+
+// A MIDI file through the SoundFont synthesizer, as a MIDI player plays it:
+// its own events, not the score the game made of them.
+PlayOutcome renderMidiItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup,
+                           const ByteSource& bytes, std::FILE* out) {
+  const std::optional<std::vector<std::uint8_t>> midi = midiFileBytes(bytes);
+  if (!midi) return ItemReport::failure(item.name, "cannot be read");
+  const play::RenderOptions& render = options.render;
+  std::optional<play::LoopFrames> loop;
+  if (render.loopTags) loop = play::loopOfMidiRendering(*midi, render);
+  {
+    const midi::SmfReader reader(*midi);
+    if (!reader.score().error.empty())
+      return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + reader.score().error);
+  }
+  const std::uint32_t rate = play::midiSynthRate(render.sampleRate);
+  std::string error;
+  const std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::open(setup.soundfont, rate, error);
+  if (!synth) return ItemReport::failure(item.name, error);
+  const MakeFrames makeFrames = [&](play::FrameSink& sink) {
+    return play::renderMidi(*midi, render, *synth, rate, sink);
+  };
+  return writeSound(item, options, setup, out, loop, makeFrames, {});
+}
+
+}  // namespace
+
+PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
+  if (!item.subject) return ItemReport::message(item, options.quiet);
+  if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
+  const LoadedBytes loaded = item.subject->load();
+  if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
+  // Each loop reads the score from its start, so a stream is kept whole first.
+  std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
+  if (!bytes && errno == EFBIG) return ItemReport::failure(item.name, "more than 64 MiB on a pipe: too large to play");
+  if (!bytes) return ItemReport::failure(item.name, "cannot be read");
+  const std::optional<reglog::LogFormat> log = logFormatOf(item.type);
+  // A MIDI file goes to the SoundFont synthesizer as MIDI; to the FM
+  // driver, and into a register log, as the score the game made of it,
+  // with its notes.
+  if (item.subject->kind == FileKind::Midi && options.render.synth == play::SynthKind::SoundFont && !log)
+    return renderMidiItem(item, options, setup, *bytes, out);
+  std::vector<std::string> midiNotes;
+  if (item.subject->kind == FileKind::Midi) {
+    std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
+    if (!game) return ItemReport::failure(item.name, "cannot be read");
+    if (!game->mus) return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + game->error);
+    bytes = ByteSource::ofMemory(game->mus);
+    midiNotes = std::move(game->notes);
+  }
+  const play::ScoreOpener open = [&bytes] { return bytes->open(); };
+  {
+    const std::unique_ptr<ScoreFile> file = open();
+    if (!file || !readScoreHeader(*file)) return ItemReport::failure(item.name, "not a MUS score");
+  }
+  if (log) return writeLog(item, *log, options, setup, open, midiNotes, out);
+  std::string error;
+  const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
+  if (!synth) return ItemReport::failure(item.name, error);
+  // The loop is known before the first frame: a WAV file's header holds it.
+  std::optional<play::LoopFrames> loop;
+  if (options.render.loopTags) {
+    loop = play::loopOfRendering(open, options.render);
+    if (!loop) return ItemReport::failure(item.name, "not a MUS score");
+  }
+  const MakeFrames makeFrames = [&](play::FrameSink& sink) {
+    return play::renderScore(open, options.render, *synth, sink);
+  };
+  return writeSound(item, options, setup, out, loop, makeFrames, std::move(midiNotes));
 }
 
 }  // namespace scorevue
