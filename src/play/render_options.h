@@ -41,6 +41,10 @@ struct RenderOptions {
   // After the music, the release tails play until a stretch is silent, or
   // for this long at most.
   std::uint64_t longestTailMilliseconds = 3000;
+  // The resampling and the sink's writes run on a thread of their own,
+  // beside the synthesizer; false runs them on the caller's, for the same
+  // output (where many short renderings would start a thread each).
+  bool outputThread = true;
 };
 
 }  // namespace scorevue::play
