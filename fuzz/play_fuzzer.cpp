@@ -12,16 +12,17 @@
 // chips add up; the sound file clips it).
 // Bounded: a loop is cut at 210 ticks (as many as 1.5 s hold at the usual
 // 140 a second), played at 7000 ticks a second, so in 30 ms; the tails at
-// 20 ms (two pieces). The emulated chip makes the first 512 frames and the
+// 20 ms (two pieces). The emulated chip makes the first 128 frames and the
 // tails; the frames between them are silence. The chip's samples are the
-// cost, not what is fuzzed: every event still writes its registers. The
-// score is cut at 2 KiB (fuzz/run_all asks for no longer inputs): a
-// thousand events and more, many times what it takes to use up every
-// voice of two chips, and 20 s of fuzzing reached as much code as at
-// 4 KiB, in more runs. The output stage has a writing thread of its own
-// for one input length in eight, else works on the fuzzer's thread: a
-// thread started for each rendering took a fifth of the time (its tests
-// show both ways give the same frames).
+// cost, not what is fuzzed (the emulator is not instrumented, and its
+// output is still checked at the start and through the tails): every event
+// still writes its registers. The score is cut at 2 KiB (fuzz/run_all asks
+// for no longer inputs): a thousand events and more, many times what it
+// takes to use up every voice of two chips, and 20 s of fuzzing reached as
+// much code as at 4 KiB, in more runs. The output stage has a writing
+// thread of its own for one input length in eight, else works on the
+// fuzzer's thread: a thread started for each rendering took a fifth of the
+// time (its tests show both ways give the same frames).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -52,7 +53,7 @@ class CheckedFrames final : public scorevue::play::FrameSink {
 // and once the music has stopped.
 class FirstAndLastBlocks final : public scorevue::play::PlaybackSynth {
  public:
-  static constexpr std::size_t kFirstFrames = 512;
+  static constexpr std::size_t kFirstFrames = 128;
 
   FirstAndLastBlocks(const scorevue::opl::GenmidiBank& bank, const scorevue::opl::DriverOptions& driver)
       : synth_(bank, driver) {}
