@@ -13,9 +13,17 @@
 // chips add up; the sound file clips it).
 // Bounded: a loop is cut at 210 ticks (as many as 1.5 s hold at the usual
 // 140 a second), played at 7000 ticks a second, so in 30 ms; the tails at
-// 20 ms (two pieces). The emulated chip makes the first 512 frames and the
+// 20 ms (two pieces). The emulated chip makes the first 128 frames and the
 // tails; the frames between them are silence. The chip's samples are the
-// cost, not what is fuzzed: every event still writes its registers.
+// cost, not what is fuzzed (the emulator is not instrumented, and its
+// output is still checked at the start and through the tails): every event
+// still writes its registers. The score is cut at 2 KiB (fuzz/run_all asks
+// for no longer inputs): a thousand events and more, many times what it
+// takes to use up every voice of two chips, and 20 s of fuzzing reached as
+// much code as at 4 KiB, in more runs. The output stage has a writing
+// thread of its own for one input length in eight, else works on the
+// fuzzer's thread: a thread started for each rendering took a fifth of the
+// time (its tests show both ways give the same frames).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -46,7 +54,7 @@ class CheckedFrames final : public scorevue::play::FrameSink {
 // and once the music has stopped.
 class FirstAndLastBlocks final : public scorevue::play::PlaybackSynth {
  public:
-  static constexpr std::size_t kFirstFrames = 512;
+  static constexpr std::size_t kFirstFrames = 128;
 
   FirstAndLastBlocks(const scorevue::opl::GenmidiBank& bank, const scorevue::opl::DriverOptions& driver,
                      const scorevue::play::ChipOptions& chip)
@@ -80,8 +88,10 @@ class FirstAndLastBlocks final : public scorevue::play::PlaybackSynth {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const scorevue::opl::GenmidiBank bank =
       *scorevue::opl::readGenmidiBank(scorevue::testing::makeTestGenmidi()).bank;
+  constexpr std::size_t kLongestScore = 2048;
   if (size < 1) return 0;
-  const auto score = std::make_shared<const std::vector<std::uint8_t>>(data + 1, data + size);
+  const std::size_t scoreSize = std::min(size - 1, kLongestScore);
+  const auto score = std::make_shared<const std::vector<std::uint8_t>>(data + 1, data + 1 + scoreSize);
   const scorevue::play::ScoreOpener open = [score] {
     return std::make_unique<scorevue::ScoreFile>(score, 0, scorevue::kToTheEnd);
   };
@@ -91,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.ticksPerSecond = 7000;
   options.longestMilliseconds = 30;  // 210 ticks
   options.longestTailMilliseconds = 20;
+  options.outputThread = ((size >> 2) & 7) == 7;
   scorevue::opl::DriverOptions driver;
   driver.mode = (data[0] & 1) != 0 ? scorevue::opl::OplMode::Opl3 : scorevue::opl::OplMode::Opl2;
   // The versions' rules and a second chip take their turns too.

@@ -3,6 +3,7 @@
 // stretch before --from, the cut at --to, loops, the fade and the tails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -404,6 +405,71 @@ TEST(HeaderChannels, TheNamedChannelsAndTheFirstOutside) {
   std::vector<std::uint8_t> score = withChannels(ScoreWriter().play(0, 60, 100).bytes(), 1, 0);
   score.back() = 0x63;
   EXPECT_EQ(render(score, {}).rendering.outsideChannel, std::nullopt);
+}
+
+// The output stage's work on the caller's thread, as the fuzzer asks: the
+// same frames as on its own thread, through the resampler (the chip's rate
+// to the output's), over many blocks of 4096 frames, with --from's frames
+// dropped, with and without a fade, and with the tails.
+TEST(OutputThread, TheCallersThreadWritesWhatItsOwnWrites) {
+  const std::vector<std::uint8_t> score = ScoreWriter()
+                                              .instrument(0, 3)
+                                              .play(0, 60, 100)
+                                              .wait(50)
+                                              .play(1, 67, 90)
+                                              .wheel(0, 170)
+                                              .wait(60)
+                                              .release(0, 60)
+                                              .wait(30)
+                                              .release(1, 67)
+                                              .bytes();
+  struct Case {
+    std::uint32_t sampleRate;
+    std::uint64_t fromMilliseconds, fadeMilliseconds;
+  };
+  for (const Case& c : {Case{44100, 0, 0}, Case{22050, 0, 400}, Case{8000, 310, 0}, Case{48000, 310, 250}}) {
+    play::RenderOptions options;
+    options.sampleRate = c.sampleRate;
+    options.fromMilliseconds = c.fromMilliseconds;
+    options.fadeMilliseconds = c.fadeMilliseconds;
+    play::Rendering own;
+    const std::vector<float> ownFrames = fmSamples(score, options, &own);
+    options.outputThread = false;
+    play::Rendering callers;
+    const std::vector<float> callersFrames = fmSamples(score, options, &callers);
+    // A second of music (from 0.31 s on: 0.69 s), the chip's blocks of 4096
+    // frames a tenth of a second each.
+    ASSERT_GE(ownFrames.size(), c.sampleRate) << c.sampleRate;
+    EXPECT_EQ(callers.frames, own.frames) << c.sampleRate;
+    EXPECT_EQ(callersFrames, ownFrames) << c.sampleRate;
+    EXPECT_GT(*std::max_element(ownFrames.begin(), ownFrames.end()), 0.01f) << c.sampleRate;
+  }
+}
+
+// A sink that refuses frames ends the rendering on either thread.
+TEST(OutputThread, ARefusingSinkFailsTheRenderingOnTheCallersThread) {
+  class Refusing final : public play::FrameSink {
+   public:
+    bool write(std::span<const float>) override { return ++writes < 2; }
+    int writes = 0;
+  };
+  const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(1400).release(0, 60).bytes();
+  for (const bool ownThread : {true, false}) {
+    RecordingSynth synth(48000);
+    Refusing sink;
+    play::RenderOptions options;
+    options.outputThread = ownThread;
+    const play::Rendering rendering = play::renderScore(openerOf(score), options, synth, sink);
+    EXPECT_FALSE(rendering.rendered) << ownThread;
+    EXPECT_TRUE(rendering.sinkFailed) << ownThread;
+    EXPECT_EQ(rendering.error, "cannot be written") << ownThread;
+    // Ten seconds of music, cut short soon after the refusal: the release
+    // reaches the synthesizer well before its frame 480 000.
+    const auto release =
+        std::find_if(synth.calls.begin(), synth.calls.end(), [](const Call& call) { return call.what == "event 00"; });
+    ASSERT_NE(release, synth.calls.end()) << ownThread;
+    EXPECT_LT(release->frame, 48000u) << ownThread;
+  }
 }
 
 // The SoundFont synthesizer's rate: whole 64-frame blocks a tick, near the

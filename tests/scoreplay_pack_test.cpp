@@ -343,29 +343,44 @@ INSTANTIATE_TEST_SUITE_P(
                 "scoreplay: --play and --pack cannot go together\n" + kUsage}));
 
 // --play through SDL's disk driver: the samples played are the WAV file's,
-// then silence only.
+// after the silence of the device's start, then silence only.
 TEST(Play, TheSoundOutputGetsTheRendersSamples) {
   PackInput input;
   ASSERT_EQ(input.run({"-q", "--bank=MUSIC.WAD", "-t", "wav", "-o", "three.wav", "three.mus"}).status, 0);
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", (input.dir.path() / "played.raw").c_str(), 1);
-  ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+  // The driver takes the sound at the pace a sound card would (its delay
+  // left as it is), so a loaded machine's slower rendering still keeps
+  // ahead of it, as it does of a real card.
+  ::unsetenv("SDL_DISKAUDIODELAY");
   const RunResult run = input.run({"-q", "--bank=MUSIC.WAD", "--play", "three.mus"});
   ::unsetenv("SDL_AUDIODRIVER");
   ASSERT_EQ(run.status, 0) << run.err;
   const Sound wav = readSound(input.dir.path() / "three.wav");
   ASSERT_TRUE(wav.read);
   const std::string raw = readText(input.dir.path() / "played.raw");
-  ASSERT_GE(raw.size(), wav.samples.size() * 2);
+  // The driver writes silence for as long as the device waits for its
+  // first frames (more on a loaded machine): the sound starts where the
+  // WAV file's first sound is, after that.
+  std::size_t firstWritten = 0;
+  while (firstWritten < wav.samples.size() && wav.samples[firstWritten] == 0.0f) ++firstWritten;
+  ASSERT_LT(firstWritten, wav.samples.size()) << "the score sounds";
+  const std::size_t firstPlayed = raw.find_first_not_of('\0') / 2;
+  ASSERT_NE(raw.find_first_not_of('\0'), std::string::npos);
+  ASSERT_GE(firstPlayed, firstWritten);
+  const std::size_t shift = firstPlayed - firstWritten;
+  EXPECT_EQ(shift % 2, 0u) << "whole frames of silence";
+  ASSERT_GE(raw.size(), (shift + wav.samples.size()) * 2);
   std::size_t mismatched = 0;
   for (std::size_t i = 0; i < wav.samples.size(); ++i) {
-    const auto played = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[2 * i]) |
-                                                  static_cast<std::uint8_t>(raw[2 * i + 1]) << 8);
+    const std::size_t at = 2 * (shift + i);
+    const auto played =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[at]) | static_cast<std::uint8_t>(raw[at + 1]) << 8);
     const auto written = static_cast<std::int16_t>(std::lround(wav.samples[i] * 32768.0f));
     mismatched += played != written;
   }
   EXPECT_EQ(mismatched, 0u);
-  EXPECT_EQ(raw.find_first_not_of('\0', wav.samples.size() * 2), std::string::npos);
+  EXPECT_EQ(raw.find_first_not_of('\0', (shift + wav.samples.size()) * 2), std::string::npos);
   // No position line on a pipe (SDL says which driver it writes through).
   EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,7 +55,10 @@ class NoteFollower : public EventConsumer {
   // count from there).
   NoteFollower(Sink& sink, std::uint16_t channels, const FollowPoint& from)
       : sink_(sink), channels_(channels), now_(from.now), states_(from.states) {
-    for (const FollowPoint::Held& h : from.sounding) sounding_[h.slot] = {h.start, h.volume, h.instrument, true};
+    for (const FollowPoint::Held& h : from.sounding) {
+      sounding_[h.slot] = {h.start, h.volume, h.instrument};
+      setOn(h.slot);
+    }
   }
 
   // Adds to `points` a point at the first event, then at the first event
@@ -87,10 +91,9 @@ class NoteFollower : public EventConsumer {
     now_ += static_cast<std::uint32_t>(e.delay.value);
   }
 
-  // The notes still sounding at the end hang there.
+  // The notes still sounding at the end hang there, by channel, then note.
   void finish() {
-    for (int channel = 0; channel < 16; ++channel)
-      for (int note = 0; note < 128; ++note) end(channel, note, true);
+    forEachOn([this](std::size_t slot) { end(static_cast<int>(slot / 128), static_cast<int>(slot % 128), true); });
   }
 
   // The end of the score, in ticks: after the end of score's delay, or at the
@@ -102,11 +105,11 @@ class NoteFollower : public EventConsumer {
   const ChannelStates& channelStates() const { return states_; }
 
  private:
+  // What a sounding note keeps; a slot's bit in on_ tells whether it sounds.
   struct Sounding {
     std::uint64_t start = 0;
     std::uint8_t volume = 0;
     std::uint8_t instrument = 0;
-    bool on = false;
   };
 
   [[gnu::noinline]] void mark(std::uint64_t offset) {
@@ -114,10 +117,10 @@ class NoteFollower : public EventConsumer {
     point.offset = offset;
     point.now = now_;
     point.states = states_;
-    for (std::size_t slot = 0; slot < sounding_.size(); ++slot) {
+    forEachOn([&](std::size_t slot) {
       const Sounding& s = sounding_[slot];
-      if (s.on) point.sounding.push_back({static_cast<std::uint16_t>(slot), s.volume, s.instrument, s.start});
-    }
+      point.sounding.push_back({static_cast<std::uint16_t>(slot), s.volume, s.instrument, s.start});
+    });
     if (points_->size() >= mostPoints_) {
       std::size_t kept = 0;
       for (std::size_t i = 0; i < points_->size(); i += 2) (*points_)[kept++] = std::move((*points_)[i]);
@@ -131,28 +134,43 @@ class NoteFollower : public EventConsumer {
     const int note = playedNote(e.first);
     const ChannelState& state = states_[channel];
     end(channel, note, false);  // a play of a sounding note ends it here
-    Sounding& s = sounding_[slot(channel, note)];
+    const std::size_t at = slot(channel, note);
+    Sounding& s = sounding_[at];
     s.start = now_;
     s.volume = static_cast<std::uint8_t>(state.playVolume);
     s.instrument = static_cast<std::uint8_t>(channel == kPercussionChannel ? percussionKey(note) : state.instrument);
-    s.on = true;
+    setOn(at);
   }
 
   void end(int channel, int note, bool hanging) {
-    Sounding& s = sounding_[slot(channel, note)];
-    if (!s.on) return;
-    s.on = false;
+    const std::size_t at = slot(channel, note);
+    std::uint64_t& word = on_[at / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((word & bit) == 0) return;
+    word &= ~bit;
+    const Sounding& s = sounding_[at];
     sink_.note(FollowedNote{static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(note), s.volume, s.instrument,
                             hanging, s.start, now_});
   }
 
   static std::size_t slot(int channel, int note) { return static_cast<std::size_t>(channel * 128 + note); }
 
+  void setOn(std::size_t at) { on_[at / 64] |= std::uint64_t{1} << (at % 64); }
+  // Calls `visit` with each sounding slot, lowest first; it may end the note
+  // it is given. A few words to look at, not a slot each, when few sound.
+  template <class Visit>
+  void forEachOn(Visit visit) {
+    for (std::size_t w = 0; w < on_.size(); ++w)
+      for (std::uint64_t bits = on_[w]; bits != 0; bits &= bits - 1)
+        visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+
   Sink& sink_;
   std::uint16_t channels_;
   std::uint64_t now_ = 0;
   ChannelStates states_;
-  std::array<Sounding, 16 * 128> sounding_{};
+  std::array<Sounding, 16 * 128> sounding_;  // read only where on_ has the slot's bit
+  std::array<std::uint64_t, 16 * 128 / 64> on_{};
   std::uint64_t stopOffset_ = ~std::uint64_t{0};
   std::uint64_t nextMark_ = ~std::uint64_t{0};  // none
   std::uint64_t markBytes_ = 0;

@@ -1,4 +1,4 @@
-// Resampling, the fade and the sink's writes, on the writing thread.
+// Resampling, the fade and the sink's writes, on the writing thread or the caller's.
 #include "play/output_stage.h"
 
 #include <algorithm>
@@ -7,7 +7,8 @@
 
 namespace scorevue::play {
 
-OutputStage::OutputStage(double synthRate, std::uint32_t outputRate, FrameSink& sink) : sink_(sink) {
+OutputStage::OutputStage(double synthRate, std::uint32_t outputRate, FrameSink& sink, bool ownThread)
+    : sink_(sink), ownThread_(ownThread) {
   if (synthRate != static_cast<double>(outputRate)) {
     resampler_ = std::make_unique<audio::Resampler>(synthRate, static_cast<double>(outputRate));
     if (!resampler_->ok()) {
@@ -16,7 +17,7 @@ OutputStage::OutputStage(double synthRate, std::uint32_t outputRate, FrameSink& 
     }
   }
   filling_.reserve(2 * kBlockFrames);
-  writer_ = std::thread([this] { write(); });
+  if (ownThread_) writer_ = std::thread([this] { write(); });
 }
 
 OutputStage::~OutputStage() { finish(); }
@@ -37,6 +38,12 @@ void OutputStage::push(std::span<const float> frames) {
 }
 
 void OutputStage::hand(std::vector<float> block) {
+  if (!ownThread_) {
+    writeBlock(block);
+    filling_ = std::move(block);
+    filling_.clear();
+    return;
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kQueuedBlocks; });
   queue_.push_back(std::move(block));
@@ -51,14 +58,20 @@ void OutputStage::hand(std::vector<float> block) {
 }
 
 void OutputStage::finish() {
-  if (!writer_.joinable()) return;
+  if (finished_ || !error_.empty()) return;
+  finished_ = true;
   if (!filling_.empty()) hand(std::move(filling_));
-  {
-    const std::lock_guard lock(mutex_);
-    ended_ = true;
+  if (ownThread_) {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+  } else {
+    writeLast();
   }
-  changed_.notify_all();
-  writer_.join();
+  // Up to the end asked for, silence where the music stopped short of it.
   if (end_ && !fadeStart_ && written_ < *end_) {
     std::vector<float> silence(2 * kBlockFrames, 0.0f);
     while (written_ < *end_ && !failed()) {
@@ -79,16 +92,24 @@ void OutputStage::write() {
       queue_.pop_front();
     }
     changed_.notify_all();
-    if (resampler_) {
-      resampled_.clear();
-      resampler_->process(block, resampled_);
-      deliver(resampled_);
-    } else {
-      deliver(block);
-    }
+    writeBlock(block);
     const std::lock_guard lock(mutex_);
     spare_.push_back(std::move(block));
   }
+  writeLast();
+}
+
+void OutputStage::writeBlock(std::vector<float>& block) {
+  if (resampler_) {
+    resampled_.clear();
+    resampler_->process(block, resampled_);
+    deliver(resampled_);
+  } else {
+    deliver(block);
+  }
+}
+
+void OutputStage::writeLast() {
   if (resampler_) {
     resampled_.clear();
     resampler_->finish(resampled_);

@@ -2,7 +2,9 @@
 // where the synthesizer has its own, faded out at the end of the music,
 // and handed to the sink in order. That work runs on a thread of its own,
 // beside the synthesizer's, taking the frames in blocks through a short
-// queue: the output is the same, in less time.
+// queue: the output is the same, in less time. Or, when asked, on the
+// caller's thread as each block fills: the same output again, without a
+// thread to start (worth it for many short renderings).
 #pragma once
 
 #include <atomic>
@@ -27,7 +29,8 @@ namespace scorevue::play {
 
 class OutputStage {
  public:
-  OutputStage(double synthRate, std::uint32_t outputRate, FrameSink& sink);
+  // `ownThread`: whether the work runs on a thread of its own.
+  OutputStage(double synthRate, std::uint32_t outputRate, FrameSink& sink, bool ownThread = true);
   ~OutputStage();
   OutputStage(const OutputStage&) = delete;
   OutputStage& operator=(const OutputStage&) = delete;
@@ -47,6 +50,7 @@ class OutputStage {
   // Stereo frames at the synthesizer's rate, copied; waits while the queue is full.
   void push(std::span<const float> frames);
   // Every frame out, the resampler's last ones too; the writing thread ends.
+  // Once: later calls do nothing.
   void finish();
 
   // Output frames written, once finished.
@@ -58,8 +62,10 @@ class OutputStage {
   static constexpr std::size_t kBlockFrames = 4096;
   static constexpr std::size_t kQueuedBlocks = 4;
 
-  void hand(std::vector<float> block);  // to the writing thread
-  void write();                         // the writing thread's loop
+  void hand(std::vector<float> block);         // to the writing thread, or written here without one
+  void write();                                // the writing thread's loop
+  void writeBlock(std::vector<float>& block);  // the fade may change it
+  void writeLast();                            // what the resampler holds back
   void deliver(std::span<float> frames);
 
   FrameSink& sink_;
@@ -75,6 +81,8 @@ class OutputStage {
   std::deque<std::vector<float>> queue_;
   std::vector<std::vector<float>> spare_;  // blocks written, to be filled again
   bool ended_ = false;
+  bool ownThread_;
+  bool finished_ = false;
   std::thread writer_;
 
   // The writing thread's own.

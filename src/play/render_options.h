@@ -53,6 +53,10 @@ struct RenderOptions {
   // for this long at most; the last stretch of them fades to nothing.
   std::uint64_t longestTailMilliseconds = 10000;
   std::uint64_t tailFadeMilliseconds = 50;
+  // The resampling and the sink's writes run on a thread of their own,
+  // beside the synthesizer; false runs them on the caller's, for the same
+  // output (where many short renderings would start a thread each).
+  bool outputThread = true;
 };
 
 }  // namespace scorevue::play

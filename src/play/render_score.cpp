@@ -201,7 +201,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     return result;
   }
 
-  OutputStage stage(synthRate, options.sampleRate, sink);
+  OutputStage stage(synthRate, options.sampleRate, sink, options.outputThread);
   if (!stage.error().empty()) {
     result.error = stage.error();
     return result;

@@ -10,6 +10,14 @@
 #include "text/xml_text.h"
 
 namespace scorevue {
+namespace {
+
+// The part of a rectangle its row fixes: its y and height.
+std::string rowText(double top, double height) {
+  return "\" y=\"" + tenthsText(top) + "\" height=\"" + tenthsText(height) + "\" x=\"";
+}
+
+}  // namespace
 
 NoteRects::Pieces::Pieces() {
   for (int note = 0; note < 128; ++note) {
@@ -19,6 +27,12 @@ NoteRects::Pieces::Pieces() {
     opacities[static_cast<std::size_t>(note)] =
         "\" fill-opacity=\"" + opacityText(0.35 + 0.65 * note / 127.0) + "\"><title>";
   }
+  // A melodic row's place depends on its distance from the top row alone:
+  // any picture's rows, from one whose top row is note 127.
+  RollLayout tallest;
+  tallest.highNote = 127;
+  for (int below = 0; below < 128; ++below)
+    melodicRows[static_cast<std::size_t>(below)] = rowText(tallest.noteTop(0, 127 - below), tallest.noteHeight(0));
   for (int key = 0; key < 256; ++key) instruments[static_cast<std::size_t>(key)] = xmlText(instrumentName(key));
   for (int channel = 0; channel < 16; ++channel) {
     rectStarts[static_cast<std::size_t>(channel)] = "<rect class=\"note ch" + std::to_string(channel);
@@ -32,16 +46,14 @@ const NoteRects::Pieces& NoteRects::pieces() {
 }
 
 NoteRects::NoteRects(const RollLayout& layout) : layout_(layout), pieces_(pieces()) {
-  // Each note then writes only its place, its length and times.
-  for (int note = 0; note < 128; ++note) {
-    const auto row = [&](int channel) {
-      return "\" y=\"" + tenthsText(layout.noteTop(channel, note)) + "\" height=\"" +
-             tenthsText(layout.noteHeight(channel)) + "\" x=\"";
-    };
-    noteRows_[static_cast<std::size_t>(note)] = row(0);
+  // Each note then writes only its place, its length and times. Only the
+  // rows the picture has are looked up: the notes it shows are in them.
+  for (int note = std::max(0, layout.lowNote); note <= std::min(127, layout.highNote); ++note)
+    noteRows_[static_cast<std::size_t>(note)] = pieces_.melodicRows[static_cast<std::size_t>(layout.highNote - note)];
+  for (int note = 0; note < 128; ++note)
     if (layout.percussionRow[static_cast<std::size_t>(note)] >= 0)
-      soundRows_[static_cast<std::size_t>(note)] = row(kPercussionChannel);
-  }
+      soundRows_[static_cast<std::size_t>(note)] =
+          rowText(layout.noteTop(kPercussionChannel, note), layout.noteHeight(kPercussionChannel));
 }
 
 void NoteRects::write(OutputBuffer& out, const FollowedNote& n) const {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "channels/note_follower.h"
 #include "roll/roll_layout.h"
@@ -30,14 +31,18 @@ class NoteRects {
     std::array<std::string, 16> rectStarts;    // by channel
     std::array<std::string, 16> channelTexts;  // by channel
     std::array<std::string, 128> opacities;    // by volume
+    // A melodic row's y and height, by its rows below the top one: the same
+    // in every picture.
+    std::array<std::string, 128> melodicRows;
   };
   static const Pieces& pieces();
 
   const RollLayout& layout_;
   const Pieces& pieces_;
-  // The parts of a rectangle that its row fixes in this picture.
-  std::array<std::string, 128> noteRows_;   // by note: y and height
-  std::array<std::string, 128> soundRows_;  // by percussion note
+  // The parts of a rectangle that its row fixes in this picture: y and
+  // height by note, and by percussion note.
+  std::array<std::string_view, 128> noteRows_;
+  std::array<std::string, 128> soundRows_;
 };
 
 }  // namespace scorevue

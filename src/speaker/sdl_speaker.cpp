@@ -53,7 +53,6 @@ std::unique_ptr<Speaker> Speaker::open(std::uint32_t rate, std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(speaker->device_, 0);
   return speaker;
 }
 
@@ -100,20 +99,35 @@ bool Speaker::write(std::span<const float> stereo) {
     }
     count_ += room;
     done += room;
+    const bool full = count_ == size;
     lock.unlock();
     changed_.notify_all();
+    // Not under the lock: SDL holds its own while it calls fill().
+    if (full) startOnce();
   }
   return true;
 }
 
+void Speaker::startOnce() {
+  const std::lock_guard lock(control_);
+  if (started_) return;
+  started_ = true;
+  if (!userPaused_) SDL_PauseAudioDevice(device_, 0);
+}
+
 void Speaker::drain() {
+  startOnce();
   std::unique_lock lock(mutex_);
   draining_ = true;
   changed_.notify_all();
   changed_.wait(lock, [&] { return count_ == 0 || cancelled_; });
 }
 
-void Speaker::pause(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+void Speaker::pause(bool paused) {
+  const std::lock_guard lock(control_);
+  userPaused_ = paused;
+  if (started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
 
 void Speaker::cancel() {
   {

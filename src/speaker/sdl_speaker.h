@@ -51,6 +51,12 @@ class Speaker {
   std::uint64_t played_ = 0;
   bool draining_ = false;
   bool cancelled_ = false;
+  // The device starts once the ring is full (or the last frames are in),
+  // so a slow start is heard late, not with a gap; unless paused first.
+  void startOnce();
+  std::mutex control_;  // for these two; fill() never takes it
+  bool started_ = false;
+  bool userPaused_ = false;
 };
 
 }  // namespace scorevue
