@@ -1,5 +1,6 @@
 // The MIDI file's merged events as MUS events: times from the tempo map,
-// channels, controllers, volumes and the instrument list, then the header.
+// channels, controllers, volumes and the instrument list, read once for the
+// header and once more to write the events as they are made.
 #include "midi/midi_to_mus.h"
 
 #include <array>
@@ -99,11 +100,6 @@ class MidiTicksToScoreTicks {
   std::uint64_t answer_ = 0;
 };
 
-struct MusEvent {
-  std::uint64_t tick = 0;
-  std::array<std::uint8_t, 3> bytes{};  // the event byte and the data, as many as its type takes
-};
-
 struct Dropped {
   std::uint64_t controls = 0;
   std::vector<int> controlNumbers;  // in the order first met
@@ -117,8 +113,52 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The MUS events into the writer as they are made, each followed by the
+// delay to the next. A delay only follows an event: silence at the start
+// follows a centred pitch wheel on the first event's channel (the first
+// channel where there is no event).
+class EventStream {
+ public:
+  explicit EventStream(ScoreWriter& writer) : writer_(writer) {}
+  void add(std::uint64_t tick, std::uint8_t ch, EventType type, int first = 0, int second = 0) {
+    if (!started_ && tick > 0) neutral(ch);
+    started_ = true;
+    if (tick > last_) {
+      writer_.delay(tick - last_);
+      last_ = tick;
+    }
+    writer_.event(type, ch, first, second);
+    count(ch);
+  }
+  // The end of score, `end` ticks from the start.
+  void finish(std::uint64_t end) {
+    if (!started_ && end > 0) {
+      neutral(0);
+      started_ = true;
+    }
+    if (started_ && end > last_) writer_.delay(end - last_);
+    writer_.endOfScore();
+  }
+  // The header's count: the highest channel used but percussion, and one.
+  unsigned primaryChannels() const { return static_cast<unsigned>(highest_ + 1); }
+
+ private:
+  void neutral(std::uint8_t ch) {
+    writer_.wheel(ch, kPitchWheelCentre);
+    count(ch);
+  }
+  void count(std::uint8_t ch) {
+    if (ch != kPercussionChannel) highest_ = std::max(highest_, static_cast<int>(ch));
+  }
+  ScoreWriter& writer_;
+  bool started_ = false;
+  std::uint64_t last_ = 0;
+  int highest_ = -1;
+};
+
 class Converter {
  public:
+  explicit Converter(EventStream& out) : out_(out) {}
   void channel(std::uint64_t tick, const SmfEvent& e) {
     const std::uint8_t ch = kMusChannelOf[e.status & 0x0Fu];
     const int kind = e.status & 0xF0;
@@ -128,17 +168,17 @@ class Converter {
       last = e.second;
       instruments_.set(ch == kPercussionChannel ? static_cast<std::size_t>(percussionKey(e.first)) : program_[ch]);
       if (withVolume)
-        add(tick, ch, EventType::PlayNote, {static_cast<std::uint8_t>(e.first | 0x80), e.second});
+        out_.add(tick, ch, EventType::PlayNote, e.first | 0x80, e.second);
       else
-        add(tick, ch, EventType::PlayNote, {e.first});
+        out_.add(tick, ch, EventType::PlayNote, e.first);
     } else if (kind == kNoteOn || kind == kNoteOff) {
-      add(tick, ch, EventType::ReleaseNote, {e.first});
+      out_.add(tick, ch, EventType::ReleaseNote, e.first);
     } else if (kind == kProgramChange) {
       program_[ch] = e.first;
-      add(tick, ch, EventType::Controller, {static_cast<std::uint8_t>(kInstrumentController), e.first});
+      out_.add(tick, ch, EventType::Controller, kInstrumentController, e.first);
     } else if (kind == kPitchBend) {
       const int bend = e.first | e.second << 7;
-      add(tick, ch, EventType::PitchWheel, {static_cast<std::uint8_t>(bend / kWheelScale)});
+      out_.add(tick, ch, EventType::PitchWheel, bend / kWheelScale);
     } else if (kind == kControlChange) {
       const std::uint8_t to = kMusControlOf[e.first];
       if (to == 0) {
@@ -146,39 +186,80 @@ class Converter {
         if (!dropped_.controlSeen[e.first]) dropped_.controlNumbers.push_back(e.first);
         dropped_.controlSeen.set(e.first);
       } else if (isSystemEvent(to)) {
-        add(tick, ch, EventType::SystemEvent, {to});
+        out_.add(tick, ch, EventType::SystemEvent, to);
       } else {
-        add(tick, ch, EventType::Controller, {to, e.second});
+        out_.add(tick, ch, EventType::Controller, to, e.second);
       }
     } else if (kind == kKeyPressure || kind == kChannelPressure) {
       ++dropped_.pressures;
     }
   }
   Dropped& dropped() { return dropped_; }
-  std::vector<MusEvent>& events() { return events_; }
   const std::bitset<256>& instruments() const { return instruments_; }
-  int primaryChannels() const {
-    int highest = -1;
-    for (const MusEvent& e : events_)
-      if ((e.bytes[0] & 0x0F) != kPercussionChannel) highest = std::max(highest, e.bytes[0] & 0x0F);
-    return highest + 1;
-  }
 
  private:
-  void add(std::uint64_t tick, std::uint8_t ch, EventType type, std::initializer_list<std::uint8_t> data) {
-    MusEvent e;
-    e.tick = tick;
-    e.bytes[0] = static_cast<std::uint8_t>(static_cast<int>(type) << 4 | ch);
-    std::size_t at = 1;
-    for (std::uint8_t d : data) e.bytes[at++] = d;
-    events_.push_back(e);
-  }
-
+  EventStream& out_;
   std::array<int, 16> velocity_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::array<std::uint8_t, 16> program_{};
   std::bitset<256> instruments_;
-  std::vector<MusEvent> events_;
   Dropped dropped_;
+};
+
+// What one reading of the merged events found.
+struct Reading {
+  std::string error;  // not empty: the score cannot be written
+  std::bitset<256> instruments;
+  unsigned primaryChannels = 0;
+  Dropped dropped;
+};
+
+// Reads the merged events from the start, writing each MUS event made into
+// `writer`, which streams already, up to and with the end of score.
+Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter& writer) {
+  const std::uint16_t division = reader.score().division;
+  MidiTicksToScoreTicks clock(division, rate);
+  EventStream stream(writer);
+  Converter converter(stream);
+  Reading reading;
+  std::uint64_t end = 0;
+  SmfEvent read;
+  while (reader.next(read)) {
+    const std::uint64_t tick = clock.at(read.tick);
+    if (tick > kLargestTime) {
+      reading.error = "the score would last longer than 2147483647 ticks";
+      return reading;
+    }
+    end = std::max(end, tick);
+    switch (read.kind) {
+      case SmfKind::Channel: converter.channel(tick, read); break;
+      case SmfKind::Tempo:
+        if ((division & 0x8000) == 0) clock.setTempo(read.tick, read.tempo);
+        break;
+      case SmfKind::Meta: ++converter.dropped().metas; break;
+      case SmfKind::Sysex: ++converter.dropped().sysex; break;
+      case SmfKind::EndOfTrack: break;
+    }
+  }
+  stream.finish(end);
+  reading.instruments = converter.instruments();
+  reading.primaryChannels = stream.primaryChannels();
+  reading.dropped = std::move(converter.dropped());
+  return reading;
+}
+
+// A sink that keeps nothing: the first reading's writer counts alone.
+class Discard final : public ScoreSink {
+ public:
+  void write(std::span<const std::uint8_t>) override {}
+};
+
+class ToVector final : public ScoreSink {
+ public:
+  explicit ToVector(std::vector<std::uint8_t>& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
 };
 
 void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
@@ -201,78 +282,86 @@ void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
   if (d.metas != 0) notes.push_back(counted(d.metas, "meta event was", "meta events were") + " dropped");
 }
 
-MusConversion failed(std::string error) {
-  MusConversion conversion;
-  conversion.error = std::move(error);
-  return conversion;
-}
-
 }  // namespace
 
-MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
-                           std::vector<std::uint8_t>& mus) {
-  mus.clear();
-  if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate)
-    return failed("the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535");
-  SmfReader reader(midi);
-  const SmfScore& smf = reader.score();
-  if (!smf.error.empty()) return failed(smf.error);
+struct MusConverter::Plan {
+  explicit Plan(std::span<const std::uint8_t> midi) : reader(midi) {}
+  SmfReader reader;
+  std::uint32_t rate = 0;
+  std::bitset<256> instruments;
+  unsigned primaryChannels = 0;
+  std::uint64_t scoreLength = 0;
+  bool written = false;
+};
 
-  MidiTicksToScoreTicks clock(smf.division, settings.ticksPerSecond);
-  Converter converter;
-  std::uint64_t end = 0;
-  SmfEvent read;
-  while (reader.next(read)) {
-    const std::uint64_t tick = clock.at(read.tick);
-    if (tick > kLargestTime) return failed("the score would last longer than 2147483647 ticks");
-    end = std::max(end, tick);
-    switch (read.kind) {
-      case SmfKind::Channel: converter.channel(tick, read); break;
-      case SmfKind::Tempo:
-        if ((smf.division & 0x8000) == 0) clock.setTempo(read.tick, read.tempo);
-        break;
-      case SmfKind::Meta: ++converter.dropped().metas; break;
-      case SmfKind::Sysex: ++converter.dropped().sysex; break;
-      case SmfKind::EndOfTrack: break;
-    }
-  }
-  std::vector<MusEvent>& events = converter.events();
-  // A delay only follows an event: silence at the start follows a centred
-  // pitch wheel on the first channel used.
-  if (events.empty() ? end > 0 : events.front().tick > 0) {
-    MusEvent neutral;
-    neutral.bytes = {static_cast<std::uint8_t>(static_cast<int>(EventType::PitchWheel) << 4 |
-                                               (events.empty() ? 0 : events.front().bytes[0] & 0x0F)),
-                     static_cast<std::uint8_t>(kPitchWheelCentre), 0};
-    events.insert(events.begin(), neutral);
-  }
+MusConverter::~MusConverter() = default;
 
-  ScoreWriter writer;
-  writer.channels(static_cast<unsigned>(converter.primaryChannels()), 0);
-  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
-    if (converter.instruments()[k]) writer.listInstrument(static_cast<int>(k));
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const MusEvent& e = events[i];
-    writer.event(splitEventByte(e.bytes[0]).type, e.bytes[0] & 0x0F, e.bytes[1], e.bytes[2]);
-    const std::uint64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
-    if (next > e.tick) writer.delay(next - e.tick);
+MusConverter::MusConverter(std::span<const std::uint8_t> midi, const MusSettings& settings) {
+  if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate) {
+    conversion_.error = "the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535";
+    return;
   }
-  writer.endOfScore();
-
-  MusConversion conversion;
-  conversion.notes = smf.notes;
-  droppedNotes(converter.dropped(), conversion.notes);
-  const std::uint64_t length = writer.scoreLength();
+  auto plan = std::make_unique<Plan>(midi);
+  const SmfScore& smf = plan->reader.score();
+  if (!smf.error.empty()) {
+    conversion_.error = smf.error;
+    return;
+  }
+  Discard discard;
+  ScoreWriter counter;
+  counter.streamTo(ScoreHeader{}, discard);
+  Reading reading = readEvents(plan->reader, settings.ticksPerSecond, counter);
+  if (!reading.error.empty()) {
+    conversion_.error = std::move(reading.error);
+    return;
+  }
+  const std::uint64_t length = counter.scoreLength();
+  std::vector<std::string> notes = smf.notes;
+  droppedNotes(reading.dropped, notes);
   if (length > kLargestHeaderField) {
     const std::string over = "the score's event data is " + std::to_string(length) + " bytes, " +
                              std::to_string(length - kLargestHeaderField) +
                              " more than the 65535 a MUS header can give";
-    if (!settings.allowLong) return failed(over);
-    conversion.notes.push_back(over + ": its length is written as 65535");
+    if (!settings.allowLong) {
+      conversion_.error = over;
+      return;
+    }
+    notes.push_back(over + ": its length is written as 65535");
   }
-  mus = writer.bytes();
-  conversion.converted = true;
-  return conversion;
+  plan->rate = settings.ticksPerSecond;
+  plan->instruments = reading.instruments;
+  plan->primaryChannels = reading.primaryChannels;
+  plan->scoreLength = length;
+  size_ = kHeaderSize + 2 * reading.instruments.count() + length;
+  conversion_.notes = std::move(notes);
+  conversion_.converted = true;
+  plan_ = std::move(plan);
+}
+
+void MusConverter::write(ScoreSink& out) {
+  if (!plan_ || plan_->written) return;
+  plan_->written = true;
+  ScoreWriter writer;
+  writer.channels(plan_->primaryChannels, 0);
+  for (std::size_t k = 0; k < plan_->instruments.size(); ++k)
+    if (plan_->instruments[k]) writer.listInstrument(static_cast<int>(k));
+  ScoreHeader header = writer.header();
+  header.scoreLength = static_cast<std::uint16_t>(std::min(plan_->scoreLength, kLargestHeaderField));
+  writer.streamTo(header, out);
+  plan_->reader.rewind();
+  readEvents(plan_->reader, plan_->rate, writer);
+  writer.finish();
+}
+
+MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
+                           std::vector<std::uint8_t>& mus) {
+  mus.clear();
+  MusConverter converter(midi, settings);
+  if (!converter.conversion().converted) return converter.conversion();
+  mus.reserve(static_cast<std::size_t>(converter.size()));
+  ToVector sink(mus);
+  converter.write(sink);
+  return converter.conversion();
 }
 
 }  // namespace scorevue

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "score/score_writer.h"
 
 namespace scorevue {
 
@@ -23,7 +26,36 @@ struct MusConversion {
   std::vector<std::string> notes;
 };
 
-// `mus` receives the whole score when converted, and is left empty else.
+// A MIDI file made into a MUS score in two readings, keeping no event: the
+// first learns what the header and instrument list hold, whether the score
+// converts at all and its notes; the second writes each event as it is
+// made. Memory grows with the file's tracks, not with its events.
+class MusConverter {
+ public:
+  // Reads the file through the first time. The bytes must outlive the
+  // converter.
+  MusConverter(std::span<const std::uint8_t> midi, const MusSettings& settings);
+  ~MusConverter();
+  MusConverter(const MusConverter&) = delete;
+  MusConverter& operator=(const MusConverter&) = delete;
+
+  // Whether the score converts, the error or the notes; known before
+  // anything is written.
+  const MusConversion& conversion() const { return conversion_; }
+  // The score's size in bytes, header and all (0 when it does not convert).
+  std::uint64_t size() const { return size_; }
+  // Writes the whole score to `out`, in order, once; nothing when it does
+  // not convert.
+  void write(ScoreSink& out);
+
+ private:
+  struct Plan;
+  MusConversion conversion_;
+  std::uint64_t size_ = 0;
+  std::unique_ptr<Plan> plan_;
+};
+
+// The whole score into `mus`, which is left empty when it does not convert.
 MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
                            std::vector<std::uint8_t>& mus);
 

@@ -119,8 +119,8 @@ std::optional<std::span<const std::uint8_t>> unwrapRiff(std::span<const std::uin
 // the tracks that have one, earliest first (by time, then by track).
 class SmfReader::Merge {
  public:
-  Merge(std::span<const std::uint8_t> bytes, std::vector<TrackCursor> cursors)
-      : bytes_(bytes), cursors_(std::move(cursors)), heads_(cursors_.size()) {
+  Merge(std::span<const std::uint8_t> bytes, const std::vector<TrackCursor>& cursors)
+      : bytes_(bytes), cursors_(cursors), heads_(cursors_.size()) {
     heap_.reserve(cursors_.size());
     for (std::uint32_t t = 0; t < cursors_.size(); ++t)
       if (advance(t)) heap_.push_back(t);
@@ -215,6 +215,10 @@ SmfReader::~SmfReader() = default;
 
 bool SmfReader::next(SmfEvent& e) { return merge_ && merge_->next(e); }
 
+void SmfReader::rewind() {
+  if (merge_) merge_ = std::make_unique<Merge>(bytes_, starts_);
+}
+
 SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
   SmfScore& score = score_;
   if (whole.size() > kLargestMidiFile) {
@@ -295,7 +299,9 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     score.error = atOffset(pos, "no MTrk track chunk");
     return;
   }
-  merge_ = std::make_unique<Merge>(bytes, std::move(cursors));
+  bytes_ = bytes;
+  starts_ = std::move(cursors);
+  merge_ = std::make_unique<Merge>(bytes_, starts_);
 
   std::vector<std::string>& notes = score.notes;
   if (score.format == 2) notes.push_back("a MIDI file of format 2: only its first track was converted");

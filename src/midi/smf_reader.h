@@ -42,10 +42,14 @@ class SmfReader {
   // from an earlier track, so that a re-struck note sounds. False at the
   // end, and at once when the score has an error.
   bool next(SmfEvent& e);
+  // Back before the first event, to read the merged events again.
+  void rewind();
 
  private:
   class Merge;
   SmfScore score_;
+  std::span<const std::uint8_t> bytes_;  // the SMF itself (inside its RIFF chunk)
+  std::vector<TrackCursor> starts_;      // each track's cursor at its start
   std::unique_ptr<Merge> merge_;
 };
 
