@@ -285,18 +285,17 @@ void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
 }  // namespace
 
 struct MusConverter::Plan {
-  explicit Plan(std::span<const std::uint8_t> midi) : reader(midi) {}
+  explicit Plan(const SmfBytes& midi) : reader(midi) {}
   SmfReader reader;
   std::uint32_t rate = 0;
   std::bitset<256> instruments;
   unsigned primaryChannels = 0;
   std::uint64_t scoreLength = 0;
-  bool written = false;
 };
 
 MusConverter::~MusConverter() = default;
 
-MusConverter::MusConverter(std::span<const std::uint8_t> midi, const MusSettings& settings) {
+MusConverter::MusConverter(const SmfBytes& midi, const MusSettings& settings) {
   if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate) {
     conversion_.error = "the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535";
     return;
@@ -311,6 +310,7 @@ MusConverter::MusConverter(std::span<const std::uint8_t> midi, const MusSettings
   ScoreWriter counter;
   counter.streamTo(ScoreHeader{}, discard);
   Reading reading = readEvents(plan->reader, settings.ticksPerSecond, counter);
+  if (reading.error.empty() && plan->reader.readFailed()) reading.error = "the file cannot be read";
   if (!reading.error.empty()) {
     conversion_.error = std::move(reading.error);
     return;
@@ -338,9 +338,8 @@ MusConverter::MusConverter(std::span<const std::uint8_t> midi, const MusSettings
   plan_ = std::move(plan);
 }
 
-void MusConverter::write(ScoreSink& out) {
-  if (!plan_ || plan_->written) return;
-  plan_->written = true;
+bool MusConverter::write(ScoreSink& out) {
+  if (!plan_) return true;
   ScoreWriter writer;
   writer.channels(plan_->primaryChannels, 0);
   for (std::size_t k = 0; k < plan_->instruments.size(); ++k)
@@ -351,6 +350,7 @@ void MusConverter::write(ScoreSink& out) {
   plan_->reader.rewind();
   readEvents(plan_->reader, plan_->rate, writer);
   writer.finish();
+  return !plan_->reader.readFailed();
 }
 
 MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,

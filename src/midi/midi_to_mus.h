@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/smf_bytes.h"
 #include "score/score_writer.h"
 
 namespace scorevue {
@@ -32,9 +33,9 @@ struct MusConversion {
 // made. Memory grows with the file's tracks, not with its events.
 class MusConverter {
  public:
-  // Reads the file through the first time. The bytes must outlive the
-  // converter.
-  MusConverter(std::span<const std::uint8_t> midi, const MusSettings& settings);
+  // Reads the file through the first time: in place where it is in memory
+  // (which must outlive the converter), else a window a track.
+  MusConverter(const midi::SmfBytes& midi, const MusSettings& settings);
   ~MusConverter();
   MusConverter(const MusConverter&) = delete;
   MusConverter& operator=(const MusConverter&) = delete;
@@ -44,9 +45,10 @@ class MusConverter {
   const MusConversion& conversion() const { return conversion_; }
   // The score's size in bytes, header and all (0 when it does not convert).
   std::uint64_t size() const { return size_; }
-  // Writes the whole score to `out`, in order, once; nothing when it does
-  // not convert.
-  void write(ScoreSink& out);
+  // Writes the whole score to `out`, in order, reading the file again;
+  // nothing when it does not convert. False when the file could not be
+  // read again (by offset): what was written is then not the score.
+  bool write(ScoreSink& out);
 
  private:
   struct Plan;

@@ -102,15 +102,25 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
 
 // The SMF inside a RIFF RMID file: the `data` chunk, its chunks walked
 // with their word padding.
-std::optional<std::span<const std::uint8_t>> unwrapRiff(std::span<const std::uint8_t> bytes) {
+std::optional<SmfBytes> unwrapRiff(const SmfBytes& bytes) {
+  std::vector<std::uint8_t> buffer;
   std::size_t pos = kRiffHead;
   while (pos + kChunkHead <= bytes.size()) {
-    const std::size_t length = little32(bytes, pos + 4);
+    const std::span<const std::uint8_t> head = bytes.get(pos, kChunkHead, buffer);
+    if (head.size() < kChunkHead) return std::nullopt;
+    const std::size_t length = little32(head, 4);
     const std::size_t body = pos + kChunkHead;
-    if (magicAt(bytes, pos, kDataMagic)) return bytes.subspan(body, std::min(length, bytes.size() - body));
+    if (magicAt(head, 0, kDataMagic)) return bytes.range(body, std::min(length, bytes.size() - body));
     pos = body + length + (length & 1);
   }
   return std::nullopt;
+}
+
+// How many bytes each track's window holds while all are read side by
+// side: together about 2 MiB, each 64 KiB at most.
+constexpr std::size_t kAllWindows = 2u << 20;
+std::size_t windowFor(std::size_t tracks) {
+  return std::min(kLargestTrackWindow, kAllWindows / std::max<std::size_t>(tracks, 1));
 }
 
 }  // namespace
@@ -119,8 +129,9 @@ std::optional<std::span<const std::uint8_t>> unwrapRiff(std::span<const std::uin
 // the tracks that have one, earliest first (by time, then by track).
 class SmfReader::Merge {
  public:
-  Merge(std::span<const std::uint8_t> bytes, const std::vector<TrackCursor>& cursors)
+  Merge(const SmfBytes& bytes, const std::vector<TrackCursor>& cursors)
       : bytes_(bytes), cursors_(cursors), heads_(cursors_.size()) {
+    for (TrackCursor& c : cursors_) c.setWindowSize(windowFor(cursors_.size()));
     heap_.reserve(cursors_.size());
     for (std::uint32_t t = 0; t < cursors_.size(); ++t)
       if (advance(t)) heap_.push_back(t);
@@ -201,7 +212,7 @@ class SmfReader::Merge {
     heap_[at] = moving;
   }
 
-  std::span<const std::uint8_t> bytes_;
+  const SmfBytes& bytes_;
   std::vector<TrackCursor> cursors_;
   std::vector<SmfEvent> heads_;
   std::vector<std::uint32_t> heap_;
@@ -216,17 +227,19 @@ SmfReader::~SmfReader() = default;
 bool SmfReader::next(SmfEvent& e) { return merge_ && merge_->next(e); }
 
 void SmfReader::rewind() {
-  if (merge_) merge_ = std::make_unique<Merge>(bytes_, starts_);
+  if (merge_) merge_ = std::make_unique<Merge>(*bytes_, starts_);
 }
 
-SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
+SmfReader::SmfReader(const SmfBytes& whole) {
   SmfScore& score = score_;
   if (whole.size() > kLargestMidiFile) {
     score.error = "the file is " + std::to_string(whole.size()) + " bytes, more than the 64 MiB a MIDI file is read to";
     return;
   }
-  std::span<const std::uint8_t> bytes = whole;
-  if (magicAt(whole, 0, kRiffMagic) && magicAt(whole, 8, kRmidMagic)) {
+  std::vector<std::uint8_t> buffer;
+  const std::span<const std::uint8_t> first = whole.get(0, kRiffHead, buffer);
+  SmfBytes bytes = whole;
+  if (magicAt(first, 0, kRiffMagic) && magicAt(first, 8, kRmidMagic)) {
     const auto inner = unwrapRiff(whole);
     if (!inner) {
       score.error = "a RIFF RMID file without a data chunk";
@@ -235,18 +248,19 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     bytes = *inner;
     score.notes.push_back("the MIDI file was unwrapped from its RIFF RMID chunk");
   }
-  if (!magicAt(bytes, 0, kHeaderMagic) || bytes.size() < kChunkHead + kShortestHeader) {
+  const std::span<const std::uint8_t> header = bytes.get(0, kChunkHead + kShortestHeader, buffer);
+  if (!magicAt(header, 0, kHeaderMagic) || header.size() < kChunkHead + kShortestHeader) {
     score.error = atOffset(0, "no MThd header chunk");
     return;
   }
-  const std::size_t headerLength = big32(bytes, 4);
+  const std::size_t headerLength = big32(header, 4);
   if (headerLength < kShortestHeader) {
     score.error = atOffset(4, "an MThd chunk of " + std::to_string(headerLength) + " bytes, shorter than 6");
     return;
   }
-  score.format = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
-  const std::uint32_t declared = static_cast<std::uint32_t>(bytes[10] << 8 | bytes[11]);
-  score.division = static_cast<std::uint16_t>(bytes[12] << 8 | bytes[13]);
+  score.format = static_cast<std::uint16_t>(header[8] << 8 | header[9]);
+  const std::uint32_t declared = static_cast<std::uint32_t>(header[10] << 8 | header[11]);
+  score.division = static_cast<std::uint16_t>(header[12] << 8 | header[13]);
   if (headerLength > kShortestHeader)
     score.notes.push_back("the MThd chunk is " + std::to_string(headerLength) +
                           " bytes: the bytes past 6 were skipped");
@@ -270,14 +284,16 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
   if (kChunkHead + headerLength > bytes.size()) pos = bytes.size();
   const std::uint32_t wanted = score.format == 2 ? 1 : 0xFFFFFFFF;
   while (pos + kChunkHead <= bytes.size() && cursors.size() < wanted) {
-    const std::size_t length = big32(bytes, pos + 4);
+    const std::span<const std::uint8_t> head = bytes.get(pos, kChunkHead, buffer);
+    if (head.size() < kChunkHead) break;
+    const std::size_t length = big32(head, 4);
     const std::size_t body = pos + kChunkHead;
     std::size_t end = body + length;
     if (length > bytes.size() - body) {
       end = bytes.size();
       pastEnd = true;
     }
-    if (magicAt(bytes, pos, kTrackMagic)) {
+    if (magicAt(head, 0, kTrackMagic)) {
       const TrackCursor start(body, end, static_cast<std::uint32_t>(cursors.size()));
       TrackCursor check = start;
       SmfEvent e;
@@ -294,6 +310,10 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     }
     pos = end;
   }
+  if (bytes.failed()) {
+    score.error = "the file cannot be read";
+    return;
+  }
   const std::size_t tracks = cursors.size();
   if (tracks == 0) {
     score.error = atOffset(pos, "no MTrk track chunk");
@@ -301,7 +321,7 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
   }
   bytes_ = bytes;
   starts_ = std::move(cursors);
-  merge_ = std::make_unique<Merge>(bytes_, starts_);
+  merge_ = std::make_unique<Merge>(*bytes_, starts_);
 
   std::vector<std::string>& notes = score.notes;
   if (score.format == 2) notes.push_back("a MIDI file of format 2: only its first track was converted");

@@ -2,16 +2,19 @@
 // merged by time while they are read, with the tempo map among them. What
 // a damaged file still lets be read is read, with a note; only what cannot
 // be read at all fails. What is kept grows with the tracks, not with their
-// events: one cursor a track over the caller's bytes, and the events of one
-// tick while several tracks share it.
+// events: one cursor a track over the caller's bytes (with a window of them
+// where they are read by offset), and the events of one tick while several
+// tracks share it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "midi/smf_bytes.h"
 #include "midi/smf_track.h"
 
 namespace scorevue::midi {
@@ -30,8 +33,8 @@ class SmfReader {
  public:
   // Reads the chunks and checks every track through once, keeping no
   // event, so that the score's error and notes are known before the first
-  // event. The bytes must outlive the reader.
-  explicit SmfReader(std::span<const std::uint8_t> bytes);
+  // event. Bytes in memory must outlive the reader.
+  explicit SmfReader(const SmfBytes& bytes);
   ~SmfReader();
   SmfReader(const SmfReader&) = delete;
   SmfReader& operator=(const SmfReader&) = delete;
@@ -44,12 +47,15 @@ class SmfReader {
   bool next(SmfEvent& e);
   // Back before the first event, to read the merged events again.
   void rewind();
+  // Whether the bytes could not all be read (by offset) since the start;
+  // the events read may then end too soon.
+  bool readFailed() const { return bytes_ && bytes_->failed(); }
 
  private:
   class Merge;
   SmfScore score_;
-  std::span<const std::uint8_t> bytes_;  // the SMF itself (inside its RIFF chunk)
-  std::vector<TrackCursor> starts_;      // each track's cursor at its start
+  std::optional<SmfBytes> bytes_;    // the SMF itself (inside its RIFF chunk)
+  std::vector<TrackCursor> starts_;  // each track's cursor at its start
   std::unique_ptr<Merge> merge_;
 };
 

@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "cli/common/gnu_tool.h"
+#include "cli/common/midi_bytes.h"
 #include "mend/mend_score.h"
 #include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
 #include "midi/smf_reader.h"
 #include "output/atomic_file.h"
+#include "score/score_writer.h"
 
 namespace scorevue {
 namespace {
@@ -56,16 +58,6 @@ ConvOutcome failure(const std::string& name, const std::string& message) {
 
 std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
 
-// A MIDI file's bytes in memory, or why they cannot be.
-std::string readWhole(const ByteSource& source, std::vector<std::uint8_t>& into) {
-  const std::optional<ByteSource> whole = source.keptWhole();
-  if (!whole) return "cannot be read";
-  // Past the largest a MIDI file is read to, the converter says so.
-  into.resize(std::min<std::uint64_t>(whole->size(), midi::kLargestMidiFile + 1));
-  if (!whole->readAt(0, into)) return "cannot be read";
-  return {};
-}
-
 // Writes bytes made whole in memory to the item's output; the system's
 // message where that fails.
 std::string writeWhole(const PlannedItem& item, const ConvOptions& options, std::span<const std::uint8_t> bytes,
@@ -100,18 +92,63 @@ ConvOutcome kept(const PlannedItem& item, const ConvOptions& options, const std:
   return outcome;
 }
 
+// A MUS score's bytes into a sink of the MIDI converter's: both are
+// written in order, and a MUS score is never patched.
+class ScoreInto final : public ScoreSink {
+ public:
+  explicit ScoreInto(MidiSink& sink) : sink_(sink) {}
+  void write(std::span<const std::uint8_t> bytes) override { sink_.write(bytes); }
+
+ private:
+  MidiSink& sink_;
+};
+
+class ScoreIntoMemory final : public ScoreSink {
+ public:
+  explicit ScoreIntoMemory(std::vector<std::uint8_t>& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+// A MIDI file read where it is (a file a window a track) and its MUS score
+// written as it is made: to the output, or into memory for the archive.
+// The score is known to convert before the output is opened.
 ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
                             std::FILE* out) {
-  std::vector<std::uint8_t> midi;
-  const std::string readError = readWhole(source, midi);
-  if (!readError.empty()) return failure(item.name, readError);
+  const std::optional<MidiBytes> midi = midiBytesOf(source);
+  if (!midi) return failure(item.name, "cannot be read");
   MusSettings settings;
   settings.ticksPerSecond = options.ticksPerSecond;
   settings.allowLong = options.allowLong;
-  std::vector<std::uint8_t> mus;
-  const MusConversion conversion = convertToMus(midi, settings, mus);
+  MusConverter converter(midi->bytes, settings);
+  const MusConversion& conversion = converter.conversion();
   if (!conversion.converted) return failure(item.name, conversion.error);
-  return kept(item, options, conversion.notes, std::move(mus), out);
+  if (!item.lump.empty()) {
+    std::vector<std::uint8_t> mus;
+    mus.reserve(static_cast<std::size_t>(converter.size()));
+    ScoreIntoMemory sink(mus);
+    if (!converter.write(sink)) return failure(item.name, "cannot be read");
+    ConvOutcome outcome = written(item, options, conversion.notes, {});
+    outcome.lump = std::move(mus);
+    return outcome;
+  }
+  if (item.output == kStandardOutputName) {
+    StreamSink stream(out);
+    ScoreInto sink(stream);
+    if (!converter.write(sink)) return failure(item.name, "cannot be read");
+    return written(item, options, conversion.notes, stream.finish());
+  }
+  AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
+  if (file.failed()) return written(item, options, conversion.notes, file.error());
+  FileSink fileSink(file);
+  ScoreInto sink(fileSink);
+  if (!converter.write(sink)) {
+    file.abandon();
+    return failure(item.name, "cannot be read");
+  }
+  return written(item, options, conversion.notes, file.commit() ? std::string() : file.error());
 }
 
 // A MUS score rewritten with what can be mended mended.
