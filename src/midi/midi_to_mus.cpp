@@ -78,7 +78,11 @@ class MidiTicksToScoreTicks {
     if (answered_ && tick == last_) return answer_;
     advance(tick);
     const Wide num = total_ * rate_ * scale_;
-    const Wide rounded = (2 * num + den_) / (2 * den_);
+    // In 64 bits where the numbers fit, as they do but in very long scores.
+    const Wide rounded = (num >> 62) == 0 && (den_ >> 62) == 0
+                             ? Wide{(2 * static_cast<std::uint64_t>(num) + static_cast<std::uint64_t>(den_)) /
+                                    (2 * static_cast<std::uint64_t>(den_))}
+                             : (2 * num + den_) / (2 * den_);
     answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
     answered_ = true;
     return answer_;
@@ -226,6 +230,9 @@ Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter& writer) {
   while (reader.next(read)) {
     const std::uint64_t tick = clock.at(read.tick);
     if (tick > kLargestTime) {
+      // Read to the end all the same: an error of the file's comes first.
+      while (reader.next(read)) {
+      }
       reading.error = "the score would last longer than 2147483647 ticks";
       return reading;
     }
@@ -285,7 +292,7 @@ void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
 }  // namespace
 
 struct MusConverter::Plan {
-  explicit Plan(const SmfBytes& midi) : reader(midi) {}
+  explicit Plan(const SmfBytes& midi) : reader(midi, TrackChecks::WhileReading) {}
   SmfReader reader;
   std::uint32_t rate = 0;
   std::bitset<256> instruments;
@@ -310,7 +317,11 @@ MusConverter::MusConverter(const SmfBytes& midi, const MusSettings& settings) {
   ScoreWriter counter;
   counter.streamTo(ScoreHeader{}, discard);
   Reading reading = readEvents(plan->reader, settings.ticksPerSecond, counter);
-  if (reading.error.empty() && plan->reader.readFailed()) reading.error = "the file cannot be read";
+  // The tracks were checked as they were read.
+  if (!smf.error.empty()) {
+    conversion_.error = smf.error;
+    return;
+  }
   if (!reading.error.empty()) {
     conversion_.error = std::move(reading.error);
     return;

@@ -116,6 +116,21 @@ std::optional<SmfBytes> unwrapRiff(const SmfBytes& bytes) {
   return std::nullopt;
 }
 
+// What the tracks told of their damage, in notes.
+void damageNotes(const TrackDamage& damage, std::vector<std::string>& notes) {
+  if (damage.cut != 0)
+    notes.push_back(plural(damage.cut, "track ends", "tracks end") + " inside an event, which was dropped");
+  if (damage.noEnd != 0)
+    notes.push_back(plural(damage.noEnd, "track has", "tracks have") + " no end-of-track event: " +
+                    (damage.noEnd == 1 ? "it ends" : "each ends") + " after its last event");
+  if (damage.badTempos != 0)
+    notes.push_back(plural(damage.badTempos, "tempo event of 0 or of a wrong length was",
+                           "tempo events of 0 or of a wrong length were") +
+                    " ignored");
+  if (damage.clamped != 0)
+    notes.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
+}
+
 // How many bytes each track's window holds while all are read side by
 // side: together about 2 MiB, each 64 KiB at most.
 constexpr std::size_t kAllWindows = 2u << 20;
@@ -132,13 +147,20 @@ class SmfReader::Merge {
   Merge(const SmfBytes& bytes, const std::vector<TrackCursor>& cursors)
       : bytes_(bytes), cursors_(cursors), heads_(cursors_.size()) {
     for (TrackCursor& c : cursors_) c.setWindowSize(windowFor(cursors_.size()));
+    if (cursors_.size() == 1) return;
     heap_.reserve(cursors_.size());
     for (std::uint32_t t = 0; t < cursors_.size(); ++t)
       if (advance(t)) heap_.push_back(t);
     std::make_heap(heap_.begin(), heap_.end(), later());
   }
 
+  // What the tracks read so far told of their damage, and the first error.
+  const TrackDamage& damage() const { return damage_; }
+  const std::string& error() const { return firstError_; }
+
   bool next(SmfEvent& e) {
+    // One track is read as it is: nothing to merge.
+    if (cursors_.size() == 1) return advanceInto(0, e);
     if (groupAt_ < group_.size()) {
       e = group_[groupAt_++];
       return true;
@@ -175,9 +197,16 @@ class SmfReader::Merge {
   Later later() const { return Later{&heads_}; }
   // The track's next event into its head; false at its end. The tracks
   // were read through once already: no error is met again.
-  bool advance(std::uint32_t track) {
-    std::string unused;
-    return cursors_[track].next(bytes_, heads_[track], damage_, unused);
+  bool advance(std::uint32_t track) { return advanceInto(track, heads_[track]); }
+  bool advanceInto(std::uint32_t track, SmfEvent& e) {
+    if (cursors_[track].next(bytes_, e, damage_, error_)) return true;
+    // A track stops at its error; the first track's in the file counts.
+    if (!error_.empty() && (firstError_.empty() || track < errorTrack_)) {
+      firstError_ = std::move(error_);
+      errorTrack_ = track;
+    }
+    error_.clear();
+    return false;
   }
   // Whether a track other than the earliest has its next event at `tick`:
   // if one has, the second in the heap's order is a child of its top.
@@ -216,7 +245,10 @@ class SmfReader::Merge {
   std::vector<TrackCursor> cursors_;
   std::vector<SmfEvent> heads_;
   std::vector<std::uint32_t> heap_;
-  TrackDamage damage_;  // counted in the first reading already
+  TrackDamage damage_;
+  std::string error_;
+  std::string firstError_;  // the error of the first track in the file that has one
+  std::uint32_t errorTrack_ = 0;
   std::vector<SmfEvent> group_;
   std::size_t groupAt_ = 0;
   ReleasesFirst releasesFirst_;
@@ -224,13 +256,36 @@ class SmfReader::Merge {
 
 SmfReader::~SmfReader() = default;
 
-bool SmfReader::next(SmfEvent& e) { return merge_ && merge_->next(e); }
-
-void SmfReader::rewind() {
-  if (merge_) merge_ = std::make_unique<Merge>(*bytes_, starts_);
+bool SmfReader::next(SmfEvent& e) {
+  if (!merge_) return false;
+  if (merge_->next(e)) return true;
+  if (!checked_) settle();
+  return false;
 }
 
-SmfReader::SmfReader(const SmfBytes& whole) {
+// At the end of the first reading of tracks not read before: their damage
+// told, or the first error.
+void SmfReader::settle() {
+  checked_ = true;
+  if (!merge_->error().empty()) {
+    score_.error = merge_->error();
+    score_.notes.clear();
+  } else if (bytes_->failed()) {
+    score_.error = "the file cannot be read";
+    score_.notes.clear();
+  } else {
+    damageNotes(merge_->damage(), score_.notes);
+  }
+}
+
+void SmfReader::rewind() {
+  if (merge_) {
+    if (!checked_) settle();
+    merge_ = std::make_unique<Merge>(*bytes_, starts_);
+  }
+}
+
+SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(checks == TrackChecks::First) {
   SmfScore& score = score_;
   if (whole.size() > kLargestMidiFile) {
     score.error = "the file is " + std::to_string(whole.size()) + " bytes, more than the 64 MiB a MIDI file is read to";
@@ -273,9 +328,9 @@ SmfReader::SmfReader(const SmfBytes& whole) {
     return;
   }
 
-  // The chunks, each track read through once for its error and damage; a
-  // cursor is made only for a track whose chunk is there, whatever the
-  // header's count.
+  // The chunks, each track read through once for its error and damage
+  // (or later, while the tracks are merged); a cursor is made only for a
+  // track whose chunk is there, whatever the header's count.
   TrackDamage damage;
   std::vector<TrackCursor> cursors;
   std::uint64_t unknownChunks = 0;
@@ -295,14 +350,16 @@ SmfReader::SmfReader(const SmfBytes& whole) {
     }
     if (magicAt(head, 0, kTrackMagic)) {
       const TrackCursor start(body, end, static_cast<std::uint32_t>(cursors.size()));
-      TrackCursor check = start;
-      SmfEvent e;
-      std::string error;
-      while (check.next(bytes, e, damage, error)) {
-      }
-      if (!error.empty()) {
-        score.error = std::move(error);
-        return;
+      if (checked_) {
+        TrackCursor check = start;
+        SmfEvent e;
+        std::string error;
+        while (check.next(bytes, e, damage, error)) {
+        }
+        if (!error.empty()) {
+          score.error = std::move(error);
+          return;
+        }
       }
       cursors.push_back(start);
     } else {
@@ -334,17 +391,7 @@ SmfReader::SmfReader(const SmfBytes& whole) {
   if (unknownChunks != 0)
     notes.push_back(plural(unknownChunks, "unknown chunk was", "unknown chunks were") + " skipped");
   if (pastEnd) notes.push_back("a chunk's length runs past the end of the file: what is there was read");
-  if (damage.cut != 0)
-    notes.push_back(plural(damage.cut, "track ends", "tracks end") + " inside an event, which was dropped");
-  if (damage.noEnd != 0)
-    notes.push_back(plural(damage.noEnd, "track has", "tracks have") + " no end-of-track event: " +
-                    (damage.noEnd == 1 ? "it ends" : "each ends") + " after its last event");
-  if (damage.badTempos != 0)
-    notes.push_back(plural(damage.badTempos, "tempo event of 0 or of a wrong length was",
-                           "tempo events of 0 or of a wrong length were") +
-                    " ignored");
-  if (damage.clamped != 0)
-    notes.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
+  if (checked_) damageNotes(damage, notes);
 }
 
 }  // namespace scorevue::midi

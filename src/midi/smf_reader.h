@@ -29,12 +29,20 @@ struct SmfScore {
 // The largest file read.
 inline constexpr std::size_t kLargestMidiFile = 64u << 20;
 
+// When the tracks are checked for their errors and damage: in a reading of
+// their own before the first event, or while their events are first read.
+enum class TrackChecks { First, WhileReading };
+
 class SmfReader {
  public:
-  // Reads the chunks and checks every track through once, keeping no
-  // event, so that the score's error and notes are known before the first
-  // event. Bytes in memory must outlive the reader.
-  explicit SmfReader(const SmfBytes& bytes);
+  // Reads the chunks and (with TrackChecks::First) checks every track
+  // through once, keeping no event, so that the score's error and notes
+  // are known before the first event. With TrackChecks::WhileReading the
+  // error of a track and the notes of its damage are known only once
+  // next() has returned false the first time (the events read before may
+  // be of a file that has an error). Bytes in memory must outlive the
+  // reader.
+  explicit SmfReader(const SmfBytes& bytes, TrackChecks checks = TrackChecks::First);
   ~SmfReader();
   SmfReader(const SmfReader&) = delete;
   SmfReader& operator=(const SmfReader&) = delete;
@@ -45,7 +53,8 @@ class SmfReader {
   // from an earlier track, so that a re-struck note sounds. False at the
   // end, and at once when the score has an error.
   bool next(SmfEvent& e);
-  // Back before the first event, to read the merged events again.
+  // Back before the first event, to read the merged events again (the
+  // tracks are checked by then).
   void rewind();
   // Whether the bytes could not all be read (by offset) since the start;
   // the events read may then end too soon.
@@ -57,6 +66,9 @@ class SmfReader {
   std::optional<SmfBytes> bytes_;    // the SMF itself (inside its RIFF chunk)
   std::vector<TrackCursor> starts_;  // each track's cursor at its start
   std::unique_ptr<Merge> merge_;
+  bool checked_;  // the tracks' errors and damage are in score_
+
+  void settle();
 };
 
 }  // namespace scorevue::midi

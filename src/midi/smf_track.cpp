@@ -14,9 +14,6 @@ constexpr int kLongestDelta = 4;
 constexpr std::uint8_t kSysex = 0xF0;
 constexpr std::uint8_t kSysexContinued = 0xF7;
 constexpr std::uint32_t kTempoLength = 3;
-// The most bytes an event is read by, its skipped data aside: the delta
-// time, the meta status, type and length, and a tempo's three bytes.
-constexpr std::size_t kLongestEventHead = 16;
 constexpr std::size_t kSmallestWindow = 64;
 
 // The data bytes a channel message's status takes.
@@ -63,12 +60,10 @@ TrackCursor& TrackCursor::operator=(const TrackCursor& other) {
   return *this;
 }
 
-// Makes the next event's first bytes readable: all the track's rest in
-// place, or a window of it read from the file. Where the bytes cannot be
-// read, the track ends at what could be.
-void TrackCursor::reach(const SmfBytes& file) {
-  const std::size_t want = std::min(end_, pos_ + kLongestEventHead);
-  if (pos_ >= windowStart_ && want <= windowStart_ + window_.size()) return;
+// The window moved to the next event: all the track's rest in place, or a
+// window of it read from the file. Where the bytes cannot be read, the
+// track ends at what could be.
+void TrackCursor::moveWindow(const SmfBytes& file) {
   const std::size_t count =
       file.inMemory() ? end_ - pos_ : std::min(end_ - pos_, std::max(windowSize_, kSmallestWindow));
   window_ = file.get(pos_, count, buffer_);
@@ -84,8 +79,10 @@ bool TrackCursor::fail(std::size_t at, const std::string& what, std::string& err
 
 bool TrackCursor::next(const SmfBytes& file, SmfEvent& e, TrackDamage& damage, std::string& error) {
   if (done_) return false;
-  e = SmfEvent{};
   e.track = track_;
+  e.kind = SmfKind::Channel;
+  e.status = e.first = e.second = 0;
+  e.tempo = 0;
   while (pos_ < end_) {
     reach(file);
     if (pos_ >= end_) break;

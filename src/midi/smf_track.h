@@ -4,6 +4,7 @@
 // a file read by offset only a window of its track's bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,9 @@ struct TrackDamage {
   std::uint32_t cut = 0;        // tracks whose last event is cut off
 };
 
+// The most bytes an event is read by, its skipped data aside: the delta
+// time, the meta status, type and length, and a tempo's three bytes.
+inline constexpr std::size_t kLongestEventHead = 16;
 // The most bytes a file read by offset has read at a time for a track.
 inline constexpr std::size_t kLargestTrackWindow = 64 * 1024;
 
@@ -64,7 +68,12 @@ class TrackCursor {
   void setWindowSize(std::size_t window) { windowSize_ = window; }
 
  private:
-  void reach(const SmfBytes& file);
+  // Makes the next event's first bytes readable.
+  void reach(const SmfBytes& file) {
+    if (pos_ < windowStart_ || std::min(end_, pos_ + kLongestEventHead) > windowStart_ + window_.size())
+      moveWindow(file);
+  }
+  void moveWindow(const SmfBytes& file);
   std::uint8_t at(std::size_t pos) const { return window_[pos - windowStart_]; }
   std::optional<std::uint32_t> vlq();
   bool fail(std::size_t at, const std::string& what, std::string& error);
