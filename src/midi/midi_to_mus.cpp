@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <stdexcept>
 
 #include "midi/midi_numbers.h"
 #include "midi/smf_reader.h"
@@ -118,21 +119,21 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
 }
 
 // The MUS events into the writer as they are made, each followed by the
-// delay to the next. A delay only follows an event: silence at the start
-// follows a centred pitch wheel on the first event's channel (the first
-// channel where there is no event).
+// delay to the next; or, with no writer, their bytes counted alone. A
+// delay only follows an event: silence at the start follows a centred
+// pitch wheel on the first event's channel (the first channel where there
+// is no event).
 class EventStream {
  public:
-  explicit EventStream(ScoreWriter& writer) : writer_(writer) {}
+  explicit EventStream(ScoreWriter* writer) : writer_(writer) {}
   void add(std::uint64_t tick, std::uint8_t ch, EventType type, int first = 0, int second = 0) {
     if (!started_ && tick > 0) neutral(ch);
     started_ = true;
     if (tick > last_) {
-      writer_.delay(tick - last_);
+      delay(tick - last_);
       last_ = tick;
     }
-    writer_.event(type, ch, first, second);
-    count(ch);
+    event(type, ch, first, second);
   }
   // The end of score, `end` ticks from the start.
   void finish(std::uint64_t end) {
@@ -140,24 +141,30 @@ class EventStream {
       neutral(0);
       started_ = true;
     }
-    if (started_ && end > last_) writer_.delay(end - last_);
-    writer_.endOfScore();
+    if (started_ && end > last_) delay(end - last_);
+    event(EventType::EndOfScore, 0);
   }
   // The header's count: the highest channel used but percussion, and one.
   unsigned primaryChannels() const { return static_cast<unsigned>(highest_ + 1); }
+  // The event bytes through the end of score.
+  std::uint64_t length() const { return length_; }
 
  private:
-  void neutral(std::uint8_t ch) {
-    writer_.wheel(ch, kPitchWheelCentre);
-    count(ch);
+  void neutral(std::uint8_t ch) { event(EventType::PitchWheel, ch, kPitchWheelCentre); }
+  void event(EventType type, std::uint8_t ch, int first = 0, int second = 0) {
+    if (writer_ != nullptr) writer_->event(type, ch, first, second);
+    length_ += 1 + dataBytesOf(type, first & 0xFF);
+    if (ch != kPercussionChannel && type != EventType::EndOfScore) highest_ = std::max(highest_, static_cast<int>(ch));
   }
-  void count(std::uint8_t ch) {
-    if (ch != kPercussionChannel) highest_ = std::max(highest_, static_cast<int>(ch));
+  void delay(std::uint64_t ticks) {
+    if (writer_ != nullptr) writer_->delay(ticks);
+    length_ += delayLength(ticks);
   }
-  ScoreWriter& writer_;
+  ScoreWriter* writer_;
   bool started_ = false;
   std::uint64_t last_ = 0;
   int highest_ = -1;
+  std::uint64_t length_ = 0;
 };
 
 class Converter {
@@ -214,12 +221,14 @@ struct Reading {
   std::string error;  // not empty: the score cannot be written
   std::bitset<256> instruments;
   unsigned primaryChannels = 0;
+  std::uint64_t length = 0;  // of the event bytes
   Dropped dropped;
 };
 
 // Reads the merged events from the start, writing each MUS event made into
-// `writer`, which streams already, up to and with the end of score.
-Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter& writer) {
+// `writer` (which streams already) up to and with the end of score, or
+// only counting their bytes where there is none.
+Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter* writer) {
   const std::uint16_t division = reader.score().division;
   MidiTicksToScoreTicks clock(division, rate);
   EventStream stream(writer);
@@ -250,15 +259,10 @@ Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter& writer) {
   stream.finish(end);
   reading.instruments = converter.instruments();
   reading.primaryChannels = stream.primaryChannels();
+  reading.length = stream.length();
   reading.dropped = std::move(converter.dropped());
   return reading;
 }
-
-// A sink that keeps nothing: the first reading's writer counts alone.
-class Discard final : public ScoreSink {
- public:
-  void write(std::span<const std::uint8_t>) override {}
-};
 
 class ToVector final : public ScoreSink {
  public:
@@ -313,10 +317,7 @@ MusConverter::MusConverter(const SmfBytes& midi, const MusSettings& settings) {
     conversion_.error = smf.error;
     return;
   }
-  Discard discard;
-  ScoreWriter counter;
-  counter.streamTo(ScoreHeader{}, discard);
-  Reading reading = readEvents(plan->reader, settings.ticksPerSecond, counter);
+  Reading reading = readEvents(plan->reader, settings.ticksPerSecond, nullptr);
   // The tracks were checked as they were read.
   if (!smf.error.empty()) {
     conversion_.error = smf.error;
@@ -326,7 +327,7 @@ MusConverter::MusConverter(const SmfBytes& midi, const MusSettings& settings) {
     conversion_.error = std::move(reading.error);
     return;
   }
-  const std::uint64_t length = counter.scoreLength();
+  const std::uint64_t length = reading.length;
   std::vector<std::string> notes = smf.notes;
   droppedNotes(reading.dropped, notes);
   if (length > kLargestHeaderField) {
@@ -359,8 +360,10 @@ bool MusConverter::write(ScoreSink& out) {
   header.scoreLength = static_cast<std::uint16_t>(std::min(plan_->scoreLength, kLargestHeaderField));
   writer.streamTo(header, out);
   plan_->reader.rewind();
-  readEvents(plan_->reader, plan_->rate, writer);
+  readEvents(plan_->reader, plan_->rate, &writer);
   writer.finish();
+  if (writer.scoreLength() != plan_->scoreLength && !plan_->reader.readFailed())
+    throw std::logic_error("a MIDI file's second reading made another score than its first");
   return !plan_->reader.readFailed();
 }
 
