@@ -52,6 +52,39 @@ constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
 class MidiTicksToScoreTicks {
  public:
   MidiTicksToScoreTicks(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
+    setDenominator(division);
+    twoDen_ = 2 * static_cast<std::uint64_t>(den_);
+    inverse_ = 1.0 / static_cast<double>(twoDen_);
+  }
+  void setTempo(std::uint64_t tick, std::uint32_t tempo) {
+    if (tick != last_) answered_ = false;
+    advance(tick);
+    tempo_ = tempo;
+  }
+  // Most events share their time with the one before: the last answer is
+  // kept while the clock stays at its tick (a tempo set there changes only
+  // the ticks after it).
+  std::uint64_t at(std::uint64_t tick) {
+    if (answered_ && tick == last_) return answer_;
+    advance(tick);
+    const Wide num = total_ * rate_ * scale_;
+    // In 64 bits where the numbers fit, as they do but in very long scores.
+    const Wide rounded = (num >> kEstimated) == 0
+                             ? Wide{quotient(2 * static_cast<std::uint64_t>(num) + static_cast<std::uint64_t>(den_))}
+                             : (2 * num + den_) / (2 * den_);
+    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
+    answered_ = true;
+    return answer_;
+  }
+
+ private:
+  // Numerators below 2^51 (so 2 x num + den_ below 2^53, den_ being below
+  // 2^37) have their quotient from a double's estimate, within one or two.
+  static constexpr int kEstimated = 51;
+
+  // The denominator, whatever the division's kind: ticks a quarter note
+  // (with the tempo in microseconds), or SMPTE frames and ticks a frame.
+  void setDenominator(std::uint16_t division) {
     if ((division & 0x8000) == 0) {
       den_ = static_cast<Wide>(division) * kMicroseconds;
       return;
@@ -67,35 +100,22 @@ class MidiTicksToScoreTicks {
       den_ = static_cast<Wide>(fps) * perFrame;
     }
   }
-  void setTempo(std::uint64_t tick, std::uint32_t tempo) {
-    if (tick != last_) answered_ = false;
-    advance(tick);
-    tempo_ = tempo;
+  // n / (2 x den_), rounded down, for n below 2^53: the double's estimate
+  // put right, with no division.
+  std::uint64_t quotient(std::uint64_t n) const {
+    std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(n) * inverse_);
+    while (q * twoDen_ > n) --q;
+    while (n - q * twoDen_ >= twoDen_) ++q;
+    return q;
   }
-  // Most events share their time with the one before: the last answer is
-  // kept while the clock stays at its tick (a tempo set there changes only
-  // the ticks after it).
-  std::uint64_t at(std::uint64_t tick) {
-    if (answered_ && tick == last_) return answer_;
-    advance(tick);
-    const Wide num = total_ * rate_ * scale_;
-    // In 64 bits where the numbers fit, as they do but in very long scores.
-    const Wide rounded = (num >> 62) == 0 && (den_ >> 62) == 0
-                             ? Wide{(2 * static_cast<std::uint64_t>(num) + static_cast<std::uint64_t>(den_)) /
-                                    (2 * static_cast<std::uint64_t>(den_))}
-                             : (2 * num + den_) / (2 * den_);
-    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
-    answered_ = true;
-    return answer_;
-  }
-
- private:
   void advance(std::uint64_t tick) {
     total_ += static_cast<Wide>(tick - last_) * (smpte_ ? 1u : tempo_);
     last_ = tick;
   }
   Wide rate_;
   Wide den_ = 1;
+  std::uint64_t twoDen_ = 2;
+  double inverse_ = 0.5;
   Wide scale_ = 1;
   bool smpte_ = false;
   std::uint32_t tempo_ = kPreferredTempo;

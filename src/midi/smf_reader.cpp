@@ -155,8 +155,12 @@ class SmfReader::Merge {
   }
 
   // What the tracks read so far told of their damage, and the first error.
-  const TrackDamage& damage() const { return damage_; }
+  TrackDamage& damage() { return damage_; }
   const std::string& error() const { return firstError_; }
+  // The one track's cursor, which its reader may read from itself (telling
+  // its error in lastError()); null for several tracks.
+  TrackCursor* single() { return cursors_.size() == 1 ? &cursors_.front() : nullptr; }
+  std::string& lastError() { return error_; }
 
   bool next(SmfEvent& e) {
     // One track is read as it is: nothing to merge.
@@ -256,7 +260,7 @@ class SmfReader::Merge {
 
 SmfReader::~SmfReader() = default;
 
-bool SmfReader::next(SmfEvent& e) {
+bool SmfReader::nextMerged(SmfEvent& e) {
   if (!merge_) return false;
   if (merge_->next(e)) return true;
   if (!checked_) settle();
@@ -281,8 +285,15 @@ void SmfReader::settle() {
 void SmfReader::rewind() {
   if (merge_) {
     if (!checked_) settle();
-    merge_ = std::make_unique<Merge>(*bytes_, starts_);
+    newMerge();
   }
+}
+
+void SmfReader::newMerge() {
+  merge_ = std::make_unique<Merge>(*bytes_, starts_);
+  one_ = merge_->single();
+  oneDamage_ = &merge_->damage();
+  oneError_ = &merge_->lastError();
 }
 
 SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(checks == TrackChecks::First) {
@@ -378,7 +389,7 @@ SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(check
   }
   bytes_ = bytes;
   starts_ = std::move(cursors);
-  merge_ = std::make_unique<Merge>(*bytes_, starts_);
+  newMerge();
 
   std::vector<std::string>& notes = score.notes;
   if (score.format == 2) notes.push_back("a MIDI file of format 2: only its first track was converted");

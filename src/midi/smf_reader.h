@@ -52,7 +52,11 @@ class SmfReader {
   // except that a release goes before a play of the same channel and note
   // from an earlier track, so that a re-struck note sounds. False at the
   // end, and at once when the score has an error.
-  bool next(SmfEvent& e);
+  bool next(SmfEvent& e) {
+    // A file of one track is read straight from its cursor.
+    if (one_ != nullptr && one_->next(*bytes_, e, *oneDamage_, *oneError_)) return true;
+    return nextMerged(e);
+  }
   // Back before the first event, to read the merged events again (the
   // tracks are checked by then).
   void rewind();
@@ -67,7 +71,13 @@ class SmfReader {
   std::vector<TrackCursor> starts_;  // each track's cursor at its start
   std::unique_ptr<Merge> merge_;
   bool checked_;  // the tracks' errors and damage are in score_
+  // The cursor of a file's one track, and where it tells of its damage and error.
+  TrackCursor* one_ = nullptr;
+  TrackDamage* oneDamage_ = nullptr;
+  std::string* oneError_ = nullptr;
 
+  bool nextMerged(SmfEvent& e);
+  void newMerge();
   void settle();
 };
 
