@@ -20,6 +20,7 @@ constexpr std::array<std::uint8_t, 4> kDataMagic = {'d', 'a', 't', 'a'};
 constexpr std::size_t kChunkHead = 8;
 constexpr std::size_t kRiffHead = 12;
 constexpr std::size_t kShortestHeader = 6;
+constexpr const char* kUnreadable = "the file cannot be read";
 
 bool magicAt(std::span<const std::uint8_t> bytes, std::size_t at, const std::array<std::uint8_t, 4>& magic) {
   return bytes.size() >= at + magic.size() &&
@@ -275,7 +276,7 @@ void SmfReader::settle() {
     score_.error = merge_->error();
     score_.notes.clear();
   } else if (bytes_->failed()) {
-    score_.error = "the file cannot be read";
+    score_.error = kUnreadable;
     score_.notes.clear();
   } else {
     damageNotes(merge_->damage(), score_.notes);
@@ -307,6 +308,10 @@ SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(check
   SmfBytes bytes = whole;
   if (magicAt(first, 0, kRiffMagic) && magicAt(first, 8, kRmidMagic)) {
     const auto inner = unwrapRiff(whole);
+    if (whole.failed()) {
+      score.error = kUnreadable;
+      return;
+    }
     if (!inner) {
       score.error = "a RIFF RMID file without a data chunk";
       return;
@@ -315,6 +320,10 @@ SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(check
     score.notes.push_back("the MIDI file was unwrapped from its RIFF RMID chunk");
   }
   const std::span<const std::uint8_t> header = bytes.get(0, kChunkHead + kShortestHeader, buffer);
+  if (bytes.failed()) {
+    score.error = kUnreadable;
+    return;
+  }
   if (!magicAt(header, 0, kHeaderMagic) || header.size() < kChunkHead + kShortestHeader) {
     score.error = atOffset(0, "no MThd header chunk");
     return;
@@ -379,7 +388,7 @@ SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(check
     pos = end;
   }
   if (bytes.failed()) {
-    score.error = "the file cannot be read";
+    score.error = kUnreadable;
     return;
   }
   const std::size_t tracks = cursors.size();
