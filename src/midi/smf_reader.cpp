@@ -45,14 +45,15 @@ std::size_t keyOf(const SmfEvent& e) { return static_cast<std::size_t>((e.status
 // Events of one time, in track order: a release goes before a play of the
 // same channel and note from another track, so a re-struck note sounds.
 // The first play of each note, and the first from another track than that,
-// are kept while the time is ordered, and cleared after.
+// are kept while the time is ordered, and cleared after. The group stays
+// as it is: placeOf() says where each event in the order is in it.
 class ReleasesFirst {
  public:
-  void order(std::vector<SmfEvent>& group) {
+  void order(const std::vector<SmfEvent>& group) {
     ranks_.resize(group.size());
     bool moved = false;
     for (std::size_t i = 0; i < group.size(); ++i) {
-      ranks_[i] = {2 * i + 1, i};
+      ranks_[i] = {static_cast<std::uint32_t>(2 * i + 1), static_cast<std::uint32_t>(i)};
       const SmfEvent& e = group[i];
       const std::size_t key = keyOf(e);
       if (isPlay(e)) {
@@ -67,10 +68,10 @@ class ReleasesFirst {
         const Play& f = first_[key];
         const Play& o = other_[key];
         if (f.pos != kNone && f.track != e.track) {
-          ranks_[i].first = 2 * f.pos;
+          ranks_[i].first = static_cast<std::uint32_t>(2 * f.pos);
           moved = true;
         } else if (o.pos != kNone) {
-          ranks_[i].first = 2 * o.pos;
+          ranks_[i].first = static_cast<std::uint32_t>(2 * o.pos);
           moved = true;
         }
       }
@@ -79,10 +80,9 @@ class ReleasesFirst {
     touched_.clear();
     if (!moved) return;
     std::stable_sort(ranks_.begin(), ranks_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    sorted_.clear();
-    for (const auto& r : ranks_) sorted_.push_back(group[r.second]);
-    group.swap(sorted_);
   }
+  // Where the group's event handed out `n`th is.
+  std::size_t placeOf(std::size_t n) const { return ranks_[n].second; }
 
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
@@ -93,8 +93,8 @@ class ReleasesFirst {
   std::array<Play, 16 * 128> first_{};
   std::array<Play, 16 * 128> other_{};
   std::vector<std::size_t> touched_;
-  std::vector<std::pair<std::size_t, std::size_t>> ranks_;
-  std::vector<SmfEvent> sorted_;
+  // Each event's rank and its place in the group; in the new order once sorted.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranks_;
 };
 
 std::string plural(std::uint64_t n, const char* one, const char* many) {
@@ -167,7 +167,7 @@ class SmfReader::Merge {
     // One track is read as it is: nothing to merge.
     if (cursors_.size() == 1) return advanceInto(0, e);
     if (groupAt_ < group_.size()) {
-      e = group_[groupAt_++];
+      e = group_[releasesFirst_.placeOf(groupAt_++)];
       return true;
     }
     if (heap_.empty()) return false;
@@ -185,7 +185,7 @@ class SmfReader::Merge {
       group_.push_back(taken);
     }
     releasesFirst_.order(group_);
-    e = group_[groupAt_++];
+    e = group_[releasesFirst_.placeOf(groupAt_++)];
     return true;
   }
 
@@ -291,6 +291,8 @@ void SmfReader::rewind() {
 }
 
 void SmfReader::newMerge() {
+  // The reading before lets go of its windows and groups first.
+  merge_.reset();
   merge_ = std::make_unique<Merge>(*bytes_, starts_);
   one_ = merge_->single();
   oneDamage_ = &merge_->damage();
