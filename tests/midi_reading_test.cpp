@@ -124,10 +124,10 @@ struct ByOffset {
   }
 };
 
-class ToBytes final : public ScoreSink {
- public:
-  void write(std::span<const std::uint8_t> piece) override { bytes.insert(bytes.end(), piece.begin(), piece.end()); }
+// The score written into memory.
+struct ToBytes {
   Bytes bytes;
+  AppendingSink sink{bytes};
 };
 
 TEST(MidiReading, ByOffsetGivesWhatMemoryGives) {
@@ -146,13 +146,13 @@ TEST(MidiReading, ByOffsetGivesWhatMemoryGives) {
       EXPECT_EQ(byOffset.converted, inMemory.converted);
       EXPECT_EQ(byOffset.error, inMemory.error);
       EXPECT_EQ(byOffset.notes, inMemory.notes);
-      ToBytes sink;
-      EXPECT_TRUE(converter.write(sink));
-      EXPECT_EQ(sink.bytes, expected);
+      ToBytes written;
+      EXPECT_TRUE(converter.write(written.sink));
+      EXPECT_EQ(written.bytes, expected);
       EXPECT_EQ(converter.size(), expected.size());
       // A second writing gives the score again.
       ToBytes again;
-      EXPECT_TRUE(converter.write(again));
+      EXPECT_TRUE(converter.write(again.sink));
       EXPECT_EQ(again.bytes, expected);
       // No read asks for more than a track's window, whatever the file's size.
       EXPECT_LE(largest, midi::kLargestTrackWindow);
@@ -178,16 +178,16 @@ TEST(MidiReading, AReadThatFailsIsAnError) {
     MusConverter converter(midi::SmfBytes(file.size(), ByOffset{&file, &largest, &reads, failAfter}), settings);
     EXPECT_FALSE(converter.conversion().converted);
     EXPECT_EQ(converter.conversion().error, "the file cannot be read");
-    ToBytes sink;
-    EXPECT_TRUE(converter.write(sink));
-    EXPECT_TRUE(sink.bytes.empty());
+    ToBytes nothing;
+    EXPECT_TRUE(converter.write(nothing.sink));
+    EXPECT_TRUE(nothing.bytes.empty());
   }
   // Failing in the second: the writing says so.
   reads = 0;
   MusConverter converter(midi::SmfBytes(file.size(), ByOffset{&file, &largest, &reads, firstReading + 1}), settings);
   ASSERT_TRUE(converter.conversion().converted);
-  ToBytes sink;
-  EXPECT_FALSE(converter.write(sink));
+  ToBytes cut;
+  EXPECT_FALSE(converter.write(cut.sink));
 }
 
 // Reads every event, and the score's error and notes after.

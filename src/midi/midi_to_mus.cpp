@@ -284,15 +284,6 @@ Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter* writer) {
   return reading;
 }
 
-class ToVector final : public ScoreSink {
- public:
-  explicit ToVector(std::vector<std::uint8_t>& out) : out_(out) {}
-  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-
- private:
-  std::vector<std::uint8_t>& out_;
-};
-
 void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
   if (d.controls != 0) {
     std::string list = d.controlNumbers.size() == 1 ? "(control " : "(controls ";
@@ -393,7 +384,7 @@ MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings
   MusConverter converter(midi, settings);
   if (!converter.conversion().converted) return converter.conversion();
   mus.reserve(static_cast<std::size_t>(converter.size()));
-  ToVector sink(mus);
+  AppendingSink sink(mus);
   converter.write(sink);
   return converter.conversion();
 }

@@ -43,6 +43,8 @@ class SmfReader {
   // be of a file that has an error). Bytes in memory must outlive the
   // reader.
   explicit SmfReader(const SmfBytes& bytes, TrackChecks checks = TrackChecks::First);
+  explicit SmfReader(std::span<const std::uint8_t> bytes, TrackChecks checks = TrackChecks::First)
+      : SmfReader(SmfBytes(bytes), checks) {}
   ~SmfReader();
   SmfReader(const SmfReader&) = delete;
   SmfReader& operator=(const SmfReader&) = delete;

@@ -25,6 +25,16 @@ class ScoreSink {
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
 };
 
+// A sink that appends what it is sent to a vector in memory.
+class AppendingSink final : public ScoreSink {
+ public:
+  explicit AppendingSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
 class ScoreWriter {
  public:
   // The header's channel counts (0 and 0 unless set).

@@ -43,15 +43,6 @@ class ScratchSink final : public ScoreSink {
   bool ok_ = true;
 };
 
-class MemorySink final : public ScoreSink {
- public:
-  explicit MemorySink(std::vector<std::uint8_t>& out) : out_(out) {}
-  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-
- private:
-  std::vector<std::uint8_t>& out_;
-};
-
 // Where the converted score was written, opened afresh for each reading.
 class WrittenScore {
  public:
@@ -68,7 +59,7 @@ class WrittenScore {
     }
     auto memory = std::make_shared<std::vector<std::uint8_t>>();
     memory->reserve(static_cast<std::size_t>(converter.size()));
-    MemorySink sink(*memory);
+    AppendingSink sink(*memory);
     read_ = converter.write(sink);
     memory_ = std::move(memory);
   }

@@ -103,15 +103,6 @@ class ScoreInto final : public ScoreSink {
   MidiSink& sink_;
 };
 
-class ScoreIntoMemory final : public ScoreSink {
- public:
-  explicit ScoreIntoMemory(std::vector<std::uint8_t>& out) : out_(out) {}
-  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-
- private:
-  std::vector<std::uint8_t>& out_;
-};
-
 // A MIDI file read where it is (a file a window a track) and its MUS score
 // written as it is made: to the output, or into memory for the archive.
 // The score is known to convert before the output is opened.
@@ -128,7 +119,7 @@ ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options,
   if (!item.lump.empty()) {
     std::vector<std::uint8_t> mus;
     mus.reserve(static_cast<std::size_t>(converter.size()));
-    ScoreIntoMemory sink(mus);
+    AppendingSink sink(mus);
     if (!converter.write(sink)) return failure(item.name, "cannot be read");
     ConvOutcome outcome = written(item, options, conversion.notes, {});
     outcome.lump = std::move(mus);
