@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/nuked_chip.h"
 #include "audio/resampler.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
+#include "chips/nuked_chip.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using scorevue::audio::kChipRate;
+constexpr double kChipRate = scorevue::opl::kNativeRate;
 
 double nanoseconds(Clock::time_point from) {
   return std::chrono::duration<double, std::nano>(Clock::now() - from).count();
@@ -26,7 +26,7 @@ double nanoseconds(Clock::time_point from) {
 // Nine voices holding sine tones in OPL3 mode: the chip works as hard
 // whatever plays, so this stands for any score.
 std::vector<float> renderChip(std::size_t frames, double& nsPerFrame) {
-  scorevue::audio::NukedChip chip;
+  scorevue::chips::NukedChip chip;
   chip.write(0x105, 1);
   for (std::uint16_t channel = 0; channel < 9; ++channel) {
     const auto op = static_cast<std::uint16_t>(channel % 3 + 8 * (channel / 3));

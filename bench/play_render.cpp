@@ -1,8 +1,9 @@
 // The player's cost against the physical limit: a real-size score rendered
 // in the process through the FM synthesizer at 44100 Hz, its frames dropped
 // (and, apart, written as FLAC), against the emulated chip alone making as
-// many native frames with no driver work. The three take turns, so that a
-// busy spell of the machine slows all of them; the best of each is kept.
+// many native frames with no driver work; each emulator core alone, and
+// the DC-blocking filter alone, on as many frames. They take turns, so that
+// a busy spell of the machine slows all of them; the best of each is kept.
 // Its other modes write the benchmark's music.
 //   play_render SECONDS ROUNDS        timings, "name seconds" a line
 //   play_render --score SECONDS SEED  a score, to standard output
@@ -17,11 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/nuked_chip.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
 #include "bench_music.h"
+#include "chips/chip_cores.h"
 #include "opl/genmidi_bank.h"
+#include "play/dc_blocker.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
 #include "play/sound_file_frames.h"
@@ -96,19 +98,51 @@ std::optional<RenderTime> renderOnce(const std::shared_ptr<const std::vector<std
   return time;
 }
 
-// The chip alone making `frames` native frames in the renderer's pieces.
-// What it plays does not change its cost: it works every operator of every
-// channel on every frame.
-double chipAlone(std::uint64_t frames) {
-  constexpr std::size_t kPiece = 1024;
+constexpr std::size_t kPiece = 1024;
+
+// A chip of the core alone making `frames` native frames in the
+// renderer's pieces. What it plays does not change Nuked's cost (it works
+// every operator of every channel on every frame); the other cores skip
+// what is silent, so they play a chord of nine held notes.
+double chipAlone(std::uint64_t frames, chips::ChipCore core) {
   std::vector<std::int16_t> samples(2 * kPiece);
   const auto start = Clock::now();
-  audio::NukedChip chip;
+  const std::unique_ptr<opl::OplChip> chip = chips::makeChip(core);
+  chip->write(0x01, 0x20);
+  for (std::uint16_t channel = 0; channel < 9; ++channel) {
+    const auto op = static_cast<std::uint16_t>(channel % 3 + 8 * (channel / 3));
+    for (const auto& [reg, value] : {std::pair<std::uint16_t, std::uint8_t>{0x20, 0x01},
+                                     {0x23, 0x01},
+                                     {0x40, 0x10},
+                                     {0x43, 0x00},
+                                     {0x60, 0xF0},
+                                     {0x63, 0xF0},
+                                     {0x80, 0x0F},
+                                     {0x83, 0x0F}})
+      chip->write(static_cast<std::uint16_t>(reg + op), value);
+    chip->write(static_cast<std::uint16_t>(0xC0 + channel), 0x3E);
+    chip->write(static_cast<std::uint16_t>(0xA0 + channel), 0x44);
+    chip->write(static_cast<std::uint16_t>(0xB0 + channel),
+                static_cast<std::uint8_t>(0x20 | (2 + channel % 4) << 2 | 2));
+  }
   for (std::uint64_t at = 0; at < frames; at += kPiece)
-    chip.generate(samples.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, frames - at)));
+    chip->generate(samples.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, frames - at)));
   const double seconds = secondsSince(start);
   // The samples are used, so that no compiler drops the work.
   if (samples[0] == 12345 && samples[1] == 12345) std::fputs("", stderr);
+  return seconds;
+}
+
+// The DC-blocking filter alone over `frames` native frames of a tone.
+double dcFilterAlone(std::uint64_t frames) {
+  std::vector<float> stereo(2 * kPiece);
+  for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = static_cast<float>((i / 2) % 113) / 113.0f;
+  const auto start = Clock::now();
+  play::DcBlocker filter(opl::kNativeRate);
+  for (std::uint64_t at = 0; at < frames; at += kPiece)
+    filter.filter(stereo.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, frames - at)));
+  const double seconds = secondsSince(start);
+  if (stereo[0] == 12345 && stereo[1] == 12345) std::fputs("", stderr);
   return seconds;
 }
 
@@ -125,7 +159,8 @@ int timings(std::uint64_t seconds, unsigned rounds) {
     return 1;
   }
   RenderTime bestRender;
-  double bestChip = 0, bestFlac = 0;
+  double bestChip = 0, bestFlac = 0, bestFilter = 0;
+  std::vector<double> bestCores(chips::chipCores().size());
   std::uint64_t frames = 0, flacBytes = 0;
   for (unsigned round = 0; round < rounds; ++round) {
     const std::optional<RenderTime> render = renderOnce(score, *reading.bank, nullptr);
@@ -133,8 +168,11 @@ int timings(std::uint64_t seconds, unsigned rounds) {
     if (bestRender.seconds == 0 || render->seconds < bestRender.seconds) bestRender = *render;
     frames = render->frames;
     // As many native frames as the rendered length holds.
-    const auto native = static_cast<std::uint64_t>(static_cast<double>(frames) * audio::kChipRate / 44100.0 + 0.5);
-    keepBest(bestChip, chipAlone(native));
+    const auto native = static_cast<std::uint64_t>(static_cast<double>(frames) * opl::kNativeRate / 44100.0 + 0.5);
+    keepBest(bestChip, chipAlone(native, chips::ChipCore::Nuked));
+    for (std::size_t core = 0; core < bestCores.size(); ++core)
+      keepBest(bestCores[core], chipAlone(native, chips::chipCores()[core].core));
+    keepBest(bestFilter, dcFilterAlone(native));
     audio::TemporaryBytes bytes;
     if (!bytes.ok()) {
       std::fprintf(stderr, "play_render: %s\n", bytes.error().c_str());
@@ -154,6 +192,10 @@ int timings(std::uint64_t seconds, unsigned rounds) {
   std::printf("render_driver %.4f\n", bestRender.driver);
   std::printf("render_chip %.4f\n", bestRender.chip);
   std::printf("chip_alone %.4f\n", bestChip);
+  for (std::size_t core = 0; core < bestCores.size(); ++core)
+    std::printf("core_%.*s %.4f\n", static_cast<int>(chips::chipCores()[core].name.size()),
+                chips::chipCores()[core].name.data(), bestCores[core]);
+  std::printf("dc_filter %.4f\n", bestFilter);
   std::printf("flac %.4f\n", bestFlac);
   std::printf("flac_bytes %llu\n", static_cast<unsigned long long>(flacBytes));
   return 0;

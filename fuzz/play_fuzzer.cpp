@@ -1,11 +1,12 @@
 // libFuzzer target for scoreplay's FM rendering: the first input byte
 // chooses the voices (bit 0: eighteen, panned), the loops (bit 1: two),
 // the driver version (bits 2-3), a second chip (bit 4) and every channel
-// as written (bit 5); the rest is the score, played with the tests' bank
+// as written (bit 5) and the emulator core (bits 6-7; the input's length
+// picks the raw output and the game's sides); the rest is the score, played with the tests' bank
 // of sine patches.
 // Covers the render's timeline (the first pass, each loop's events at their
 // samples, the cut of a long loop, the tails), every event through the
-// music driver of each version into the chips' registers, and the output
+// music driver of each version into the chips' registers, every core, and the output
 // stage (resampling to 8000 Hz, the writing thread). Every input must render
 // without a crash or a hang, and every frame must be a number within range
 // (the resampler's ringing may pass a chip's full scale a little, and two
@@ -47,8 +48,9 @@ class FirstAndLastBlocks final : public scorevue::play::PlaybackSynth {
  public:
   static constexpr std::size_t kFirstFrames = 512;
 
-  FirstAndLastBlocks(const scorevue::opl::GenmidiBank& bank, const scorevue::opl::DriverOptions& driver)
-      : synth_(bank, driver) {}
+  FirstAndLastBlocks(const scorevue::opl::GenmidiBank& bank, const scorevue::opl::DriverOptions& driver,
+                     const scorevue::play::ChipOptions& chip)
+      : synth_(bank, driver, chip) {}
 
   double rate() const override { return synth_.rate(); }
   void event(const scorevue::ScoreEvent& e) override { synth_.event(e); }
@@ -95,7 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   driver.version = static_cast<scorevue::opl::DriverVersion>(((data[0] >> 2) & 3) % 3);
   driver.chips = (data[0] & 0x10) != 0 ? 2 : 1;
   options.headerChannels = (data[0] & 0x20) == 0;
-  FirstAndLastBlocks synth(bank, driver);
+  // Each emulator core; the input's length picks the raw output and the
+  // game's sides.
+  scorevue::play::ChipOptions chip;
+  chip.core = scorevue::chips::chipCores()[(data[0] >> 6) & 3].core;
+  chip.raw = (size & 1) != 0;
+  chip.swappedStereo = (size & 2) != 0;
+  FirstAndLastBlocks synth(bank, driver, chip);
   CheckedFrames frames(driver.chips);
   scorevue::play::renderScore(open, options, synth, frames);
   return 0;

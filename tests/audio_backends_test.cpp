@@ -1,5 +1,4 @@
-// The player's sound backends: the emulated chip's pitch and pan, the
-// resampler's pitch and timing, WAV and FLAC read back by libsndfile, the
+// The player's sound backends: the resampler's timing, WAV and FLAC read back by libsndfile, the
 // file adapters' failures, and the SoundFont synthesizer.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/nuked_chip.h"
 #include "audio/resampler.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
@@ -23,23 +21,9 @@
 namespace scorevue::testing {
 namespace {
 
-using audio::kChipRate;
+// The rate of the chip the resampler takes frames from.
+constexpr double kChipRate = 49716;
 namespace fs = std::filesystem;
-
-// A sine carrier on channel 0, sustained: F-number 580, block 4 (440 Hz).
-// `pan` is C0's output bits (0x10 output A, 0x20 output B); OPL3 mode on.
-std::vector<float> chipTone(std::uint8_t pan, std::size_t frames) {
-  audio::NukedChip chip;
-  const std::pair<std::uint16_t, std::uint8_t> writes[] = {
-      {0x105, 0x01}, {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x0F},
-      {0xE3, 0x00},  {0x40, 0x3F}, {0xC0, pan},  {0xA0, 0x44}, {0xB0, 0x20 | 4 << 2 | 0x02}};
-  for (const auto& [reg, value] : writes) chip.write(reg, value);
-  std::vector<std::int16_t> samples(2 * frames);
-  chip.generate(samples.data(), frames);
-  std::vector<float> out(samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) out[i] = static_cast<float>(samples[i]) / 32768.0f;
-  return out;
-}
 
 // Resamples in uneven pieces, as a renderer feeds it.
 std::vector<float> resample(std::span<const float> in, double outRate) {
@@ -51,60 +35,6 @@ std::vector<float> resample(std::span<const float> in, double outRate) {
   resampler.finish(out);
   EXPECT_TRUE(resampler.ok()) << resampler.error();
   return out;
-}
-
-TEST(NukedChip, SineCarrierSounds440HzAtEveryOutputRate) {
-  const std::vector<float> native = chipTone(0x30, kChipRate / 2);
-  // 580 * 49716 / 2^16: the chip's own rounding of 440 Hz.
-  const double expected = 580.0 * kChipRate / 65536.0;
-  const double nativeHz = fundamentalHz(channelOf(native, 2, 0), kChipRate);
-  EXPECT_NEAR(nativeHz, 440.0, 0.44);
-  EXPECT_NEAR(nativeHz, expected, expected * 1e-4);
-  for (const double rate : {44100.0, 48000.0, 96000.0}) {
-    SCOPED_TRACE(rate);
-    const std::vector<float> out = resample(native, rate);
-    EXPECT_NEAR(static_cast<double>(out.size() / 2), static_cast<double>(native.size() / 2) * rate / kChipRate, 2.0);
-    // Both outputs, each at the chip's pitch to within the measure's precision.
-    for (const std::size_t channel : {0u, 1u})
-      EXPECT_NEAR(fundamentalHz(channelOf(out, 2, channel), rate), nativeHz, nativeHz * 1e-4);
-  }
-}
-
-TEST(NukedChip, PanBitsReachTheirOutputsOnly) {
-  struct Case {
-    std::uint8_t pan;
-    bool a, b;
-  };
-  for (const Case& c :
-       {Case{0x10, true, false}, Case{0x20, false, true}, Case{0x30, true, true}, Case{0x00, false, false}}) {
-    SCOPED_TRACE(c.pan);
-    const std::vector<float> out = chipTone(c.pan, kChipRate / 10);
-    const std::size_t frames = out.size() / 2;
-    EXPECT_EQ(rms(out, 2, 0, 0, frames) > 0.01, c.a);
-    EXPECT_EQ(rms(out, 2, 1, 0, frames) > 0.01, c.b);
-    // Off is silence, not merely quiet.
-    EXPECT_EQ(rms(out, 2, 0, 0, frames) == 0.0, !c.a);
-    EXPECT_EQ(rms(out, 2, 1, 0, frames) == 0.0, !c.b);
-  }
-}
-
-TEST(NukedChip, AWriteLandsAtTheFrameItIsMadeBefore) {
-  audio::NukedChip chip;
-  // The tone set up but not keyed; key on after 1000 frames.
-  for (const auto& [reg, value] : std::initializer_list<std::pair<std::uint16_t, std::uint8_t>>{
-           {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x0F}, {0x40, 0x3F}, {0xC0, 0x30}, {0xA0, 0x44}})
-    chip.write(reg, value);
-  std::vector<std::int16_t> samples(2 * 2000);
-  chip.generate(samples.data(), 1000);
-  chip.write(0xB0, 0x20 | 4 << 2 | 0x02);
-  chip.generate(samples.data() + 2000, 1000);
-  std::vector<float> a(2000);
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] = samples[2 * i];
-  const auto onset = onsetFrame(a, 0.001);
-  ASSERT_TRUE(onset);
-  // The envelope needs a few frames to leave silence, never a buffer's worth.
-  EXPECT_GE(*onset, 1000u);
-  EXPECT_LT(*onset, 1010u);
 }
 
 TEST(Resampler, PutsAClickWhereItsTimeFalls) {

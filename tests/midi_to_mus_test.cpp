@@ -18,6 +18,7 @@
 #include "support/case_file.h"
 #include "support/midi_sinks.h"
 #include "support/run_binary.h"
+#include "support/smf_writer.h"
 
 namespace scorevue::testing {
 namespace {
@@ -26,29 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes hex(const std::string& text) { return parseHexBytes(text); }
 
-Bytes big32(std::size_t n) {
-  return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n)};
-}
-
-Bytes chunk(const std::string& magic, const Bytes& body) {
-  Bytes out(magic.begin(), magic.end());
-  const Bytes length = big32(body.size());
-  out.insert(out.end(), length.begin(), length.end());
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
-// "MThd" of format, track count and division (as hex), then each track's
-// events (as hex) in an "MTrk" chunk of the right length.
-Bytes smf(const std::string& head, const std::vector<std::string>& tracks) {
-  Bytes out = chunk("MThd", hex(head));
-  for (const std::string& track : tracks) {
-    const Bytes c = chunk("MTrk", hex(track));
-    out.insert(out.end(), c.begin(), c.end());
-  }
-  return out;
-}
+Bytes chunk(const std::string& magic, const Bytes& body) { return smfChunk(magic, body); }
 
 Bytes word(std::size_t n) { return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}; }
 
@@ -271,6 +250,67 @@ TEST(MidiToMus, WhatCannotBeReadIsAnError) {
     EXPECT_FALSE(conversion.converted);
     EXPECT_EQ(conversion.error, e.error);
     EXPECT_TRUE(out.empty());
+  }
+}
+
+// A bend with a pitch-bend range other than the wheel's two semitones
+// plays narrower or wider than the MIDI file means: said once for each
+// channel and range, as heard; damage to the file comes first, as damage;
+// what is dropped last.
+TEST(MidiToMus, ABendRangeMusDoesNotHaveIsSaidAsHeard) {
+  const std::string range12 = "00 B0 65 00  00 B0 64 00  00 B0 06 0C";  // RPN 0 0: 12 semitones
+  const std::string fullUp = "00 E0 7F 7F";
+  const std::string dropped3 = "3 control changes MUS does not have were dropped (controls 101, 100 and 6)";
+  const std::string narrower12 =
+      "MIDI channel 0 bends with a pitch-bend range of 12 semitones (RPN 0); MUS bends 2 semitones at most, so its "
+      "bends play narrower than written";
+  using K = MusNoteKind;
+  struct RangeCase {
+    const char* name;
+    std::string events;
+    std::vector<std::string> notes;
+    std::vector<MusNoteKind> kinds;
+  } cases[] = {
+      {"12 semitones, a full bend up",
+       range12 + " " + fullUp + " " + kNote + kEnd,
+       {narrower12, dropped3},
+       {K::Heard, K::Dropped}},
+      {"the range set after the bend plays no part",
+       fullUp + " " + range12 + " " + kNote + kEnd,
+       {dropped3},
+       {K::Dropped}},
+      {"a bend at the centre is no bend", range12 + " 00 E0 00 40 " + kNote + kEnd, {dropped3}, {K::Dropped}},
+      {"2 semitones is the wheel's own",
+       "00 B0 65 00  00 B0 64 00  00 B0 06 02 " + fullUp + " " + kNote + kEnd,
+       {dropped3},
+       {K::Dropped}},
+      // Data entry for a non-registered parameter changes no range.
+      {"a non-registered parameter",
+       "00 B0 63 00  00 B0 62 00  00 B0 06 0C " + fullUp + " " + kNote + kEnd,
+       {"3 control changes MUS does not have were dropped (controls 99, 98 and 6)"},
+       {K::Dropped}},
+      // 1 semitone and 50 cents on MIDI 3, by both data entries; twice, said once.
+      {"a narrower range, in cents too",
+       "00 B3 65 00  00 B3 64 00  00 B3 06 01  00 B3 26 32  00 E3 00 00  00 E3 7F 7F " + kNote + kEnd,
+       {"MIDI channel 3 bends with a pitch-bend range of 1 semitone 50 cents (RPN 0); MUS bends 2 semitones at most, "
+        "so its bends play wider than written",
+        "4 control changes MUS does not have were dropped (controls 101, 100, 6 and 38)"},
+       {K::Heard, K::Dropped}},
+      // A track cut inside its last event: damage before what is heard.
+      {"damage first",
+       range12 + " " + fullUp + " " + kNote + " 00 90",
+       {"1 track ends inside an event, which was dropped",
+        "1 track has no end-of-track event: it ends after its last event", narrower12, dropped3},
+       {K::Damage, K::Damage, K::Heard, K::Dropped}},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    const MusConversion conversion = convertToMus(smf(kOne, {c.events}), {}, out);
+    ASSERT_TRUE(conversion.converted) << conversion.error;
+    EXPECT_EQ(conversion.notes, c.notes);
+    EXPECT_EQ(conversion.kinds, c.kinds);
+    EXPECT_EQ(conversion.midiFormat, 0);
   }
 }
 

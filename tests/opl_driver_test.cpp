@@ -185,16 +185,18 @@ TEST(OplDriver, AnInstrumentIsLoadedOnlyIntoAVoiceHoldingAnother) {
   EXPECT_EQ(rig.chip.take(), load);
 }
 
-TEST(OplDriver, PanOnAnOpl3OrsTheOutputBitsIntoTheRecordsFeedback) {
+// The game's driver sent a channel panned left to output B, and one panned
+// right to output A: the sides a card gives swapped.
+TEST(OplDriver, PanOnAnOpl3OrsTheGamesOutputBitsIntoTheRecordsFeedback) {
   struct Case {
     OplMode mode;
     int pan;
     std::uint8_t feedback;
   };
   const std::vector<Case> cases = {
-      {OplMode::Opl3, 0, 0x1E},   {OplMode::Opl3, 48, 0x1E}, {OplMode::Opl3, 49, 0x3E},
-      {OplMode::Opl3, 64, 0x3E},  {OplMode::Opl3, 95, 0x3E}, {OplMode::Opl3, 96, 0x2E},
-      {OplMode::Opl3, 200, 0x2E}, {OplMode::Opl2, 0, 0x3E},  {OplMode::Opl2, 127, 0x3E},
+      {OplMode::Opl3, 0, 0x2E},   {OplMode::Opl3, 48, 0x2E}, {OplMode::Opl3, 49, 0x3E},
+      {OplMode::Opl3, 64, 0x3E},  {OplMode::Opl3, 95, 0x3E}, {OplMode::Opl3, 96, 0x1E},
+      {OplMode::Opl3, 200, 0x1E}, {OplMode::Opl2, 0, 0x3E},  {OplMode::Opl2, 127, 0x3E},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.mode == OplMode::Opl3 ? "OPL3 " : "OPL2 ") << c.pan);
@@ -206,7 +208,7 @@ TEST(OplDriver, PanOnAnOpl3OrsTheOutputBitsIntoTheRecordsFeedback) {
   }
   // The bank's own output bits stay; a pan change rewrites the sounding
   // voices of the channel when its bits change.
-  DriverRig rig(markedBank([](std::size_t, opl::Instrument& instrument) { instrument.voices[0].feedback = 0x11; }),
+  DriverRig rig(markedBank([](std::size_t, opl::Instrument& instrument) { instrument.voices[0].feedback = 0x21; }),
                 OplMode::Opl3);
   rig.driver.playNote(0, 60, 127);
   rig.driver.playNote(1, 60, 127);

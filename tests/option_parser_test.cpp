@@ -238,6 +238,46 @@ TEST(OptionParser, ANameDeclaredTwiceIsRefused) {
   EXPECT_NO_THROW(parser.flag(0, "other", "", b));  // long-only options have no short name to clash
 }
 
+// whenGiven tells an option given from its default: it runs after each
+// reading that sets its target, by any spelling, and not after a usage
+// error; a name not declared is refused.
+TEST(OptionParser, WhenGivenRunsAfterEachGoodReading) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool accepted;
+    std::vector<std::string> seen;  // "count=N" as each call found the target
+  };
+  const std::vector<Case> cases = {
+      {{}, true, {}},
+      {{"--count=3"}, true, {"count=3"}},  // the default's value, given
+      {{"-n5", "--cou", "7", "-a"}, true, {"count=5", "count=7"}},
+      {{"-an4"}, true, {"count=4"}},
+      {{"--count=0"}, false, {}},
+      {{"-n2", "--count=10"}, false, {"count=2"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
+    Toy toy;
+    OptionParser parser = toyParser(toy);
+    std::vector<std::string> seen;
+    parser.whenGiven("count", [&] { seen.push_back("count=" + std::to_string(toy.count)); });
+    std::vector<std::string> owned = {"toy"};
+    owned.insert(owned.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : owned) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(parser.parse(static_cast<int>(owned.size()), argv.data(), err).has_value(), c.accepted) << shown;
+    std::fclose(err);
+    EXPECT_EQ(seen, c.seen) << shown;
+  }
+  Toy toy;
+  OptionParser parser = toyParser(toy);
+  EXPECT_THROW(parser.whenGiven("counts", [] {}), std::logic_error);
+}
+
 enum class Kind { Midi, Mus, Text };
 constexpr OutputFormatRow<Kind> kKinds[] = {
     {"mid", Kind::Midi, {".mid", ".midi"}, "MIDI"},
@@ -262,6 +302,10 @@ TEST(OutputFormats, NameExtensionAndOutputName) {
   EXPECT_EQ(extensionOf(kinds, Kind::Midi), ".mid");  // the first extension names outputs
   EXPECT_EQ(extensionOf(kinds, Kind::Mus), ".mus");
   EXPECT_EQ(extensionOf(kinds, Kind::Text), "");
+  EXPECT_EQ(nameOf(kinds, Kind::Mus), "mus");  // as a message names what -t asks for
+  EXPECT_EQ(nameOf(kinds, Kind::Text), "");
+  EXPECT_EQ(extensionsText(kinds), ".mid, .midi or .mus");  // every extension, as a refusal lists them
+  EXPECT_EQ(extensionsText(kinds.first(1)), ".mid or .midi");
 }
 
 }  // namespace

@@ -38,6 +38,25 @@ const Bytes kOther = parseHexBytes(R"(
 const Bytes kMidi =
     parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 60 \"MTrk\" 00 00 00 0C 00 90 3C 64 60 80 3C 00 00 FF 2F 00");
 
+// scorecheck's JSON lines, each parsed: the names of the scores checked
+// (a report has "events"), and the other lines whole, in their order.
+struct JsonLines {
+  std::vector<std::string> checked;
+  std::vector<nlohmann::json> others;
+};
+JsonLines jsonLines(const std::string& out) {
+  JsonLines lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    if (object.contains("events"))
+      lines.checked.push_back(object["file"].get<std::string>());
+    else
+      lines.others.push_back(object);
+  }
+  return lines;
+}
+
 std::filesystem::path scorerollBinary() { return SCOREROLL_BINARY; }
 
 RunResult runIn(const TempDir& dir, const std::filesystem::path& tool, const std::vector<std::string>& arguments) {
@@ -121,17 +140,50 @@ TEST(Pk3Lookup, PathOrLumpNameIgnoringCaseTheLastOneWins) {
   const RunResult missing = runIn(dir, scorecheckBinary(), {"mod.pk3:D_NOPE"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "scorecheck: mod.pk3:D_NOPE: no such member in mod.pk3\n");
-  // The whole archive: each member once, in the archive's order.
+  // The whole archive: each member once, in the archive's order, and of
+  // the two that go by D_SONG only the one mod.pk3:D_SONG names.
+  const std::string skipped =
+      "scorecheck: mod.pk3:music/D_SONG.mus: skipped: mod.pk3:D_SONG is mod.pk3:sounds/d_song.lmp\n";
   const RunResult whole = runIn(dir, scorecheckBinary(), {"-q", "-S", "error", "mod.pk3"});
   EXPECT_EQ(whole.status, 0);
   EXPECT_EQ(whole.out, "");
+  EXPECT_EQ(whole.err, skipped);
   const RunResult json = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
-  std::vector<std::string> files;
-  for (std::size_t at = json.out.find("\"file\": \""); at != std::string::npos;
-       at = json.out.find("\"file\": \"", at + 1))
-    files.push_back(json.out.substr(at + 9, json.out.find('"', at + 9) - at - 9));
-  EXPECT_EQ(files, (std::vector<std::string>{"mod.pk3:music/D_SONG.mus", "mod.pk3:sounds/d_song.lmp",
-                                             "mod.pk3:music/Deep/D_PATH.MUS"}));
+  const JsonLines lines = jsonLines(json.out);
+  EXPECT_EQ(lines.checked, (std::vector<std::string>{"mod.pk3:sounds/d_song.lmp", "mod.pk3:music/Deep/D_PATH.MUS"}));
+  EXPECT_EQ(lines.others,
+            (std::vector<nlohmann::json>{{{"file", "mod.pk3:music/D_SONG.mus"},
+                                          {"note", "skipped: mod.pk3:D_SONG is mod.pk3:sounds/d_song.lmp"}}}));
+  EXPECT_EQ(json.err, skipped);
+}
+
+// Of the music members that go by one lump name in any case, a run over
+// the whole archive takes the one ARCHIVE:NAME names (a member whose path
+// is the name, else the last), and says which it skipped.
+TEST(Pk3Lookup, TheWholeArchiveTakesWhatTheNameTakes) {
+  struct Case {
+    std::vector<ZipEntry> members;
+    std::string taken;
+    std::string skipped;
+    std::string name;  // the skipped member's lump name, as the note gives it
+  } cases[] = {
+      {{{"D_SONG", kScore}, {"music/d_song.mus", kOther}}, "D_SONG", "music/d_song.mus", "d_song"},
+      {{{"music/D_SONG.mus", kOther}, {"D_SONG.lmp", kScore}}, "D_SONG.lmp", "music/D_SONG.mus", "D_SONG"},
+      {{{"D_SONG.lmp", kScore}, {"music/d_song.mid", kMidi}}, "music/d_song.mid", "D_SONG.lmp", "D_SONG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    TempDir dir;
+    std::vector<ZipEntry> members = c.members;
+    members.push_back({"music/D_OTHER.mus", kScore});
+    dir.write("mod.pk3", makeZip(members));
+    const RunResult json = runIn(dir, scorecheckBinary(), {"-f", "json", "mod.pk3"});
+    const std::string note = "skipped: mod.pk3:" + c.name + " is mod.pk3:" + c.taken;
+    const JsonLines lines = jsonLines(json.out);
+    EXPECT_EQ(lines.checked, (std::vector<std::string>{"mod.pk3:" + c.taken, "mod.pk3:music/D_OTHER.mus"}));
+    EXPECT_EQ(lines.others, (std::vector<nlohmann::json>{{{"file", "mod.pk3:" + c.skipped}, {"note", note}}}));
+    EXPECT_EQ(json.err, "scorecheck: mod.pk3:" + c.skipped + ": " + note + "\n");
+  }
 }
 
 TEST(Pk3Lookup, AWadInsideAPk3) {

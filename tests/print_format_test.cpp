@@ -1,6 +1,7 @@
 // The printf-style conversions and their 16- and 32-bit printing rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "text/print_format.h"
@@ -40,6 +41,29 @@ TEST(PrintFormat, ThirtyTwoBitConversions) {
   EXPECT_EQ(printed<"%06lX">(0x1234567), "1234567");
   EXPECT_EQ(printed<"%06lX">(0x1FFFFFFFFLL), "FFFFFFFF");
   EXPECT_EQ(printed<"%8ld">(-5), "      -5");
+}
+
+// Wide hex fields, as offsets are printed, at every digit count from one to
+// eight and at both sides of each power of sixteen, against the C library's
+// text; narrow widths and values wider than 32 bits too.
+TEST(PrintFormat, LongHexAtEveryDigitCount) {
+  const auto expected = [](int width, std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X;", width, v);
+    return std::string(text);
+  };
+  for (std::uint64_t power = 1; power <= 0x100000000ull; power *= 16) {
+    for (std::uint64_t wide : {power - 1, power, power + 1, 2 * power - 1, 10 * power, 15 * power}) {
+      const auto v = static_cast<std::uint32_t>(wide);
+      EXPECT_EQ(printed<"%06lX;">(v), expected(6, v)) << v;
+      EXPECT_EQ(printed<"%08lX;">(v), expected(8, v)) << v;
+      EXPECT_EQ(printed<"%01lX;">(v), expected(1, v)) << v;
+      EXPECT_EQ(printed<"%03lX;">(v), expected(3, v)) << v;
+    }
+  }
+  EXPECT_EQ(printed<"%06lX:  ">(0xABCDEF), "ABCDEF:  ");
+  EXPECT_EQ(printed<"%06lX:  ">(0x9FA0B1C), "9FA0B1C:  ");
+  EXPECT_EQ(printed<"%06lX;">(0x123456789ALL), "3456789A;");
 }
 
 // Every digit count, at both sides of each power of ten, against the

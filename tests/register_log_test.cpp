@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/nuked_chip.h"
+#include "chips/nuked_chip.h"
 #include "opl/dmx_driver.h"
+#include "opl/opl_chip.h"
 #include "support/opl_recorder.h"
 #include "support/player_runs.h"
 #include "support/register_log_reader.h"
@@ -93,7 +94,7 @@ TEST(RegisterLogs, EachWriteLiesAtItsTimeRoundedFromTheStartNeverSummedFromRound
       {"dro", "70", {0, 14, 29, 43, 57, 71}},
   };
   for (const Case& c : cases) {
-    const Logged logged = runLog(noteEachTick(), {"-t", c.format, "--rate=" + c.rate}, "out.log");
+    const Logged logged = runLog(noteEachTick(), {"-t", c.format, "--rate=" + c.rate}, "out." + c.format);
     ASSERT_EQ(logged.run.status, 0) << logged.run.err;
     EXPECT_EQ(logged.run.err, "");
     const ReadLog log = c.format == "vgm" ? readVgm(logged.bytes) : readDro(logged.bytes);
@@ -189,11 +190,12 @@ Bytes busyScore() {
 // The log's writes into a fresh chip at the chip's own rate, each at its
 // frame: its time in the log's unit, rounded.
 std::vector<std::int16_t> replay(const ReadLog& log, double unitsPerSecond, std::size_t frames) {
-  audio::NukedChip chip;
+  chips::NukedChip chip;
   std::vector<std::int16_t> out(2 * frames);
   std::size_t made = 0;
   for (const LoggedWrite& w : log.writes) {
-    const auto at = static_cast<std::size_t>(std::llround(static_cast<double>(w.time) * kChipRate / unitsPerSecond));
+    const auto at =
+        static_cast<std::size_t>(std::llround(static_cast<double>(w.time) * opl::kNativeRate / unitsPerSecond));
     if (at > made && made < frames) {
       const std::size_t until = std::min(at, frames);
       chip.generate(out.data() + 2 * made, until - made);
@@ -206,8 +208,9 @@ std::vector<std::int16_t> replay(const ReadLog& log, double unitsPerSecond, std:
 }
 
 TEST(RegisterLogs, TheWritesReplayedIntoTheChipGiveTheSoundFilesSamples) {
-  // At the chip's own rate the sound file holds the chip's samples, bit for bit.
-  const std::string chipRate = "--sample-rate=" + std::to_string(static_cast<int>(kChipRate));
+  // At the chip's own rate the sound file, with the offset kept (--raw), holds
+  // the chip's samples, bit for bit.
+  const std::string chipRate = "--sample-rate=" + std::to_string(static_cast<int>(opl::kNativeRate));
   struct Case {
     std::string format;
     std::string synth;
@@ -216,19 +219,23 @@ TEST(RegisterLogs, TheWritesReplayedIntoTheChipGiveTheSoundFilesSamples) {
   const std::vector<Case> cases = {
       {"vgm", "opl", 44100}, {"vgm", "opl3", 44100}, {"dro", "opl", 1000}, {"dro", "opl3", 1000}};
   for (const Case& c : cases) {
-    const Played sound = play(busyScore(), {"--synth=" + c.synth, chipRate});
+    // The game's own sides on both, so that each voice reaches the same
+    // output of the chip in the sound file as in the replay.
+    const Played sound = play(busyScore(), {"--synth=" + c.synth, chipRate, "--raw", "--swapped-stereo"});
     ASSERT_EQ(sound.run.status, 0) << sound.run.err;
-    const Logged logged = runLog(busyScore(), {"--synth=" + c.synth}, "out." + c.format);
+    const Logged logged = runLog(busyScore(), {"--synth=" + c.synth, "--swapped-stereo"}, "out." + c.format);
     ASSERT_EQ(logged.run.status, 0) << logged.run.err;
     const ReadLog log = c.format == "vgm" ? readVgm(logged.bytes) : readDro(logged.bytes);
     ASSERT_EQ(log.problem, "");
     const std::size_t frames = sound.sound.frames();
-    ASSERT_GT(frames, static_cast<std::size_t>(kChipRate));
+    ASSERT_GT(frames, static_cast<std::size_t>(opl::kNativeRate));
     const std::vector<std::int16_t> chip = replay(log, c.unitsPerSecond, frames);
     const bool mono = c.synth == "opl";  // nine voices: output A on both sides
     std::size_t differing = 0;
     double loudest = 0;
-    for (std::size_t f = 0; f < frames; ++f)
+    // The sound file's last 50 ms fade out; the log holds no level to fade.
+    const std::size_t unfaded = frames - opl::kNativeRate / 20;
+    for (std::size_t f = 0; f < unfaded; ++f)
       for (std::size_t side = 0; side < 2; ++side) {
         const float expected = sound.sound.samples[2 * f + side] * 32768.0f;
         const std::int16_t got = chip[2 * f + (mono ? 0 : side)];
@@ -238,6 +245,33 @@ TEST(RegisterLogs, TheWritesReplayedIntoTheChipGiveTheSoundFilesSamples) {
     EXPECT_EQ(differing, 0u) << c.format << " " << c.synth;
     EXPECT_GT(loudest, 1000) << "the replay sounds";
   }
+}
+
+TEST(RegisterLogs, AnOpl3LogPutsTheSidesRightUnlessTheGamesAreAsked) {
+  // The driver sends a right-panned voice to output A, as the game's did;
+  // the log, like the sound file, puts it right (output B) unless
+  // --swapped-stereo asks for the game's sides. Only the output bits of
+  // the feedback registers differ.
+  const Logged right = runLog(busyScore(), {"--synth=opl3"}, "out.vgm");
+  const Logged game = runLog(busyScore(), {"--synth=opl3", "--swapped-stereo"}, "out.vgm");
+  ASSERT_EQ(right.run.status, 0) << right.run.err;
+  ASSERT_EQ(game.run.status, 0) << game.run.err;
+  const ReadLog a = readVgm(right.bytes);
+  const ReadLog b = readVgm(game.bytes);
+  ASSERT_EQ(a.writes.size(), b.writes.size());
+  std::size_t exchanged = 0;
+  for (std::size_t i = 0; i < a.writes.size(); ++i) {
+    LoggedWrite expected = b.writes[i];
+    const unsigned low = expected.reg & 0xFF;
+    if (low >= 0xC0 && low <= 0xC8) {
+      const std::uint8_t sides = expected.value & 0x30;
+      const std::uint8_t swapped = static_cast<std::uint8_t>(((sides & 0x10) << 1) | ((sides & 0x20) >> 1));
+      expected.value = static_cast<std::uint8_t>((expected.value & ~0x30) | swapped);
+      if (sides == 0x10 || sides == 0x20) ++exchanged;
+    }
+    EXPECT_EQ(a.writes[i], expected) << "write " << i;
+  }
+  EXPECT_GT(exchanged, 0u) << "the score pans a voice to one side";
 }
 
 TEST(RegisterLogs, TheGd3TagNamesTheScoreTheArchiveAndThePlayer) {
@@ -280,12 +314,16 @@ TEST(RegisterLogs, TheFormatComesFromTOrTheExtensionAndGoesToStandardOutputToo) 
   EXPECT_EQ(readDro(readBytes(dir.path() / "a.Dro")).problem, "");
   ASSERT_EQ(run({"-t", "dro", "-o", "folder/"}).status, 0);
   EXPECT_EQ(readDro(readBytes(dir.path() / "folder/score.dro")).problem, "");
-  // -t wins over the extension.
-  ASSERT_EQ(run({"-t", "vgm", "-o", "b.wav"}).status, 0);
-  EXPECT_EQ(readVgm(readBytes(dir.path() / "b.wav")).problem, "");
+  ASSERT_EQ(run({"-t", "vgm", "-o", "b.vgm"}).status, 0);
+  EXPECT_EQ(readVgm(readBytes(dir.path() / "b.vgm")).problem, "");
+  // A -t that is not the extension's format is bad usage, and nothing is written.
+  const RunResult clash = run({"-t", "vgm", "-o", "b.wav"});
+  EXPECT_EQ(clash.status, 3);
+  EXPECT_EQ(clash.err.substr(0, clash.err.find('\n')), "scoreplay: -o b.wav names a wav file, and -t asks for vgm");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.wav"));
   const RunResult out = run({"-t", "vgm", "-o", "-"});
   ASSERT_EQ(out.status, 0) << out.err;
-  EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), readBytes(dir.path() / "b.wav"));
+  EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), readBytes(dir.path() / "b.vgm"));
   // An output that exists is kept without --force.
   const RunResult again = run({"-o", "a.Dro"});
   EXPECT_EQ(again.status, 2);
@@ -308,12 +346,60 @@ TEST(RegisterLogs, OptionsALogCannotHonourAreRefused) {
        "--from and --to go with --loops=1 in a VGM log: with more loops it holds the whole score once"},
       {{"-o", "x.VGM", "--loops=3", "--to=1"},
        "--from and --to go with --loops=1 in a VGM log: with more loops it holds the whole score once"},
+      // A log holds what the driver wrote, before any chip: the chip's own
+      // options would change nothing in it.
+      {{"-t", "vgm", "--raw"}, "--raw is for sound files: a VGM log holds the driver's writes, not a chip's sound"},
+      {{"-o", "x.dro", "--emulator=mame"},
+       "--emulator is for sound files: a DRO log holds the driver's writes, not a chip's sound"},
+      {{"-t", "dro", "--emulator=nuked", "--raw"},
+       "--emulator is for sound files: a DRO log holds the driver's writes, not a chip's sound"},
   };
   for (const Case& c : cases) {
     const Logged logged = runLog(noteEachTick(), c.arguments, "x.vgm");
     EXPECT_EQ(logged.run.status, 3);
     EXPECT_EQ(logged.run.err, "scoreplay: " + c.message + "\nTry 'scoreplay --help' for more information.\n");
     EXPECT_TRUE(logged.bytes.empty());
+  }
+}
+
+// A log is the music's as a sound file is: nothing to log is status 1 with
+// its note and no file, and an event on a channel the header does not name
+// is told of once, as it is for a sound file.
+TEST(RegisterLogs, ALogSaysWhatASoundFileSaysOfItsScore) {
+  struct Case {
+    std::string format;
+    std::vector<std::string> arguments;
+    Bytes score;
+    int status;
+    std::string err;
+    bool written;
+  };
+  ScoreWriter outside;
+  outside.play(0, 60, 100).play(1, 64, 100).wait(140).release(0, 60).release(1, 64).play(1, 67).wait(70);
+  Bytes oneNamed = outside.bytes();
+  oneNamed[8] = 1;  // one primary channel: channel 1 plays as percussion
+  oneNamed[10] = 0;
+  const std::string outsideNote =
+      "score.mus: note: channel 1 is outside the header's 1 primary channel and plays as percussion, as the game "
+      "played it; --all-channels plays it as written\n";
+  const std::string nothing = "score.mus: note: nothing to render: --from is past the end of the music\n";
+  const std::vector<Case> cases = {
+      {"vgm", {"--from=1"}, noteEachTick(), 1, nothing, false},  // 8 ticks: 57 ms long
+      {"dro", {"--from=0.058"}, noteEachTick(), 1, nothing, false},
+      {"vgm", {"-q", "--from=2"}, noteEachTick(), 1, nothing, false},  // the reason for the status, kept
+      {"vgm", {}, oneNamed, 0, outsideNote, true},
+      {"dro", {}, oneNamed, 0, outsideNote, true},
+      {"vgm", {"--all-channels"}, oneNamed, 0, "", true},
+      {"dro", {"-q"}, oneNamed, 0, "", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"-t", c.format});
+    const Logged logged = runLog(c.score, arguments, "out." + c.format);
+    const std::string which = c.format + " with " + std::to_string(c.arguments.size()) + " options";
+    EXPECT_EQ(logged.run.status, c.status) << which;
+    EXPECT_EQ(logged.run.err, c.err) << which;
+    EXPECT_EQ(!logged.bytes.empty(), c.written) << which;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opl/genmidi_bank.h"
+#include "opl/opl_chip.h"
 #include "play/opl_playback.h"
 #include "play/render_score.h"
 #include "play/soundfont_playback.h"
@@ -196,8 +197,9 @@ TEST(RenderTimeline, AFadeEndsTheOutputAtTheEndOfTheMusic) {
   EXPECT_EQ(run.calls.back().what, "event 60");
 }
 
-TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
-  // A synthesizer whose sound never dies away: the tail is cut at 3 s.
+TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTailAndItsLast50MsFade) {
+  // A synthesizer whose sound never dies away: the tail is cut at 10 s,
+  // its last 50 ms falling in a straight line from full level to nothing.
   class Drone final : public play::PlaybackSynth {
    public:
     double rate() const override { return 8000; }
@@ -216,7 +218,16 @@ TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTail) {
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).bytes();
   const play::Rendering rendering = play::renderScore(openerOf(score), options, drone, sink);
   ASSERT_TRUE(rendering.rendered);
-  EXPECT_EQ(rendering.frames, 8000u + 3 * 8000u);
+  ASSERT_EQ(rendering.frames, 8000u + 10 * 8000u);
+  constexpr std::size_t kFade = 400;
+  const std::size_t fadeStart = sink.samples.size() / 2 - kFade;
+  for (std::size_t i = fadeStart - 100; i < fadeStart; ++i) ASSERT_EQ(std::fabs(sink.samples[2 * i]), 0.25f) << i;
+  for (std::size_t i = 0; i < kFade; ++i)
+    for (std::size_t side = 0; side < 2; ++side)
+      ASSERT_NEAR(std::fabs(sink.samples[2 * (fadeStart + i) + side]),
+                  0.25 * static_cast<double>(kFade - 1 - i) / (kFade - 1), 1e-6)
+          << i;
+  EXPECT_EQ(sink.samples.back(), 0.0f);
 }
 
 TEST(RenderTimeline, AToCutLeavesOutWhatComesAtTheCut) {
@@ -339,7 +350,7 @@ std::vector<std::uint8_t> channelScore(int channel) {
 
 TEST(HeaderChannels, AChannelTheHeaderDoesNotNamePlaysAsPercussion) {
   play::RenderOptions options;
-  options.sampleRate = audio::kChipRate;
+  options.sampleRate = opl::kNativeRate;
   const std::vector<std::uint8_t> outside = withChannels(channelScore(1), 1, 0);
   play::Rendering rendering;
   const std::vector<float> played = fmSamples(outside, options, &rendering);

@@ -9,6 +9,7 @@
 #include "support/case_file.h"
 #include "support/genmidi_writer.h"
 #include "support/run_binary.h"
+#include "support/smf_writer.h"
 #include "support/wad_writer.h"
 
 namespace scorevue::testing {
@@ -136,6 +137,9 @@ TEST(ScorecheckUsage, VersionHelpAndCheckList) {
       {"release-not-sounding", "info"},
       {"replayed-note", "info"},
       {"midi-dropped", "info"},
+      {"midi-damaged", "error"},
+      {"bend-range", "warning"},
+      {"midi-format-0", "error"},
   };
   run = check(dir, {"--list-checks"});
   EXPECT_EQ(run.status, 0);
@@ -520,7 +524,11 @@ TEST(ScorecheckMidi, TheReportIsTheSameWhereverTheScoreIsKept) {
   const RunResult file = check(dir, {"-S", "info", "long.mid"});
   ASSERT_EQ(file.status, 1) << file.err;
   EXPECT_NE(file.out.find("hanging-note"), std::string::npos) << file.out;
-  EXPECT_NE(file.out.find("0:"), std::string::npos);
+  // At 70 ticks a quarter note and 500000 microseconds a quarter, a MIDI
+  // tick is a score tick at 140 Hz: the 7000th note struck again at tick
+  // 69995, the last one at 300000.
+  EXPECT_NE(file.out.find("long.mid:8:19.964: info:"), std::string::npos) << file.out;
+  EXPECT_NE(file.out.find("long.mid:35:42.857: warning:"), std::string::npos) << file.out;
 
   RunSetup setup;
   setup.workingDirectory = dir.path();
@@ -607,6 +615,61 @@ TEST(ScorecheckJson, ChannelsOutsideTheHeaderEachAtTheirFirstPlay) {
             "channel 3 lies outside the header's 1 primary and 1 secondary channels: the original driver plays it as "
             "percussion");
   EXPECT_EQ(found[1]["count"], 1);
+}
+
+}  // namespace
+}  // namespace scorevue::testing
+
+namespace scorevue::testing {
+namespace {
+
+// The MIDI hazards of the DOS game in JSON, in a WAD of MIDI lumps alone:
+// a format-0 lump (only with --vanilla), a damaged one, and one that bends
+// with a range MUS does not have; each with its check's name and severity.
+TEST(ScorecheckJson, MidiHazardsOfTheGameCarryTheirChecks) {
+  TempDir dir;
+  const std::string end = "  00 FF 2F 00";
+  dir.write("music.wad",
+            makeWad({{"D_ZERO", smf("00 00 00 01 00 46", {"00 90 3C 64  46 80 3C 40" + end})},
+                     {"D_CUT", smf("00 01 00 01 00 46", {"00 90 3C 64  46 80 3C"})},
+                     {"D_BEND",
+                      smf("00 01 00 01 00 46",
+                          {"00 B0 65 00  00 B0 64 00  00 B0 06 01  00 E0 00 00  00 90 3C 64  46 80 3C 40" + end})}}));
+  struct Expected {
+    const char* lump;
+    std::vector<std::pair<std::string, std::string>> checks;  // name and severity, as reported
+  };
+  const auto checksOf = [](const nlohmann::json& object) {
+    std::vector<std::pair<std::string, std::string>> checks;
+    for (const nlohmann::json& d : object["diagnostics"]) checks.emplace_back(d["check"], d["severity"]);
+    return checks;
+  };
+  for (const bool vanilla : {false, true}) {
+    SCOPED_TRACE(vanilla ? "--vanilla" : "without --vanilla");
+    std::vector<std::string> arguments = {"-f", "json", "music.wad"};
+    if (vanilla) arguments.insert(arguments.begin(), "--vanilla");
+    const RunResult run = check(dir, arguments);
+    EXPECT_EQ(run.status, 1);
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 3u);
+    const Expected expected[] = {
+        {"music.wad:D_ZERO", vanilla ? std::vector<std::pair<std::string, std::string>>{{"midi-format-0", "error"}}
+                                     : std::vector<std::pair<std::string, std::string>>{}},
+        {"music.wad:D_CUT", {{"midi-damaged", "error"}, {"midi-damaged", "error"}, {"hanging-note", "warning"}}},
+        {"music.wad:D_BEND", {{"bend-range", "warning"}}},
+    };
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(objects[i]["file"], expected[i].lump);
+      EXPECT_EQ(objects[i]["source"], "midi");
+      EXPECT_EQ(checksOf(objects[i]), expected[i].checks) << expected[i].lump;
+    }
+    EXPECT_EQ(objects[1]["diagnostics"][0]["message"], "1 track ends inside an event, which was dropped");
+    EXPECT_EQ(objects[2]["diagnostics"][0]["message"],
+              "MIDI channel 0 bends with a pitch-bend range of 1 semitone (RPN 0); MUS bends 2 semitones at most, so "
+              "its bends play wider than written");
+  }
 }
 
 }  // namespace

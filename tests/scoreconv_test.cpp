@@ -2,7 +2,9 @@
 // output goes and what it is named, the refusals that keep existing files
 // and the input safe, and failed writes that leave nothing behind. Every
 // MIDI file written is read back with midicsv.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +75,7 @@ TEST(ScoreconvUsage, StatusesAndMessages) {
   dir.write("JUNK.MUS", {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'o', 'r', 'e'});
   dir.write("MUSIC.WAD", makeWad({{"D_MIDI", kMidiFile}}));
   const std::string help = "Try 'scoreconv --help' for more information.\n";
+  const std::string left = "1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts it)\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -89,14 +92,17 @@ TEST(ScoreconvUsage, StatusesAndMessages) {
       {{"JUNK.MUS"}, 2, "JUNK.MUS: error: not a MUS score\n"},
       {{"TUNE.MID", "-o", "-"}, 0, ""},
       {{"MUSIC.WAD:D_MIDI", "-o", "-"}, 0, ""},
-      {{"--to=mid", "TUNE.MID", "-o", "out"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
-      {{"TUNE.MID", "-o", "TUNE2.mid"}, 2, "TUNE.MID: error: it is a MIDI file already\n"},
-      {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
+      {{"MUSIC.WAD"}, 1, "MUSIC.WAD: note: " + left},
       {{"-q", "MUSIC.WAD"}, 1, ""},
       {{"SONG.MUS", "-o", "-", "MUSIC.WAD"},
        2,
        "SONG.MUS: error: standard output takes one score, not several\n"
-       "MUSIC.WAD: note: no MUS scores; 1 MIDI lump\n"},
+       "MUSIC.WAD: note: " +
+           left},
+      {{"SONG.MUS", "-o", "-", "-t", "mid", "MUSIC.WAD"},
+       2,
+       "SONG.MUS: error: standard output takes one score, not several\n"
+       "MUSIC.WAD:D_MIDI: error: standard output takes one score, not several\n"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -144,13 +150,14 @@ TEST(ScoreconvNaming, FilesGoWhereTheOptionsSay) {
   }
 }
 
-// Every MUS lump of an archive, named by its lump name; what is not MUS
-// passed over without a word.
+// Every MUS lump of an archive, named by its lump name; its MIDI lump
+// left as it was and counted; what is neither passed over without a word.
 void expectLumpsConverted(const fs::path& dir, const std::string& archive) {
   SCOPED_TRACE(archive);
   const RunResult result = conv(dir, {archive, "-o", "music"});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err,
+            archive + ": note: 1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts it)\n");
   EXPECT_EQ(listing(dir / "music"), (std::set<std::string>{"D_INTRO.mid", "D_E1M1.mid"}));
   for (const std::string& name : listing(dir / "music")) expectMidi(dir / "music" / name);
   fs::remove_all(dir / "music");
@@ -213,6 +220,271 @@ TEST(ScoreconvNaming, ASecondOutputOfOneNameIsRefused) {
   EXPECT_TRUE(result.err.starts_with("a/CUT.MUS: error: ")) << result.err;
   EXPECT_TRUE(result.err.ends_with("\nb/CUT.MUS: error: out/CUT.mid is also the output of a/CUT.MUS\n")) << result.err;
   EXPECT_EQ(listing(dir.path() / "out"), std::set<std::string>{});
+}
+
+// -o as a user names it: the extension decides the format, one that
+// scoreconv does not write is a usage error, and so are several scores
+// into one file; nothing is written after a usage error.
+TEST(ScoreconvTarget, TheExtensionDecidesTheFormat) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  dir.write("TUNE.MUS", score("10 3C 00 3C 60"));
+  dir.write("TWO.WAD", makeWad({{"D_ONE", score()}, {"D_TWO", score()}}));
+  dir.write("ONE.WAD", makeWad({{"D_ONE", score()}}));
+  const std::string help = "Try 'scoreconv --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string made;  // the one file made, or empty for none
+  } cases[] = {
+      {{"SONG.MUS", "-o", "y.txt"},
+       3,
+       "scoreconv: -o y.txt: .txt is none of the extensions written (.mid, .midi or .mus, or a .wad archive); a "
+       "folder's name may end in /\n" +
+           help,
+       ""},
+      {{"SONG.MUS", "-o", "y.ogg"},
+       3,
+       "scoreconv: -o y.ogg: .ogg is none of the extensions written (.mid, .midi or .mus, or a .wad archive); a "
+       "folder's name may end in /\n" +
+           help,
+       ""},
+      {{"-t", "mus", "SONG.MUS", "-o", "y.mid"},
+       3,
+       "scoreconv: -o y.mid names a mid file, and -t asks for mus\n" + help,
+       ""},
+      {{"-t", "mid", "SONG.MUS", "-o", "y.mus"},
+       3,
+       "scoreconv: -o y.mus names a mus file, and -t asks for mid\n" + help,
+       ""},
+      {{"SONG.MUS", "TUNE.MUS", "-o", "x.mid"},
+       3,
+       "scoreconv: -o x.mid is one file, and 2 scores are to be written: name a folder for them\n" + help,
+       ""},
+      {{"TWO.WAD", "-o", "x.mid"},
+       3,
+       "scoreconv: -o x.mid is one file, and 2 scores are to be written: name a folder for them\n" + help,
+       ""},
+      {{"SONG.MUS", "-o", "Y.MID"}, 0, "", "Y.MID"},
+      {{"SONG.MUS", "-o", "y.midi"}, 0, "", "y.midi"},
+      {{"ONE.WAD", "-o", "one.mid"}, 0, "", "one.mid"},  // one score of an archive: the one file
+      {{"SONG.MUS", "-o", "noextension"}, 0, "", "noextension"},
+      {{"SONG.MUS", "-o", "new.d/"}, 0, "", "new.d"},  // a folder, by its '/'
+  };
+  const std::set<std::string> inputs = {"SONG.MUS", "TUNE.MUS", "TWO.WAD", "ONE.WAD"};
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    std::set<std::string> expected = inputs;
+    if (!c.made.empty()) expected.insert(c.made);
+    EXPECT_EQ(listing(dir.path()), expected);
+    if (c.made == "new.d") {
+      expectMidi(dir.path() / "new.d/SONG.mid");
+    } else if (!c.made.empty()) {
+      expectMidi(dir.path() / c.made);
+    }
+    if (!c.made.empty()) fs::remove_all(dir.path() / c.made);
+  }
+  // .mus writes a MUS score: here the rewrite of one with nothing to mend.
+  const RunResult mus = conv(dir.path(), {"TUNE.MUS", "-o", "COPY.Mus"});
+  EXPECT_EQ(mus.status, 0) << mus.err;
+  EXPECT_EQ(readFile(dir.path() / "COPY.Mus"), score("10 3C 00 3C 60"));
+}
+
+#if defined(SCOREVUE_HAVE_LIBZIP)
+// What unzip, which is no part of scorevue, finds in a ZIP archive: every
+// member's CRC checks, and the names in the central directory's order.
+std::vector<std::string> unzipNames(const fs::path& archive) {
+  const RunResult test = runBinary("/usr/bin/unzip", {"-tq", archive.string()});
+  EXPECT_EQ(test.status, 0) << test.out << test.err;
+  const RunResult names = runBinary("/usr/bin/unzip", {"-Z1", archive.string()});
+  EXPECT_EQ(names.status, 0) << names.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < names.out.size();) {
+    const std::size_t end = names.out.find('\n', at);
+    lines.push_back(names.out.substr(at, end - at));
+    at = end == std::string::npos ? names.out.size() : end + 1;
+  }
+  return lines;
+}
+
+// A member's bytes as unzip inflates them.
+Bytes unzipMember(const fs::path& archive, const std::string& member) {
+  const RunResult run = runBinary("/usr/bin/unzip", {"-p", archive.string(), member});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return Bytes(run.out.begin(), run.out.end());
+}
+
+// A score never replaces an archive, --force or not: into a PK3 that -o
+// names it goes as a member (the one ARCHIVE:NAME finds, else a new
+// music/NAME.mus), through a copy renamed into place; everything else in
+// the archive stays as it was.
+TEST(ScoreconvTarget, AScoreGoesIntoAPk3AsAMember) {
+  TempDir dir;
+  const Bytes format1 = parseHexBytes(
+      "\"MThd\" 00 00 00 06 00 01 00 02 00 46 \"MTrk\" 00 00 00 04 00 FF 2F 00"
+      " \"MTrk\" 00 00 00 0C 00 90 3C 40 20 80 3C 00 00 FF 2F 00");
+  dir.write("fmt1.mid", format1);
+  const Bytes readme(22000, 'r');
+  const Bytes pk3 = makeZip({{"music/D_RUNNIN.mus", score(), true}, {"readme.txt", readme}});
+  ASSERT_EQ(conv(dir.path(), {"-t", "mus", "fmt1.mid", "-o", "alone.mus"}).status, 0);
+  const Bytes converted = readFile(dir.path() / "alone.mus");
+  fs::remove(dir.path() / "alone.mus");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> members;  // as unzip lists them afterwards
+    std::string written;               // the member that holds the converted score
+  } cases[] = {
+      {{"-t", "mus", "fmt1.mid", "-o", "m3.pk3", "-f"},
+       {"music/D_RUNNIN.mus", "readme.txt", "music/fmt1.mus"},
+       "music/fmt1.mus"},
+      {{"-t", "mus", "fmt1.mid", "-o", "m3.pk3:D_RUNNIN"}, {"music/D_RUNNIN.mus", "readme.txt"}, "music/D_RUNNIN.mus"},
+      {{"fmt1.mid", "-o", "m3.pk3:d_runnin"}, {"music/D_RUNNIN.mus", "readme.txt"}, "music/D_RUNNIN.mus"},
+      {{"fmt1.mid", "-o", "m3.pk3:sub/new.lmp"}, {"music/D_RUNNIN.mus", "readme.txt", "sub/new.lmp"}, "sub/new.lmp"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    dir.write("m3.pk3", pk3);
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(unzipNames(dir.path() / "m3.pk3"), c.members);
+    EXPECT_EQ(unzipMember(dir.path() / "m3.pk3", c.written), converted);
+    EXPECT_EQ(unzipMember(dir.path() / "m3.pk3", "readme.txt"), readme);
+    if (c.written != "music/D_RUNNIN.mus") {
+      EXPECT_EQ(unzipMember(dir.path() / "m3.pk3", "music/D_RUNNIN.mus"), score());
+    }
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"fmt1.mid", "m3.pk3"}));
+  }
+  // A write that fails part way (the disk full) leaves the old archive whole.
+  dir.write("m3.pk3", pk3);
+  RunSetup limited;
+  limited.fileSizeLimit = 8192;
+  const RunResult full = conv(dir.path(), {"-t", "mus", "fmt1.mid", "-o", "m3.pk3"}, limited);
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "m3.pk3: error: cannot be written: File too large\n");
+  EXPECT_EQ(readFile(dir.path() / "m3.pk3"), pk3);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"fmt1.mid", "m3.pk3"}));
+}
+
+// What is refused, with every file left as it was: MIDI into a PK3, a
+// member of an archive that is not there, and an archive that has an
+// output's name in the folder.
+TEST(ScoreconvTarget, AnArchiveIsNeverReplacedByAScore) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  const Bytes pk3 = makeZip({{"music/D_RUNNIN.mus", score(), true}});
+  dir.write("m3.pk3", pk3);
+  const Bytes pwad = makeWad({{"D_INTRO", score()}});
+  fs::create_directories(dir.path() / "out");
+  dir.write("out/SONG.mid", pwad);
+  const std::string help = "Try 'scoreconv --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"-t", "mid", "SONG.MUS", "-o", "m3.pk3", "-f"},
+       3,
+       "scoreconv: scores go into a PK3 archive as MUS scores: --to=mid cannot go with -o m3.pk3\n" + help},
+      {{"SONG.MUS", "-o", "m4.pk3:D_RUNNIN"},
+       3,
+       "scoreconv: -o m4.pk3:D_RUNNIN names a member of m4.pk3, which is no archive this tool writes into\n" + help},
+      {{"SONG.MUS", "-o", "out", "-f"},
+       2,
+       "SONG.MUS: error: out/SONG.mid is a WAD archive, which a score never replaces (--force or not)\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const RunResult result = conv(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(readFile(dir.path() / "m3.pk3"), pk3);
+    EXPECT_EQ(readFile(dir.path() / "out/SONG.mid"), pwad);
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"SONG.MUS", "m3.pk3", "out"}));
+    EXPECT_EQ(listing(dir.path() / "out"), std::set<std::string>{"SONG.mid"});
+  }
+}
+
+// Of a PK3's root D_RUNNIN.lmp and its music/d_runnin.mid, scoreconv takes
+// the one MOD.PK3:D_RUNNIN names (the last), and says which it skipped;
+// output names that differ only in case clash.
+TEST(ScoreconvTarget, OneLumpNameOneOutputWhateverTheCase) {
+  TempDir dir;
+  dir.write("TUNE.MID", kMidiFile);
+  dir.write("MOD.PK3", makeZip({{"D_RUNNIN.lmp", score(), true},
+                                {"music/d_runnin.mid", kMidiFile, true},
+                                {"music/D_INTRO.mus", score("10 3C 00 3C 60")}}));
+  const RunResult alone = conv(dir.path(), {"-t", "mus", "TUNE.MID", "-o", "alone.mus"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const RunResult named = conv(dir.path(), {"-t", "mus", "MOD.PK3:D_RUNNIN", "-o", "named.mus"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(readFile(dir.path() / "named.mus"), readFile(dir.path() / "alone.mus"));
+
+  const std::string skipped = "MOD.PK3:D_RUNNIN.lmp: note: skipped: MOD.PK3:D_RUNNIN is MOD.PK3:music/d_runnin.mid\n";
+  const RunResult whole = conv(dir.path(), {"-t", "mus", "MOD.PK3", "-o", "out"});
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_EQ(whole.err, skipped);
+  EXPECT_EQ(listing(dir.path() / "out"), (std::set<std::string>{"d_runnin.mus", "D_INTRO.mus"}));
+  EXPECT_EQ(readFile(dir.path() / "out/d_runnin.mus"), readFile(dir.path() / "alone.mus"));
+  // To MIDI the skipped score is not converted either, and the MIDI lump
+  // taken is left as it was, which is said.
+  const RunResult midi = conv(dir.path(), {"MOD.PK3", "-o", "mid"});
+  EXPECT_EQ(midi.status, 1);
+  EXPECT_EQ(midi.err, skipped +
+                          "MOD.PK3: note: 1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts "
+                          "it)\n");
+  EXPECT_EQ(listing(dir.path() / "mid"), std::set<std::string>{"D_INTRO.mid"});
+
+  // Two arguments whose outputs differ only in case: the second is refused.
+  fs::create_directories(dir.path() / "a");
+  fs::create_directories(dir.path() / "b");
+  dir.write("a/D_RUNNIN.mus", score());
+  dir.write("b/d_runnin.mus", score());
+  const RunResult clash = conv(dir.path(), {"a/D_RUNNIN.mus", "b/d_runnin.mus", "-o", "case"});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(clash.err,
+            "b/d_runnin.mus: error: case/d_runnin.mid is also the output of a/D_RUNNIN.mus (case/D_RUNNIN.mid: names "
+            "that differ only in case clash)\n");
+  EXPECT_EQ(listing(dir.path() / "case"), std::set<std::string>{"D_RUNNIN.mid"});
+}
+#endif
+
+// MIDI, or a mended MUS score, is refused on a terminal, as gzip refuses
+// to write compressed data to one; to a file or a pipe it goes.
+TEST(ScoreconvTarget, NoBinaryOutputToATerminal) {
+  TempDir dir;
+  dir.write("SONG.MUS", score());
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string terminal = ::ttyname(slave);
+  RunSetup setup;
+  setup.stdoutPath = terminal;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"SONG.MUS", "-o", "-"}, {"-t", "mus", "-f", "SONG.MUS", "-o", "-"}}) {
+    const RunResult refused = conv(dir.path(), arguments, setup);
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.err,
+              "scoreconv: standard output is a terminal, and binary output is not written to one: redirect it to a "
+              "file or a pipe, or name a file with -o\nTry 'scoreconv --help' for more information.\n");
+  }
+  // Nothing reached the terminal.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char byte = 0;
+  EXPECT_EQ(::read(master, &byte, 1), -1);
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"SONG.MUS"});
 }
 
 TEST(ScoreconvOutput, StandardOutput) {
@@ -371,9 +643,21 @@ TEST(ScoreconvConverted, MidiFilesAndLumpsBecomeScores) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "BAD.MID: error: at offset 0x17: the status byte 0xF4, which a MIDI file does not define\n");
   EXPECT_FALSE(fs::exists(dir.path() / "BAD.mus"));
-  // In a whole archive, MIDI lumps are converted with -t mus only.
-  EXPECT_EQ(conv(dir.path(), {"MUSIC.WAD", "-o", "mid"}).status, 0);
+  // In a whole archive without -t, MIDI lumps are left as they were, and
+  // counted; -t mid writes them out byte for byte, as a named one is.
+  const RunResult left = conv(dir.path(), {"MUSIC.WAD", "-o", "mid"});
+  EXPECT_EQ(left.status, 1);
+  EXPECT_EQ(left.err,
+            "MUSIC.WAD: note: 1 MIDI lump left as it was (-t mid writes it out as it is, -t mus converts it)\n");
   EXPECT_EQ(listing(dir.path() / "mid"), (std::set<std::string>{"D_INTRO.mid"}));
+  const RunResult copied = conv(dir.path(), {"-t", "mid", "MUSIC.WAD", "-o", "all"});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(listing(dir.path() / "all"), (std::set<std::string>{"D_INTRO.mid", "D_MIDI.mid"}));
+  EXPECT_EQ(readFile(dir.path() / "all" / "D_MIDI.mid"), kMidiFile);
+  const RunResult named = conv(dir.path(), {"-t", "mid", "TUNE.MID", "-o", "same.mid"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(readFile(dir.path() / "same.mid"), readFile(dir.path() / "TUNE.MID"));
   // With -t mus, the MUS lumps are mended copies too: D_INTRO plays nothing,
   // which cannot be mended, so it comes out as it is, with the note.
   const RunResult lumps = conv(dir.path(), {"-t", "mus", "MUSIC.WAD", "-o", "mus"});

@@ -1,12 +1,17 @@
 // scoreplay's outputs: WAV and FLAC files and standard output read back
 // with libsndfile, loops and the fade, where the bank comes from, and what
 // goes wrong: statuses and messages, with nothing written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,11 @@
 
 namespace scorevue::testing {
 namespace {
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(Output, FlacWavAndStandardOutputReadBackWithTheirRatesAndFormats) {
   TempDir dir;
@@ -69,6 +79,91 @@ TEST(Output, FlacWavAndStandardOutputReadBackWithTheirRatesAndFormats) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
+// -o as a user names it: the extension decides the format (.wav or
+// .flac, any case), any other is a usage error, several scores into one
+// file too, an archive is never replaced by a rendering, and a terminal
+// is not written to. Nothing is written after any of these.
+TEST(Target, TheOutputNamedIsWhatIsWritten) {
+  TempDir dir;
+  dir.write("score.mus", heldNote(0, 60));
+  dir.write("other.mus", heldNote(1, 64));
+  dir.write("bank.op2", makeTestGenmidi());
+  const std::vector<std::uint8_t> wad = makeWad({{"D_ONE", heldNote(0, 60)}});
+  dir.write("archive.wav", wad);  // a WAD archive with a sound file's name
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const std::string help = "Try 'scoreplay --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"score.mus", "-o", "x.mp3"},
+       3,
+       "scoreplay: -o x.mp3: .mp3 is none of the extensions written (.wav, .flac, .ogg, .oga, .opus, .vgm or .dro); a "
+       "folder's name may end in /\n" +
+           help},
+      {{"score.mus", "-o", "x.mid"},
+       3,
+       "scoreplay: -o x.mid: .mid is none of the extensions written (.wav, .flac, .ogg, .oga, .opus, .vgm or .dro); a "
+       "folder's name may end in /\n" +
+           help},
+      {{"-t", "flac", "score.mus", "-o", "x.wav"},
+       3,
+       "scoreplay: -o x.wav names a wav file, and -t asks for flac\n" + help},
+      {{"score.mus", "other.mus", "-o", "both.flac"},
+       3,
+       "scoreplay: -o both.flac is one file, and 2 scores are to be written: name a folder for them\n" + help},
+      {{"-f", "score.mus", "-o", "archive.wav"},
+       2,
+       "score.mus: error: archive.wav is a WAD archive, which a score never replaces (--force or not)\n"},
+      {{"-f", "score.mus", "-o", "archive.wav:D_ONE"},
+       2,
+       "score.mus: error: -o archive.wav:D_ONE names a member of archive.wav, a WAD archive, which this tool does not "
+       "write into\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "--bank=bank.op2");
+    const RunResult run = runBinary(kPlayer, arguments, setup);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"archive.wav", "bank.op2", "other.mus", "score.mus"}));
+    EXPECT_EQ(readBytes(dir.path() / "archive.wav"), wad);
+  }
+  // An upper-case extension names its format too.
+  const RunResult flac = runBinary(kPlayer, {"--bank=bank.op2", "score.mus", "-o", "LOUD.FLAC"}, setup);
+  ASSERT_EQ(flac.status, 0) << flac.err;
+  const Sound sound = readSound(dir.path() / "LOUD.FLAC");
+  ASSERT_TRUE(sound.read);
+  EXPECT_EQ(sound.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+
+  // Standard output on a terminal is refused, and nothing reaches it.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  RunSetup terminal = setup;
+  terminal.stdoutPath = ::ttyname(slave);
+  const RunResult refused = runBinary(kPlayer, {"--bank=bank.op2", "score.mus", "-o", "-"}, terminal);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err,
+            "scoreplay: standard output is a terminal, and binary output is not written to one: redirect it to a "
+            "file or a pipe, or name a file with -o\n" +
+                help);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char byte = 0;
+  EXPECT_EQ(::read(master, &byte, 1), -1);
+  ::close(slave);
+  ::close(master);
+}
+
 TEST(Output, LoopsRepeatTheScoreAndAFadeEndsItInSilence) {
   const Played once = play(heldNote(0, 60), {});
   const Played thrice = play(heldNote(0, 60), {"--loops=3"});
@@ -114,7 +209,7 @@ TEST_P(Failures, SayWhatIsWrongAndWriteNothing) {
   const RunResult run = runBinary(kPlayer, arguments, setup);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "score.wav"));
+  for (const char* output : {"score.wav", "score.dro"}) EXPECT_FALSE(std::filesystem::exists(dir.path() / output));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "exists.wav"), 1u);
 }
 
@@ -160,6 +255,65 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "scoreplay: unknown synth 'sb16' (opl, opl3 or soundfont)\n"
                 "Try 'scoreplay --help' for more information.\n"},
+        Failure{"UnknownDriver",
+                {"--driver=doom3"},
+                3,
+                "scoreplay: unknown driver version 'doom3' (doom-1.9, doom1-1.666, doom2-1.666, heretic, hexen or "
+                "strife)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"DriverNamesAreLowerCase",
+                {"--driver=Heretic"},
+                3,
+                "scoreplay: unknown driver version 'Heretic' (doom-1.9, doom1-1.666, doom2-1.666, heretic, hexen or "
+                "strife)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"MusicVolumeAbove127",
+                {"--music-volume=128"},
+                3,
+                "scoreplay: --music-volume wants a number from 0 to 127, not '128'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"MusicVolumeBelowZero",
+                {"--music-volume=-1"},
+                3,
+                "scoreplay: --music-volume wants a number from 0 to 127, not '-1'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"NoChips",
+                {"--chips=0"},
+                3,
+                "scoreplay: --chips wants a number from 1 to 6, not '0'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"SevenChips",
+                {"--chips", "7"},
+                3,
+                "scoreplay: --chips wants a number from 1 to 6, not '7'\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"ChipsWithSoundfont",
+                {"--chips=2", "--synth=soundfont"},
+                3,
+                "scoreplay: --chips is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"FirstOfTheFmOptionsWithSoundfont",
+                {"--synth=soundfont", "--music-volume=100", "--driver=hexen"},
+                3,
+                "scoreplay: --music-volume is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        // The chip's own options do nothing through a SoundFont: refused,
+        // not ignored.
+        Failure{"EmulatorWithSoundfont",
+                {"--synth=soundfont", "--emulator=mame"},
+                3,
+                "scoreplay: --emulator is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"RawWithSoundfont",
+                {"--raw", "--synth=soundfont"},
+                3,
+                "scoreplay: --raw is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
+        Failure{"SwappedStereoWithSoundfont",
+                {"--synth=soundfont", "--swapped-stereo"},
+                3,
+                "scoreplay: --swapped-stereo is for the FM synths (--synth=opl or opl3)\n"
+                "Try 'scoreplay --help' for more information.\n"},
         Failure{"RateTooLow",
                 {"--sample-rate=4000"},
                 3,
@@ -177,6 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "score.mus: note: nothing to render: --from is past the end of the music\n"},
         Failure{"FromPastTheEndQuietOverAFile",
                 {"--bank=bank.op2", "-q", "-f", "-o", "exists.wav", "--from=0:02"},
+                1,
+                "score.mus: note: nothing to render: --from is past the end of the music\n"},
+        // A register log as well: no log, and the same note.
+        Failure{"LogFromPastTheEnd",
+                {"--bank=bank.op2", "-t", "dro", "--from=1.501"},
                 1,
                 "score.mus: note: nothing to render: --from is past the end of the music\n"},
         Failure{"BankWithSoundfont",

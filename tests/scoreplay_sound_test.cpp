@@ -129,16 +129,24 @@ TEST(SlowTiming, OnsetsAndReleasesStayWithinAMillisecondOverTenMinutes) {
   }
 }
 
-// Notes 48, 50, 52 ... all at once for a second, `notesPerChannel` on
-// each channel from 0 (9 left out: the header does not name it), at
-// volume 64, so that eighteen do not clip.
-std::vector<std::uint8_t> chord(int count, int notesPerChannel = 1) {
+// Notes 48, 50, 52 ... all at once for a second, in that order, each on
+// its channel of `channels`, at volume 64, so that eighteen do not clip.
+std::vector<std::uint8_t> chordOn(const std::vector<int>& channels) {
   ScoreWriter writer;
-  const auto channelOf = [&](int n) { return n / notesPerChannel < 9 ? n / notesPerChannel : n / notesPerChannel + 1; };
-  for (int n = 0; n < count; ++n) writer.play(channelOf(n), 48 + 2 * n, 64);
+  const int count = static_cast<int>(channels.size());
+  for (int n = 0; n < count; ++n) writer.play(channels[static_cast<std::size_t>(n)], 48 + 2 * n, 64);
   writer.wait(140);
-  for (int n = 0; n < count; ++n) writer.release(channelOf(n), 48 + 2 * n);
+  for (int n = 0; n < count; ++n) writer.release(channels[static_cast<std::size_t>(n)], 48 + 2 * n);
   return writer.bytes();
+}
+
+// ... `notesPerChannel` on each channel from 0 (9 left out: the header
+// does not name it).
+std::vector<std::uint8_t> chord(int count, int notesPerChannel = 1) {
+  std::vector<int> channels;
+  for (int n = 0; n < count; ++n)
+    channels.push_back(n / notesPerChannel < 9 ? n / notesPerChannel : n / notesPerChannel + 1);
+  return chordOn(channels);
 }
 
 // Which of the chord's notes are heard, measured half a second in.
@@ -168,8 +176,8 @@ TEST(Voices, TheTenthNoteOnNineVoicesTakesTheHighestChannelsVoice) {
 }
 
 // Two chips, their outputs added: the tenth note sounds on the second,
-// where one chip steals a voice for it (the renderer in the process: the
-// tool has no switch for it yet).
+// where one chip steals a voice for it (the renderer in the process; the
+// tool's --chips below).
 TEST(Voices, TwoChipsSoundTheTenNotesOneChipCannot) {
   class Frames final : public play::FrameSink {
    public:
@@ -197,6 +205,91 @@ TEST(Voices, TwoChipsSoundTheTenNotesOneChipCannot) {
     if (chips == 1) expected[8] = false;
     EXPECT_EQ(heard(sound, 10), expected);
   }
+}
+
+TEST(Voices, TheChipsOptionGivesEachChipItsVoices) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int notes;
+    int heard;
+  };
+  for (const Case& c : std::vector<Case>{{{"--chips=2"}, 10, 10},
+                                         {{"--chips=1"}, 10, 9},
+                                         {{"--chips=3"}, 12, 12},
+                                         {{"--chips=2", "--synth=opl3"}, 18, 18}}) {
+    SCOPED_TRACE(c.arguments[0] + " " + std::to_string(c.notes));
+    const Played played = play(chord(c.notes, c.notes > 14 ? 2 : 1), c.arguments);
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    const std::vector<bool> found = heard(played.sound, c.notes);
+    EXPECT_EQ(std::count(found.begin(), found.end(), true), c.heard);
+  }
+}
+
+// Ten notes on nine voices, the eighth and ninth both on channel 7 and the
+// tenth on channel 10: each version takes a voice of its own for it. Doom
+// 1.9 takes the newest on the highest channel, Doom 1.666 the oldest on the
+// highest channel, Doom II 1.666 (all channels below the new note's) the
+// oldest of all.
+TEST(Voices, EachDriverVersionStealsItsOwnVoice) {
+  const std::vector<std::uint8_t> score = chordOn({0, 1, 2, 3, 4, 5, 6, 7, 7, 10});
+  struct Case {
+    std::vector<std::string> arguments;
+    std::size_t stolen;
+  };
+  for (const Case& c : std::vector<Case>{{{}, 8},
+                                         {{"--driver=doom-1.9"}, 8},
+                                         {{"--driver=strife"}, 8},
+                                         {{"--driver=doom1-1.666"}, 7},
+                                         {{"--driver=doom2-1.666"}, 0},
+                                         {{"--driver=heretic"}, 0},
+                                         {{"--driver", "hexen"}, 0}}) {
+    SCOPED_TRACE(c.arguments.empty() ? std::string("default") : c.arguments.back());
+    const Played played = play(score, c.arguments);
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    std::vector<bool> expected(10, true);
+    expected[c.stolen] = false;
+    EXPECT_EQ(heard(played.sound, 10), expected);
+  }
+}
+
+// A note at full volume on a channel at full volume: every channel's
+// volume is clipped at the music volume, and each step of the carrier's
+// level is 0.75 dB. At 127 the level is 0, at the default 120 it is 1, at
+// 64 it is 19 (63 - 127 x 2 x (89 + 1) / 512, the volume curve's 89 at
+// 64); at 0 the carrier is at its silent level, 63, 47.25 dB down.
+TEST(MusicVolume, ClipsTheChannelsVolumeAsTheGameDid) {
+  ScoreWriter writer;
+  const std::vector<std::uint8_t> score =
+      writer.controller(0, 3, 127).play(0, 69, 127).wait(140).release(0, 69).bytes();
+  // The chip's output as it comes: the levels are the carrier's steps.
+  const auto levelOf = [&](std::vector<std::string> arguments) {
+    arguments.push_back("--raw");
+    const Played played = play(score, arguments);
+    EXPECT_EQ(played.run.status, 0) << played.run.err;
+    return 20 * std::log10(rms(played.sound.channel(0, 4410, 44100 / 2)));
+  };
+  const double loudest = levelOf({"--music-volume=127"});
+  struct Case {
+    std::vector<std::string> arguments;
+    double belowLoudest;  // dB
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, 0.75}, {{"--music-volume=120"}, 0.75}, {{"--music-volume=64"}, 14.25}, {{"--music-volume=0"}, 47.25}}) {
+    SCOPED_TRACE(c.arguments.empty() ? std::string("default") : c.arguments[0]);
+    EXPECT_NEAR(loudest - levelOf(c.arguments), c.belowLoudest, 0.1);
+  }
+}
+
+// A channel's volume starts at 100, below the game's music volume: without
+// a louder volume controller the music volume changes nothing.
+TEST(MusicVolume, AChannelAtItsStartingVolumeIsNotClipped) {
+  const std::vector<std::uint8_t> score = heldNote(0, 69);
+  const Played clipped = play(score, {});
+  const Played whole = play(score, {"--music-volume=127"});
+  ASSERT_EQ(clipped.run.status, 0) << clipped.run.err;
+  ASSERT_EQ(whole.run.status, 0) << whole.run.err;
+  ASSERT_GT(rms(clipped.sound.samples), 0.01);
+  EXPECT_EQ(clipped.sound.samples, whole.sound.samples);
 }
 
 TEST(Voices, EighteenNotesSoundOnTheOpl3AndNineOnTheOpl) {

@@ -15,6 +15,7 @@
 #include "support/case_file.h"
 #include "support/hex_score.h"
 #include "support/run_binary.h"
+#include "support/smf_writer.h"
 #include "support/wad_writer.h"
 
 namespace scorevue::testing {
@@ -308,7 +309,9 @@ TEST(ScorerollStatus, ErrorsAndUsage) {
   const std::string tryHelp = "Try 'scoreroll --help' for more information.\n";
   const std::vector<Case> cases = {
       {{"music.wad"}, 2, "scoreroll: music.wad: is a WAD archive; name one of its scores as music.wad:LUMP\n"},
-      {{"music.wad:D_MIDI"}, 2, "scoreroll: music.wad:D_MIDI: not a MUS score\n"},
+      {{"music.wad:D_MIDI"},
+       2,
+       "scoreroll: music.wad:D_MIDI: a MIDI file that cannot be read: at offset 0x0: no MThd header chunk\n"},
       {{"music.wad:D_NOPE"}, 2, "scoreroll: music.wad:D_NOPE: no such lump in music.wad\n"},
       {{"notes.txt"}, 2, "scoreroll: notes.txt: not a MUS score\n"},
       {{"missing.mus"}, 2, "scoreroll: missing.mus: No such file or directory\n"},
@@ -379,6 +382,47 @@ TEST(ScorerollDocs, TheSamplePictureIsCurrent) {
   const Picture picture = parse(checkedIn);
   ASSERT_TRUE(picture.parsed);
   EXPECT_EQ(picture.notes.size(), 6u);
+}
+
+}  // namespace
+}  // namespace scorevue::testing
+
+namespace scorevue::testing {
+namespace {
+
+// A MIDI file, bare or as a lump, is drawn exactly as the MUS score the
+// game made of it (written here by hand from the conversion's rules); the
+// conversion's notes go to standard error, what is heard otherwise among
+// them.
+TEST(ScorerollMidi, AMidiFileIsDrawnAsItsConvertedScore) {
+  // A note 60 at velocity 100 for 70 ticks at 70 a quarter (0.5 s), after
+  // a 12-semitone bend range and a bend on MIDI 0.
+  const std::vector<std::uint8_t> midi =
+      smf("00 00 00 01 00 46", {"00 B0 65 00  00 B0 64 00  00 B0 06 0C  00 E0 00 60  00 90 3C 64  46 80 3C 40"
+                                "  00 FF 2F 00"});
+  // A wheel of 0x3000 / 64 = 192; the play with its volume, delay 70; the release.
+  const std::vector<std::uint8_t> score =
+      parseHexBytes("\"MUS\" 1A  09 00  12 00  01 00  00 00  01 00  00 00  00 00  20 C0  90 BC 64 46  00 3C  60");
+  TempDir fromMidi;
+  fromMidi.write("song.mid", midi);
+  fromMidi.write("music.wad", makeWad({{"D_SONG", midi}}));
+  TempDir fromMus;
+  fromMus.write("song.mid", score);  // what a file is comes from its bytes
+  fromMus.write("music.wad", makeWad({{"D_SONG", score}}));
+  const std::string notes =
+      "note: MIDI channel 0 bends with a pitch-bend range of 12 semitones (RPN 0); MUS bends 2 semitones at most, "
+      "so its bends play narrower than written\n";
+  for (const char* name : {"song.mid", "music.wad:D_SONG"}) {
+    SCOPED_TRACE(name);
+    const RunResult drawn = roll(fromMidi, {name});
+    const RunResult expected = roll(fromMus, {name});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    EXPECT_EQ(expected.err, "");
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_EQ(drawn.out, expected.out);
+    EXPECT_EQ(drawn.err, "scoreroll: " + std::string(name) + ": " + notes + "scoreroll: " + name +
+                             ": note: 3 control changes MUS does not have were dropped (controls 101, 100 and 6)\n");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "audio/sound_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -87,6 +88,12 @@ std::string TemporaryBytes::error() const { return error_ != 0 ? std::strerror(e
 
 bool TemporaryBytes::copyTo(std::FILE* out) {
   if (!ok()) return false;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    error_ = errno;
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(info.st_size);
   std::vector<std::uint8_t> piece(kCopyPiece);
   for (std::uint64_t at = 0; at < size_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPiece, size_ - at));

@@ -25,6 +25,10 @@ class SoundBytes {
   virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) = 0;
   // The system's words for the first failure, or empty.
   virtual std::string error() const = 0;
+  // Once every byte is written: the file's descriptor, for a library that
+  // rewrites the file in place (tags); nothing more is written through
+  // this object. -1 where there is no such file (a device).
+  virtual int rewritableDescriptor() = 0;
 };
 
 // The bytes of an AtomicFile. On a device that cannot be overwritten
@@ -37,6 +41,7 @@ class AtomicFileBytes final : public SoundBytes {
   std::uint64_t size() const override { return size_; }
   std::size_t readAt(std::uint64_t, std::span<std::uint8_t>) override { return 0; }
   std::string error() const override { return file_.error(); }
+  int rewritableDescriptor() override { return file_.rewritableDescriptor(); }
 
  private:
   AtomicFile& file_;
@@ -58,8 +63,10 @@ class TemporaryBytes final : public SoundBytes {
   std::uint64_t size() const override { return size_; }
   std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
   std::string error() const override;
+  int rewritableDescriptor() override { return ok() ? fd_ : -1; }
 
-  // Copies every byte to `out`, in pieces, and flushes it. False on a
+  // Copies every byte to `out`, in pieces, and flushes it (as many as the
+  // file holds, also after a rewrite). False on a
   // failure, which error() then words.
   bool copyTo(std::FILE* out);
 

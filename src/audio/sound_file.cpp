@@ -1,4 +1,5 @@
-// 16-bit WAV and FLAC files through libsndfile's virtual I/O.
+// 16-bit WAV and FLAC, OGG Vorbis and OGG Opus files through libsndfile's
+// virtual I/O.
 #include "audio/sound_file.h"
 
 #include <sndfile.h>
@@ -10,7 +11,52 @@ namespace scorevue::audio {
 namespace {
 
 int formatBits(SoundFormat format) {
-  return (format == SoundFormat::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+  switch (format) {
+    case SoundFormat::Wav: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case SoundFormat::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFormat::OggVorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case SoundFormat::OggOpus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  }
+  return 0;
+}
+
+// libsndfile takes a quality from 0.0 to 1.0: for Vorbis, oggenc's scale
+// over 10; for Opus, a bit rate from its lowest, 6000 per second, to its
+// highest, 256000 a channel, in a straight line (measured with opusinfo).
+constexpr double kVorbisTopQuality = 10;
+constexpr double kOpusLowestRate = 6000;
+constexpr double kOpusHighestChannelRate = 256000;
+
+double libraryQuality(SoundFormat format, const SoundFileExtras& extras, int channels) {
+  if (format == SoundFormat::OggVorbis) return *extras.vorbisQuality / kVorbisTopQuality;
+  const double highest = kOpusHighestChannelRate * channels;
+  return std::clamp((*extras.opusBitRate - kOpusLowestRate) / (highest - kOpusLowestRate), 0.0, 1.0);
+}
+
+// WAV's INFO list and its smpl chunk, set before the first frame so that
+// libsndfile makes room for them in the header.
+bool setWavExtras(sf_private_tag* file, const SoundFileExtras& extras) {
+  const std::pair<int, const std::string*> strings[] = {{SF_STR_TITLE, &extras.title},
+                                                        {SF_STR_ALBUM, &extras.album},
+                                                        {SF_STR_TRACKNUMBER, &extras.trackNumber},
+                                                        {SF_STR_SOFTWARE, &extras.software}};
+  for (const auto& [type, text] : strings)
+    if (!text->empty() && sf_set_string(file, type, text->c_str()) != 0) return false;
+  if (!extras.loop) return true;
+  SF_INSTRUMENT instrument{};
+  instrument.gain = 1;
+  instrument.basenote = 60;
+  instrument.velocity_lo = 1;
+  instrument.velocity_hi = 127;
+  instrument.key_lo = 0;
+  instrument.key_hi = 127;
+  instrument.loop_count = 1;
+  instrument.loops[0].mode = SF_LOOP_FORWARD;
+  // libsndfile takes the end past the loop's last frame, and writes that frame.
+  instrument.loops[0].start = static_cast<std::uint32_t>(extras.loop->start);
+  instrument.loops[0].end = static_cast<std::uint32_t>(extras.loop->end);
+  instrument.loops[0].count = 0;  // for ever
+  return sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
 }
 
 }  // namespace
@@ -64,7 +110,8 @@ class SoundFileIo {
   static SoundFileWriter& of(void* user) { return *static_cast<SoundFileWriter*>(user); }
 };
 
-SoundFileWriter::SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint32_t rate, int channels)
+SoundFileWriter::SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint32_t rate, int channels,
+                                 const SoundFileExtras& extras)
     : bytes_(out), channels_(channels) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(std::min<std::uint32_t>(rate, std::numeric_limits<int>::max()));
@@ -82,6 +129,15 @@ SoundFileWriter::SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint3
   }
   // Beyond full scale clips instead of wrapping round.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if ((format == SoundFormat::OggVorbis && extras.vorbisQuality) ||
+      (format == SoundFormat::OggOpus && extras.opusBitRate)) {
+    double quality = libraryQuality(format, extras, channels);
+    if (sf_command(file_, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality) != SF_TRUE) {
+      error_ = "libsndfile does not take this quality";
+      return;
+    }
+  }
+  if (format == SoundFormat::Wav && !setWavExtras(file_, extras)) error_ = "libsndfile cannot write the WAV tags";
 }
 
 SoundFileWriter::~SoundFileWriter() {

@@ -1,11 +1,13 @@
-// Writing 16-bit WAV or FLAC through libsndfile: interleaved float frames
-// in, the bytes to a SoundBytes. With libsndfile's clipping on, a float x
+// Writing 16-bit WAV or FLAC, OGG Vorbis or OGG Opus through libsndfile:
+// interleaved float frames in, the bytes to a SoundBytes; WAV's INFO list
+// and its loop (a smpl chunk) with them. With libsndfile's clipping on, a float x
 // becomes round(x * 32768) held to -32768..32767: full scale 1.0 is 32767,
 // 1.5 is 32767, not wrapped round; a 16-bit sample s passed as s / 32768.0f
 // comes out as s, bit for bit.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,11 +19,31 @@ namespace scorevue::audio {
 
 class SoundFileIo;
 
-enum class SoundFormat { Wav, Flac };
+enum class SoundFormat { Wav, Flac, OggVorbis, OggOpus };
+
+// What a file holds besides its frames, where its format has room for it.
+struct SoundFileExtras {
+  // OGG Vorbis's quality, 0-10 as oggenc counts it; none: libsndfile's default.
+  std::optional<int> vorbisQuality;
+  // OGG Opus's bit rate, 6000 to 256000 a channel; none: libsndfile's default.
+  std::optional<std::uint32_t> opusBitRate;
+  // WAV's INFO list: INAM, IPRD, ITRK and ISFT (empty ones are left out).
+  std::string title;
+  std::string album;
+  std::string trackNumber;
+  std::string software;
+  // WAV's smpl chunk: one forward loop over frames [start, end).
+  struct Loop {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+  };
+  std::optional<Loop> loop;
+};
 
 class SoundFileWriter {
  public:
-  SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint32_t rate, int channels = 2);
+  SoundFileWriter(SoundBytes& out, SoundFormat format, std::uint32_t rate, int channels = 2,
+                  const SoundFileExtras& extras = {});
   ~SoundFileWriter();
   SoundFileWriter(const SoundFileWriter&) = delete;
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;

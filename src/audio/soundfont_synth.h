@@ -35,8 +35,8 @@ class SoundFontSynth {
   SoundFontSynth(const SoundFontSynth&) = delete;
   SoundFontSynth& operator=(const SoundFontSynth&) = delete;
 
-  // A MIDI channel message: note off and on, control change, program
-  // change, pitch bend (first = low 7 bits); others are ignored.
+  // A MIDI channel message: note off and on, key pressure, control change,
+  // program change, channel pressure, pitch bend (first = low 7 bits).
   void message(std::uint8_t status, std::uint8_t first, std::uint8_t second);
   // Renders the next frames, interleaved left, right.
   void render(float* interleavedStereo, std::size_t frames);

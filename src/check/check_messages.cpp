@@ -97,7 +97,10 @@ std::string findingMessage(const Finding& f) {
     case Check::PercussionRange: return "percussion note " + number(v[0]) + " on channel 15 has no percussion sound";
     case Check::ReleaseNotSounding: return "release of " + noteOnChannel(v[0], v[1]) + ", which does not sound";
     case Check::ReplayedNote: return noteOnChannel(v[0], v[1]) + " is played again while it sounds";
-    case Check::MidiDropped: return "the conversion to MUS drops something";  // the report has its text
+    case Check::MidiDropped: return "the conversion to MUS drops something";             // the report has its text
+    case Check::MidiDamaged: return "a MIDI track is cut off or damaged";                // the report has its text
+    case Check::BendRange: return "a MIDI channel bends with another pitch-bend range";  // the report has its text
+    case Check::MidiFormat0: return "a MIDI file of format 0, on which the DOS game's converter corrupts its memory";
   }
   return {};
 }

@@ -37,8 +37,11 @@ enum class Check : std::uint8_t {
   ReleaseNotSounding,
   ReplayedNote,
   MidiDropped,
+  MidiDamaged,
+  BendRange,
+  MidiFormat0,
 };
-inline constexpr std::size_t kCheckCount = 21;
+inline constexpr std::size_t kCheckCount = 24;
 
 struct CheckInfo {
   Check check;
@@ -77,7 +80,16 @@ inline constexpr std::array<CheckInfo, kCheckCount> kChecks = {{
     {Check::ReleaseNotSounding, "release-not-sounding", Severity::Info, "a release of a note that does not sound"},
     {Check::ReplayedNote, "replayed-note", Severity::Info, "a play of a note that already sounds on that channel"},
     {Check::MidiDropped, "midi-dropped", Severity::Info, "what the conversion to MUS leaves out"},
+    {Check::MidiDamaged, "midi-damaged", Severity::Error,
+     "a MIDI track is cut off or damaged: what could be read was converted"},
+    {Check::BendRange, "bend-range", Severity::Warning,
+     "a MIDI channel bends with a pitch-bend range (RPN 0) other than the 2 semitones of MUS"},
+    {Check::MidiFormat0, "midi-format-0", Severity::Error,
+     "a MIDI lump of format 0, on which the DOS game's converter corrupts its memory (only with --vanilla)"},
 }};
+
+// The checks of what only the DOS game does, reported only with --vanilla.
+constexpr bool onlyWithVanilla(Check check) { return check == Check::MidiFormat0; }
 
 constexpr const CheckInfo& checkInfo(Check check) { return kChecks[static_cast<std::size_t>(check)]; }
 

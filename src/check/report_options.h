@@ -15,11 +15,13 @@ struct ReportOptions {
   std::bitset<kCheckCount> excluded;
   std::uint32_t ticksPerSecond = 140;  // 1 to 65535
   bool quiet = false;
+  bool vanilla = false;  // what only the DOS game does is reported too
 };
 
 inline bool reported(const ReportOptions& options, const Finding& finding) {
   const CheckInfo& info = checkInfo(finding.check);
-  return !options.excluded.test(static_cast<std::size_t>(finding.check)) && info.severity >= options.lowest;
+  return !options.excluded.test(static_cast<std::size_t>(finding.check)) && info.severity >= options.lowest &&
+         (options.vanilla || !onlyWithVanilla(finding.check));
 }
 
 // The playing time in milliseconds, rounded down (in two steps, so that

@@ -54,7 +54,9 @@ void printController(OutputBuffer& out, std::uint64_t p, int b, int c, int v, in
 // byte's two places, its hex digits (always at one column) and the number
 // that ends the line ("volume 100", "set pan -16"), which are filled in. An
 // instrument change, which names its second byte's instrument, is kept whole
-// by event byte and second byte.
+// by event byte and second byte. The event byte's last bit shows in its hex
+// digits only, which are always filled in: an event and its twin with a
+// delay after it share one kept line.
 enum class LineShape { Whole, OpenValue, OpenPan, ByValue, Made };
 LineShape lineShape(EventType type, int first, int second) {
   if (first == kEndOfFile || second == kEndOfFile) return LineShape::Made;
@@ -69,7 +71,8 @@ LineShape lineShape(EventType type, int first, int second) {
   }
 }
 
-constexpr std::size_t kValueColumn = 6;  // "BB DD VV"
+constexpr std::size_t kEventByteColumn = 0;  // "BB DD VV"
+constexpr std::size_t kValueColumn = 6;
 
 // The number that ends a line kept open, and its newline.
 [[gnu::always_inline]] inline char* formatClosingNumber(char* at, LineShape shape, int value) {
@@ -107,8 +110,8 @@ void printEventLine(OutputBuffer& out, std::uint64_t p, int b, int e, int second
 }
 
 struct EventLines::KeptLines {
-  LineCache eventLines{1 << 16, 6144};       // by event byte and first data byte
-  LineCache instrumentLines{1 << 13, 2048};  // instrument changes, by event byte and value
+  LineCache eventLines{1 << 15, 6144};       // by event byte less its last bit, and first data byte
+  LineCache instrumentLines{1 << 12, 2048};  // instrument changes, by channel and value
   std::string scratchText;
   OutputBuffer scratch{scratchText};
 
@@ -116,9 +119,8 @@ struct EventLines::KeptLines {
     switch (shape) {
       case LineShape::Whole:
       case LineShape::OpenValue:
-      case LineShape::OpenPan: return eventLines.find(static_cast<std::size_t>(b << 8 | first));
-      case LineShape::ByValue:  // by channel, last flag and value
-        return instrumentLines.find(static_cast<std::size_t>(((b >> 3 & 0x10) | (b & 0x0F)) << 8 | second));
+      case LineShape::OpenPan: return eventLines.find(static_cast<std::size_t>((b & 0x7F) << 8 | first));
+      case LineShape::ByValue: return instrumentLines.find(static_cast<std::size_t>((b & 0x0F) << 8 | second));
       case LineShape::Made: break;
     }
     return nullptr;
@@ -137,7 +139,7 @@ struct EventLines::KeptLines {
       char number[16];
       const char* end = formatClosingNumber(number, shape, value);
       const std::string_view tail(number, static_cast<std::size_t>(end - number));
-      char hex[2];
+      char hex[16];  // room for any number
       formatInto<"%02X">(hex, value);
       fits = line.size() > kValueColumn + 2 && line.substr(kValueColumn, 2) == std::string_view(hex, 2) &&
              line.ends_with(tail);
@@ -175,6 +177,7 @@ void EventLines::print(const ScoreEvent& event) {
   at = formatInto<"%06lX:  ">(at, p);
   char* const text = at;
   at = LineCache::copy(at, *slot);
+  formatInto<"%02X">(text + kEventByteColumn, b);
   if (shape == LineShape::OpenValue || shape == LineShape::OpenPan) {
     formatInto<"%02X">(text + kValueColumn, event.second);
     at = formatClosingNumber(at, shape, event.second);

@@ -33,23 +33,42 @@ void ListingText::printPending(const ScoreEvent& event, bool gathered) {
 }
 
 // The end of a delay line: the value and, with /T, its playing time.
-[[gnu::always_inline]] inline void ListingText::printDelayValue(std::int32_t value) {
-  if (time_.on)
-    print<"\t\tdelay: %ld  (%s)\n">(out_, value, playingTime(value));
-  else
-    print<"\t\tdelay: %ld\n">(out_, value);
+char* ListingText::formatDelayValue(char* at, std::int32_t value) const {
+  if (time_.on) return formatInto<"\t\tdelay: %ld  (%s)\n">(at, value, playingTime(value));
+  return formatInto<"\t\tdelay: %ld\n">(at, value);
+}
+
+std::size_t ListingText::delayValueRoom() const {
+  return formattedRoom<"\t\tdelay: %ld  (%s)\n">(0, PlayingTimeText{});
+}
+
+void ListingText::keepOneByteDelay(LineCache::Slot& slot, const ScoreDelay& delay) const {
+  char text[LineCache::kSlotSize + 64];
+  char* at = formatInto<"%02X ">(text, delay.bytes[0]);
+  at = formatDelayValue(at, delay.value);
+  LineCache::keep(slot, std::string_view(text, static_cast<std::size_t>(at - text)));
 }
 
 // A delay line: its offset and bytes, then its value. Real delays have at
-// most a few bytes, which fit one claim of the output.
+// most a few bytes, which fit one claim of the output with the value.
 void ListingText::printDelayLine(const ScoreDelay& delay) {
   constexpr std::size_t kShort = 8;
   if (delay.length > kShort || delay.cutOff) return printLongDelayLine(delay);
-  char* at = out_.claim(formattedRoom<"%06lX:  ">(delay.offset) + kShort * formattedRoom<"%02X ">(0));
+  if (delay.length == 1) {
+    if (LineCache::Slot* slot = oneByteDelays_.find(delay.bytes[0])) {
+      if (!LineCache::made(*slot)) keepOneByteDelay(*slot, delay);
+      if (LineCache::fits(*slot)) {
+        char* at = out_.claim(formattedRoom<"%06lX:  ">(delay.offset) + LineCache::kSlotSize);
+        at = formatInto<"%06lX:  ">(at, delay.offset);
+        return out_.commit(LineCache::copy(at, *slot));
+      }
+    }
+  }
+  char* at =
+      out_.claim(formattedRoom<"%06lX:  ">(delay.offset) + kShort * formattedRoom<"%02X ">(0) + delayValueRoom());
   at = formatInto<"%06lX:  ">(at, delay.offset);
   for (std::size_t i = 0; i < delay.length; ++i) at = formatInto<"%02X ">(at, delay.bytes[i]);
-  out_.commit(at);
-  printDelayValue(delay.value);
+  out_.commit(formatDelayValue(at, delay.value));
 }
 
 // A delay that the end of the file cut off shows the end-of-file value
@@ -66,7 +85,7 @@ void ListingText::printLongDelayLine(const ScoreDelay& delay) {
     done += count;
   }
   if (delay.cutOff) print<"%02X ">(out_, kEndOfFile);
-  printDelayValue(delay.value);
+  out_.commit(formatDelayValue(out_.claim(delayValueRoom()), delay.value));
 }
 
 void ListingText::printTimeLine(std::int32_t ticks) { print<"\t\t\ttime: %s\n">(out_, playingTime(ticks)); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "listing/event_lines.h"
+#include "listing/line_cache.h"
 #include "score/event_consumer.h"
 #include "text/output_buffer.h"
 #include "text/playing_time.h"
@@ -44,11 +45,16 @@ class ListingText {
   EventLines lines_;
 
  private:
-  void printDelayValue(std::int32_t value);
+  char* formatDelayValue(char* at, std::int32_t value) const;
+  std::size_t delayValueRoom() const;
   void printLongDelayLine(const ScoreDelay& delay);
+  void keepOneByteDelay(LineCache::Slot& slot, const ScoreDelay& delay) const;
   PlayingTimeText playingTime(std::int32_t ticks) const { return formatPlayingTime(ticks, tickRate_); }
 
   TickRate tickRate_;
+  // Most delays are one byte, whose line past its offset depends on that
+  // byte alone: each such text is made once and then copied.
+  LineCache oneByteDelays_{128, 128};
 
  protected:
   TimeDisplay time_;

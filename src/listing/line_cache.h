@@ -31,7 +31,8 @@ class LineCache {
   // megabytes fills it: memory then stays the same however long the score.
   LineCache(std::size_t keys, std::size_t slots)
       : index_(static_cast<std::uint16_t*>(std::calloc(keys, sizeof(std::uint16_t)))),
-        slots_(static_cast<Slot*>(std::calloc(std::min(slots, kMaxSlots), sizeof(Slot)))),
+        slotMemory_(std::calloc(std::min(slots, kMaxSlots) + 1, sizeof(Slot))),
+        slots_(firstWholeLine(slotMemory_.get())),
         keys_(index_ && slots_ ? keys : 0),
         slotCount_(std::min(slots, kMaxSlots)) {}
 
@@ -40,14 +41,14 @@ class LineCache {
   Slot* find(std::size_t key) {
     if (key >= keys_) return nullptr;
     std::uint16_t& entry = index_.get()[key];
-    if (entry >= kFirstSlot) return &slots_.get()[entry - kFirstSlot];
+    if (entry >= kFirstSlot) return &slots_[entry - kFirstSlot];
     if (entry == kNeverSeen) {
       entry = kSeenOnce;
       return nullptr;
     }
     if (used_ == slotCount_) return nullptr;
     entry = static_cast<std::uint16_t>(kFirstSlot + used_);
-    return &slots_.get()[used_++];
+    return &slots_[used_++];
   }
 
   static bool made(const Slot& slot) { return slot.length != 0; }
@@ -77,7 +78,15 @@ class LineCache {
     void operator()(void* memory) const { std::free(memory); }
   };
   std::unique_ptr<std::uint16_t, Free> index_;
-  std::unique_ptr<Slot, Free> slots_;
+  // Slots start at a cache line, so that each is one line to read: the
+  // store has room for one more, and the first whole line of it is used.
+  static Slot* firstWholeLine(void* memory) {
+    if (memory == nullptr) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    return reinterpret_cast<Slot*>((address + kSlotSize - 1) & ~std::uintptr_t{kSlotSize - 1});
+  }
+  std::unique_ptr<void, Free> slotMemory_;
+  Slot* slots_;
   std::size_t keys_;
   std::size_t slotCount_;
   std::size_t used_ = 0;

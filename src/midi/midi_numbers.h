@@ -27,8 +27,10 @@ static_assert(kControlOfSystemEvent.size() == kSystemEventWords.size());
 // Status bytes, less the channel.
 inline constexpr std::uint8_t kNoteOff = 0x80;
 inline constexpr std::uint8_t kNoteOn = 0x90;
+inline constexpr std::uint8_t kKeyPressure = 0xA0;
 inline constexpr std::uint8_t kControlChange = 0xB0;
 inline constexpr std::uint8_t kProgramChange = 0xC0;
+inline constexpr std::uint8_t kChannelPressure = 0xD0;
 inline constexpr std::uint8_t kPitchBend = 0xE0;
 inline constexpr std::uint8_t kMeta = 0xFF;
 
@@ -37,6 +39,21 @@ inline constexpr std::uint8_t kTrackName = 0x03;
 inline constexpr std::uint8_t kMarker = 0x06;
 inline constexpr std::uint8_t kEndOfTrack = 0x2F;
 inline constexpr std::uint8_t kSetTempo = 0x51;
+
+// The control changes that set a registered parameter: which one (its high
+// and low numbers), then its value (high and low); a non-registered one
+// chosen instead leaves the registered ones alone. Registered parameter 0
+// 0 is the pitch-bend range, in semitones and cents.
+inline constexpr std::uint8_t kDataEntry = 6;
+inline constexpr std::uint8_t kDataEntryLow = 38;
+inline constexpr std::uint8_t kNonRegisteredLow = 98;
+inline constexpr std::uint8_t kNonRegisteredHigh = 99;
+inline constexpr std::uint8_t kRegisteredLow = 100;
+inline constexpr std::uint8_t kRegisteredHigh = 101;
+inline constexpr int kCentsPerSemitone = 100;
+
+// A 14-bit pitch bend's centre.
+inline constexpr int kBendCentre = 8192;
 
 // A release's note-off velocity, and the largest data byte.
 inline constexpr std::uint8_t kReleaseVelocity = 64;

@@ -3,12 +3,14 @@
 // header and once more to write the events as they are made.
 #include "midi/midi_to_mus.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <stdexcept>
 
 #include "midi/midi_numbers.h"
 #include "midi/smf_reader.h"
+#include "midi/tick_clock.h"
 #include "score/event_coding.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
@@ -18,13 +20,9 @@ namespace scorevue {
 namespace {
 
 using namespace midi;
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint32_t kLargestRate = 65535;
 constexpr std::uint64_t kLargestTime = 0x7FFFFFFF;  // ticks a delay can add up to
-constexpr std::uint64_t kMicroseconds = 1000000;
-constexpr std::uint8_t kChannelPressure = 0xD0;
-constexpr std::uint8_t kKeyPressure = 0xA0;
 constexpr std::size_t kNamedControls = 10;
 
 // The MUS channel of each MIDI channel: the MUS-to-MIDI map turned round.
@@ -47,82 +45,20 @@ constexpr std::array<std::uint8_t, 128> musControls() {
 }
 constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
 
-// A MIDI tick's exact time in score ticks, rounded once from the exact
-// total: the sum of ticks x tempo over the division and a million.
-class MidiTicksToScoreTicks {
- public:
-  MidiTicksToScoreTicks(std::uint16_t division, std::uint32_t rate) : rate_(rate) {
-    setDenominator(division);
-    twoDen_ = 2 * static_cast<std::uint64_t>(den_);
-    inverse_ = 1.0 / static_cast<double>(twoDen_);
-  }
-  void setTempo(std::uint64_t tick, std::uint32_t tempo) {
-    if (tick != last_) answered_ = false;
-    advance(tick);
-    tempo_ = tempo;
-  }
-  // Most events share their time with the one before: the last answer is
-  // kept while the clock stays at its tick (a tempo set there changes only
-  // the ticks after it).
-  std::uint64_t at(std::uint64_t tick) {
-    if (answered_ && tick == last_) return answer_;
-    advance(tick);
-    const Wide num = total_ * rate_ * scale_;
-    // In 64 bits where the numbers fit, as they do but in very long scores.
-    const Wide rounded = (num >> kEstimated) == 0
-                             ? Wide{quotient(2 * static_cast<std::uint64_t>(num) + static_cast<std::uint64_t>(den_))}
-                             : (2 * num + den_) / (2 * den_);
-    answer_ = rounded > kLargestTime ? kLargestTime + 1 : static_cast<std::uint64_t>(rounded);
-    answered_ = true;
-    return answer_;
-  }
+// What a MIDI channel's registered parameters stand at: which one is
+// chosen (none at first, and after a non-registered one is), and the
+// pitch-bend range.
+struct Registered {
+  int high = 127;
+  int low = 127;
+  int rangeCents = kPitchWheelRangeCents;
+  bool bendRangeChosen() const { return high == 0 && low == 0; }
+};
 
- private:
-  // Numerators below 2^51 (so 2 x num + den_ below 2^53, den_ being below
-  // 2^37) have their quotient from a double's estimate, within one or two.
-  static constexpr int kEstimated = 51;
-
-  // The denominator, whatever the division's kind: ticks a quarter note
-  // (with the tempo in microseconds), or SMPTE frames and ticks a frame.
-  void setDenominator(std::uint16_t division) {
-    if ((division & 0x8000) == 0) {
-      den_ = static_cast<Wide>(division) * kMicroseconds;
-      return;
-    }
-    smpte_ = true;
-    const int fps = 256 - (division >> 8);
-    const unsigned perFrame = division & 0xFFu;
-    // 29 frames a second is 29.97, 30000 / 1001.
-    if (fps == 29) {
-      den_ = static_cast<Wide>(30000) * perFrame;
-      scale_ = 1001;
-    } else {
-      den_ = static_cast<Wide>(fps) * perFrame;
-    }
-  }
-  // n / (2 x den_), rounded down, for n below 2^53: the double's estimate
-  // put right, with no division.
-  std::uint64_t quotient(std::uint64_t n) const {
-    std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(n) * inverse_);
-    while (q * twoDen_ > n) --q;
-    while (n - q * twoDen_ >= twoDen_) ++q;
-    return q;
-  }
-  void advance(std::uint64_t tick) {
-    total_ += static_cast<Wide>(tick - last_) * (smpte_ ? 1u : tempo_);
-    last_ = tick;
-  }
-  Wide rate_;
-  Wide den_ = 1;
-  std::uint64_t twoDen_ = 2;
-  double inverse_ = 0.5;
-  Wide scale_ = 1;
-  bool smpte_ = false;
-  std::uint32_t tempo_ = kPreferredTempo;
-  std::uint64_t last_ = 0;
-  Wide total_ = 0;
-  bool answered_ = false;
-  std::uint64_t answer_ = 0;
+// A channel that bends with a range MUS does not have, as first met.
+struct OtherRange {
+  int channel = 0;  // MIDI's
+  int cents = 0;
 };
 
 struct Dropped {
@@ -209,8 +145,10 @@ class Converter {
       out_.add(tick, ch, EventType::Controller, kInstrumentController, e.first);
     } else if (kind == kPitchBend) {
       const int bend = e.first | e.second << 7;
+      noteRange(e.status & 0x0Fu, bend);
       out_.add(tick, ch, EventType::PitchWheel, bend / kWheelScale);
     } else if (kind == kControlChange) {
+      registered(e.status & 0x0Fu, e.first, e.second);
       const std::uint8_t to = kMusControlOf[e.first];
       if (to == 0) {
         ++dropped_.controls;
@@ -226,9 +164,34 @@ class Converter {
     }
   }
   Dropped& dropped() { return dropped_; }
+  std::vector<OtherRange>& otherRanges() { return otherRanges_; }
   const std::bitset<256>& instruments() const { return instruments_; }
 
  private:
+  // The registered-parameter control changes: MUS has none, but the
+  // pitch-bend range they set changes what a bend means.
+  void registered(unsigned channel, int control, int value) {
+    Registered& r = registered_[channel];
+    if (control == kRegisteredHigh) r.high = value;
+    if (control == kRegisteredLow) r.low = value;
+    if (control == kNonRegisteredHigh || control == kNonRegisteredLow) r.high = r.low = 127;
+    if (!r.bendRangeChosen()) return;
+    if (control == kDataEntry) r.rangeCents = value * kCentsPerSemitone + r.rangeCents % kCentsPerSemitone;
+    if (control == kDataEntryLow)
+      r.rangeCents = r.rangeCents / kCentsPerSemitone * kCentsPerSemitone + std::min(value, kCentsPerSemitone - 1);
+  }
+  // A bend off the centre with a range other than the wheel's is heard
+  // otherwise than written: each channel and range once.
+  void noteRange(unsigned channel, int bend) {
+    const int cents = registered_[channel].rangeCents;
+    if (bend == kBendCentre || cents == kPitchWheelRangeCents) return;
+    for (const OtherRange& met : otherRanges_)
+      if (met.channel == static_cast<int>(channel) && met.cents == cents) return;
+    otherRanges_.push_back({static_cast<int>(channel), cents});
+  }
+
+  std::array<Registered, 16> registered_{};
+  std::vector<OtherRange> otherRanges_;
   EventStream& out_;
   std::array<int, 16> velocity_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::array<std::uint8_t, 16> program_{};
@@ -243,6 +206,7 @@ struct Reading {
   unsigned primaryChannels = 0;
   std::uint64_t length = 0;  // of the event bytes
   Dropped dropped;
+  std::vector<OtherRange> otherRanges;
 };
 
 // Reads the merged events from the start, writing each MUS event made into
@@ -250,7 +214,7 @@ struct Reading {
 // only counting their bytes where there is none.
 Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter* writer) {
   const std::uint16_t division = reader.score().division;
-  MidiTicksToScoreTicks clock(division, rate);
+  TickClock clock(division, rate);
   EventStream stream(writer);
   Converter converter(stream);
   Reading reading;
@@ -268,9 +232,7 @@ Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter* writer) {
     end = std::max(end, tick);
     switch (read.kind) {
       case SmfKind::Channel: converter.channel(tick, read); break;
-      case SmfKind::Tempo:
-        if ((division & 0x8000) == 0) clock.setTempo(read.tick, read.tempo);
-        break;
+      case SmfKind::Tempo: clock.setTempo(read.tick, read.tempo); break;
       case SmfKind::Meta: ++converter.dropped().metas; break;
       case SmfKind::Sysex: ++converter.dropped().sysex; break;
       case SmfKind::EndOfTrack: break;
@@ -281,6 +243,7 @@ Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter* writer) {
   reading.primaryChannels = stream.primaryChannels();
   reading.length = stream.length();
   reading.dropped = std::move(converter.dropped());
+  reading.otherRanges = std::move(converter.otherRanges());
   return reading;
 }
 
@@ -302,6 +265,27 @@ void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
   if (d.sysex != 0)
     notes.push_back(counted(d.sysex, "system-exclusive event was", "system-exclusive events were") + " dropped");
   if (d.metas != 0) notes.push_back(counted(d.metas, "meta event was", "meta events were") + " dropped");
+}
+
+// "12 semitones", "1 semitone 50 cents".
+std::string rangeText(int cents) {
+  const int semitones = cents / kCentsPerSemitone;
+  std::string text = std::to_string(semitones);
+  text.append(semitones == 1 ? " semitone" : " semitones");
+  if (cents % kCentsPerSemitone != 0) {
+    text.append(" ");
+    text.append(std::to_string(cents % kCentsPerSemitone));
+    text.append(" cents");
+  }
+  return text;
+}
+
+void rangeNotes(const std::vector<OtherRange>& ranges, std::vector<std::string>& notes) {
+  for (const OtherRange& r : ranges)
+    notes.push_back("MIDI channel " + std::to_string(r.channel) + " bends with a pitch-bend range of " +
+                    rangeText(r.cents) + " (RPN 0); MUS bends " + rangeText(kPitchWheelRangeCents) +
+                    " at most, so its bends play " + (r.cents > kPitchWheelRangeCents ? "narrower" : "wider") +
+                    " than written");
 }
 
 }  // namespace
@@ -338,26 +322,37 @@ MusConverter::MusConverter(const SmfBytes& midi, const MusSettings& settings) {
     conversion_.error = std::move(reading.error);
     return;
   }
-  const std::uint64_t length = reading.length;
-  std::vector<std::string> notes = smf.notes;
+  MusConversion& conversion = conversion_;
+  conversion.midiFormat = smf.format;
+  std::vector<std::string>& notes = conversion.notes;
+  const auto addKind = [&](MusNoteKind kind) { conversion.kinds.resize(notes.size(), kind); };
+  notes = smf.damage;
+  addKind(MusNoteKind::Damage);
+  rangeNotes(reading.otherRanges, notes);
+  addKind(MusNoteKind::Heard);
+  notes.insert(notes.end(), smf.notes.begin(), smf.notes.end());
   droppedNotes(reading.dropped, notes);
+  addKind(MusNoteKind::Dropped);
+  const std::uint64_t length = reading.length;
   if (length > kLargestHeaderField) {
     const std::string over = "the score's event data is " + std::to_string(length) + " bytes, " +
                              std::to_string(length - kLargestHeaderField) +
                              " more than the 65535 a MUS header can give";
     if (!settings.allowLong) {
-      conversion_.error = over;
+      conversion = MusConversion{};
+      conversion.error = over;
       return;
     }
     notes.push_back(over + ": its length is written as 65535");
+    addKind(MusNoteKind::Dropped);
   }
   plan->rate = settings.ticksPerSecond;
   plan->instruments = reading.instruments;
   plan->primaryChannels = reading.primaryChannels;
   plan->scoreLength = length;
   size_ = kHeaderSize + 2 * reading.instruments.count() + length;
-  conversion_.notes = std::move(notes);
-  conversion_.converted = true;
+  conversion.eventBytes = length;
+  conversion.converted = true;
   plan_ = std::move(plan);
 }
 

@@ -20,11 +20,22 @@ struct MusSettings {
   bool allowLong = false;              // write event data past 65 535 bytes
 };
 
+// What a note of the conversion tells of.
+enum class MusNoteKind : std::uint8_t {
+  Damage,   // the MIDI file is damaged: a track cut off, an event unreadable
+  Heard,    // a listener hears the score play otherwise than the MIDI file
+  Dropped,  // what MUS does not hold, or the file's own ways, left out
+};
+
 struct MusConversion {
   bool converted = false;  // false: nothing was written (`error` says why)
   std::string error;       // "at offset 0x1A: a delta time longer than 4 bytes" and the like
-  // One line each, in a fixed order, without the "NAME: note: " prefix.
+  // One line each, in a fixed order (damage first), without the
+  // "NAME: note: " prefix; `kinds` has each one's kind.
   std::vector<std::string> notes;
+  std::vector<MusNoteKind> kinds;
+  std::uint16_t midiFormat = 0;  // the MIDI file's format: 0 one track, 1 several played at once
+  std::uint64_t eventBytes = 0;  // the score's, through its end, whatever its header can give
 };
 
 // A MIDI file made into a MUS score in two readings, keeping no event: the

@@ -274,12 +274,14 @@ void SmfReader::settle() {
   checked_ = true;
   if (!merge_->error().empty()) {
     score_.error = merge_->error();
+    score_.damage.clear();
     score_.notes.clear();
   } else if (bytes_->failed()) {
     score_.error = kUnreadable;
+    score_.damage.clear();
     score_.notes.clear();
   } else {
-    damageNotes(merge_->damage(), score_.notes);
+    damageNotes(merge_->damage(), score_.damage);
   }
 }
 
@@ -407,13 +409,14 @@ SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(check
   if (score.format > 2) notes.push_back("a MIDI file of format " + std::to_string(score.format) + ", read as format 1");
   if (score.format == 0 && tracks > 1)
     notes.push_back("a MIDI file of format 0 with " + std::to_string(tracks) + " tracks: they were merged");
-  if (score.format != 2 && tracks < declared)
-    notes.push_back("the header says " + plural(declared, "track", "tracks") + ", the file holds " +
-                    std::to_string(tracks));
   if (unknownChunks != 0)
     notes.push_back(plural(unknownChunks, "unknown chunk was", "unknown chunks were") + " skipped");
-  if (pastEnd) notes.push_back("a chunk's length runs past the end of the file: what is there was read");
-  if (checked_) damageNotes(damage, notes);
+  std::vector<std::string>& damaged = score.damage;
+  if (score.format != 2 && tracks < declared)
+    damaged.push_back("the header says " + plural(declared, "track", "tracks") + ", the file holds " +
+                      std::to_string(tracks));
+  if (pastEnd) damaged.push_back("a chunk's length runs past the end of the file: what is there was read");
+  if (checked_) damageNotes(damage, damaged);
 }
 
 }  // namespace scorevue::midi

@@ -22,8 +22,11 @@ namespace scorevue::midi {
 struct SmfScore {
   std::string error;  // not empty: nothing could be read ("at offset 0x1A: ...")
   std::uint16_t format = 0;
-  std::uint16_t division = 0;      // as written: bit 15 set for SMPTE time
-  std::vector<std::string> notes;  // what was damaged, left out or mended
+  std::uint16_t division = 0;  // as written: bit 15 set for SMPTE time
+  // What the file's own damage cost: tracks cut off or without their end,
+  // events that could not be read as written. One line each.
+  std::vector<std::string> damage;
+  std::vector<std::string> notes;  // what else was left out or read its own way
 };
 
 // The largest file read.

@@ -278,10 +278,12 @@ void DmxDriver::setChannelVolume(int channel, int value) {
       setVoiceVolume(voice, voices_[static_cast<std::size_t>(voice)].noteVolume);
 }
 
-// Only on an OPL3: low values to the left output, high to the right.
+// Only on an OPL3, and as the game's driver did it: high values (right) to
+// output A, which a card sends to the left, low values (left) to output B,
+// the right. The sides are put right, where wanted, after the chip.
 void DmxDriver::setChannelPan(int channel, int value) {
   if (mode_ != OplMode::Opl3) return;
-  const std::uint8_t pan = value <= kPanLeftMost ? kOutputLeft : value >= kPanRightLeast ? kOutputRight : kOutputBoth;
+  const std::uint8_t pan = value >= kPanRightLeast ? kOutputA : value <= kPanLeftMost ? kOutputB : kOutputBoth;
   Channel& state = channels_[static_cast<std::size_t>(channel)];
   if (state.pan == pan) return;
   state.pan = pan;

@@ -43,11 +43,12 @@ inline constexpr std::uint8_t kKeyOnBit = 0x20;
 inline constexpr int kBlockShift = 2;
 
 // The feedback register's fields: bit 0 set is additive synthesis; bits
-// 4 and 5 send the channel to output A (left) and B (right) on an OPL3.
+// 4 and 5 send the channel to output A and B on an OPL3 (a sound card
+// wires A to its left side, B to its right).
 inline constexpr std::uint8_t kAdditiveBit = 0x01;
-inline constexpr std::uint8_t kOutputLeft = 0x10;
-inline constexpr std::uint8_t kOutputRight = 0x20;
-inline constexpr std::uint8_t kOutputBoth = kOutputLeft | kOutputRight;
+inline constexpr std::uint8_t kOutputA = 0x10;
+inline constexpr std::uint8_t kOutputB = 0x20;
+inline constexpr std::uint8_t kOutputBoth = kOutputA | kOutputB;
 
 // A register set has 9 channels of two operators each.
 inline constexpr int kChannelsPerSet = 9;

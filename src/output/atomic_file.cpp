@@ -162,6 +162,11 @@ void AtomicFile::patch(std::uint64_t offset, std::span<const std::uint8_t> bytes
   if (!patchAll(fd_, offset, bytes.data(), bytes.size())) fail(errno);
 }
 
+int AtomicFile::rewritableDescriptor() {
+  if (fd_ < 0 || direct_ || !flush()) return -1;
+  return fd_;
+}
+
 bool AtomicFile::commit() {
   if (fd_ < 0) {
     abandon();

@@ -32,6 +32,12 @@ class AtomicFile {
   // Overwrites bytes already written, `offset` from the first one.
   void patch(std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
+  // Writes what is buffered and hands over the temporary file's descriptor
+  // (open for reading and writing), for a library that rewrites the file in
+  // place before commit() (tags); nothing is written through this object
+  // afterwards. -1 for a device, or after a failure.
+  int rewritableDescriptor();
+
   // Writes what is buffered, closes the file and puts it in place. True
   // when it is there; else nothing is left behind and error() says why.
   bool commit();

@@ -6,6 +6,17 @@
 #include "play/quiet_event.h"
 
 namespace scorevue::play {
+namespace {
+
+// What the core can play of what the driver is asked for.
+opl::DriverOptions playable(opl::DriverOptions options, chips::ChipCore core) {
+  const chips::CoreRow& row = chips::coreRow(core);
+  if (!row.opl3) options.mode = opl::OplMode::Opl2;
+  options.chips = row.oneAtATime ? 1 : std::clamp(options.chips, 1, opl::kMaxChips);
+  return options;
+}
+
+}  // namespace
 
 opl::DriverOptions driverOptions(const RenderOptions& options) {
   opl::DriverOptions driver;
@@ -16,8 +27,10 @@ opl::DriverOptions driverOptions(const RenderOptions& options) {
   return driver;
 }
 
-OplPlayback::Chips::Chips(int count) {
-  for (int i = 0; i < count; ++i) chips.push_back(std::make_unique<audio::NukedChip>());
+ChipOptions chipOptions(const RenderOptions& options) { return {options.emulator, options.raw, options.swappedStereo}; }
+
+OplPlayback::Chips::Chips(chips::ChipCore core, int count) {
+  for (int i = 0; i < count; ++i) chips.push_back(chips::makeChip(core));
 }
 
 void OplPlayback::Chips::write(int chip, std::uint16_t reg, std::uint8_t value) {
@@ -25,8 +38,14 @@ void OplPlayback::Chips::write(int chip, std::uint16_t reg, std::uint8_t value) 
     chips[static_cast<std::size_t>(chip)]->write(reg, value);
 }
 
-OplPlayback::OplPlayback(const opl::GenmidiBank& bank, const opl::DriverOptions& options)
-    : mode_(options.mode), chips_(std::clamp(options.chips, 1, opl::kMaxChips)), driver_(bank, options, chips_) {
+OplPlayback::OplPlayback(const opl::GenmidiBank& bank, const opl::DriverOptions& options, const ChipOptions& chip)
+    : mode_(playable(options, chip.core).mode),
+      chips_(chip.core, playable(options, chip.core).chips),
+      driver_(bank, playable(options, chip.core), chips_),
+      rate_(chips_.chips.front()->rate()),
+      swapped_(chip.swappedStereo),
+      raw_(chip.raw),
+      dcBlocker_(rate_) {
   driver_.setUpChip();
 }
 
@@ -40,17 +59,21 @@ void OplPlayback::render(float* stereo, std::size_t frames) {
   samples_.resize(2 * frames);
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   constexpr float kScale = 1.0f / 32768.0f;
-  // With nine voices a chip is mono: both outputs carry every voice, the
-  // second one sample behind, so the first is taken for both sides.
+  // With nine voices a chip is mono: both outputs carry every voice (on
+  // Nuked the second one sample behind), so the first is taken for both
+  // sides. On an OPL3 the game's driver sent the left to output B and the
+  // right to A: put right unless the game's sides are asked for.
   const bool mono = mode_ == opl::OplMode::Opl2;
+  const std::size_t left = mono || swapped_ ? 0 : 1;
+  const std::size_t right = mono ? 0 : swapped_ ? 1 : 0;
   for (const auto& chip : chips_.chips) {
     chip->generate(samples_.data(), frames);
     for (std::size_t i = 0; i < frames; ++i) {
-      const float left = static_cast<float>(samples_[2 * i]) * kScale;
-      stereo[2 * i] += left;
-      stereo[2 * i + 1] += mono ? left : static_cast<float>(samples_[2 * i + 1]) * kScale;
+      stereo[2 * i] += static_cast<float>(samples_[2 * i + left]) * kScale;
+      stereo[2 * i + 1] += static_cast<float>(samples_[2 * i + right]) * kScale;
     }
   }
+  if (!raw_) dcBlocker_.filter(stereo, frames);
 }
 
 }  // namespace scorevue::play

@@ -23,7 +23,7 @@ OutputStage::~OutputStage() { finish(); }
 
 void OutputStage::fadeOut(std::uint64_t start, std::uint64_t end) {
   fadeStart_ = std::min(start, end);
-  fadeEnd_ = end;
+  end_ = end;
 }
 
 void OutputStage::push(std::span<const float> frames) {
@@ -59,6 +59,13 @@ void OutputStage::finish() {
   }
   changed_.notify_all();
   writer_.join();
+  if (end_ && !fadeStart_ && written_ < *end_) {
+    std::vector<float> silence(2 * kBlockFrames, 0.0f);
+    while (written_ < *end_ && !failed()) {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(*end_ - written_, kBlockFrames));
+      deliver(std::span(silence).first(2 * count));
+    }
+  }
 }
 
 void OutputStage::write() {
@@ -96,13 +103,13 @@ void OutputStage::deliver(std::span<float> frames) {
     frames = frames.subspan(2 * dropped);
   }
   std::size_t count = frames.size() / 2;
-  if (fadeEnd_) {
-    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *fadeEnd_ - std::min(*fadeEnd_, written_)));
-    const double length = static_cast<double>(*fadeEnd_ - *fadeStart_);
+  if (end_) count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *end_ - std::min(*end_, written_)));
+  if (fadeStart_) {
+    const double length = static_cast<double>(*end_ - *fadeStart_);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t at = written_ + i;
       if (at < *fadeStart_) continue;
-      const auto gain = static_cast<float>(static_cast<double>(*fadeEnd_ - at) / length);
+      const auto gain = static_cast<float>(static_cast<double>(*end_ - at) / length);
       frames[2 * i] *= gain;
       frames[2 * i + 1] *= gain;
     }

@@ -40,6 +40,9 @@ class OutputStage {
   // `start` to nothing at `end` (output frames), nothing after `end` written.
   void skip(std::uint64_t frames) { skip_ = frames; }
   void fadeOut(std::uint64_t start, std::uint64_t end);
+  // The output ends at `end` output frames exactly, unfaded: what comes
+  // after is dropped, and silence makes up what falls short.
+  void endAt(std::uint64_t end) { end_ = end; }
 
   // Stereo frames at the synthesizer's rate, copied; waits while the queue is full.
   void push(std::span<const float> frames);
@@ -64,7 +67,7 @@ class OutputStage {
   std::string error_;
   std::uint64_t skip_ = 0;
   std::optional<std::uint64_t> fadeStart_;
-  std::optional<std::uint64_t> fadeEnd_;
+  std::optional<std::uint64_t> end_;  // of a fade, or of the output
 
   std::vector<float> filling_;  // the block being filled, on the synthesizer's side
   std::mutex mutex_;

@@ -34,10 +34,11 @@ LogRendering renderLog(const ScoreOpener& open, const RenderOptions& options, co
     return result;
   }
   const ScoreClock clock(timeline.ticksPerSecond, timeline.fromMilliseconds);
-  LogPlayback synth(bank, driver, rate, clock.framesBeforeFrom(rate), *log, looping);
+  LogPlayback synth(bank, driver, rate, clock.framesBeforeFrom(rate), *log, looping, !timeline.swappedStereo);
   DroppedFrames frames;
   result.rendering = renderScore(open, timeline, synth, frames);
-  if (!result.rendering.rendered) return result;
+  // Nothing to render is no log at all, as it is no sound file.
+  if (!result.rendering.rendered || result.rendering.nothing) return result;
 
   const std::uint64_t tail = synth.stopped() && !looping ? kLogTailMilliseconds * rate / 1000 : 0;
   result.bytes = log->finish(synth.musicEnd() + tail);

@@ -18,8 +18,8 @@ namespace scorevue::play {
 inline constexpr std::uint64_t kLogTailMilliseconds = 3000;
 
 struct LogRendering {
-  Rendering rendering;  // the notes; `rendered` false: `error` says why
-  std::vector<std::uint8_t> bytes;
+  Rendering rendering;              // the notes; `rendered` false: `error` says why
+  std::vector<std::uint8_t> bytes;  // none when `rendering.nothing`
 };
 
 // With loops above 1 a log that can loop holds the score once and says it

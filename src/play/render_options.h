@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "chips/chip_cores.h"
 #include "opl/dmx_volume.h"
 #include "opl/driver_version.h"
 
@@ -26,11 +27,21 @@ struct RenderOptions {
   // percussion channel, as the game's driver played it (for every
   // synthesizer); false plays every channel as written.
   bool headerChannels = true;
+  // The FM synthesizer's sound: the emulated chip; its output as it comes
+  // (`raw`), or, as a sound card's output stage gave it, with its offset
+  // from zero taken away; on an OPL3 the sides put right, or swapped as the
+  // game's driver sent them.
+  chips::ChipCore emulator = chips::ChipCore::Nuked;
+  bool raw = false;
+  bool swappedStereo = false;
   std::uint32_t sampleRate = 44100;    // of the output, 8000 to 192000
   std::uint32_t ticksPerSecond = 140;  // of the score, 1 to 65535
   std::uint64_t fromMilliseconds = 0;  // of the whole rendering, loops included
   std::optional<std::uint64_t> toMilliseconds;
-  unsigned loops = 1;                  // the score played this many times
+  unsigned loops = 1;  // the score played this many times
+  // A loop-tagged rendering: two passes of the score and no tails, the loop
+  // over the second (with no --from, --to, --fade or loops of its own).
+  bool loopTags = false;
   std::uint64_t fadeMilliseconds = 0;  // the music fades out over its last stretch
   // A loop of the score is cut at this length (a damaged score's delays
   // can run for years).
@@ -39,8 +50,9 @@ struct RenderOptions {
   // of 192 kHz stereo at 16 bits stay within what a WAV file can hold.
   std::uint64_t longestRenderingMilliseconds = 90ull * 60 * 1000;
   // After the music, the release tails play until a stretch is silent, or
-  // for this long at most.
-  std::uint64_t longestTailMilliseconds = 3000;
+  // for this long at most; the last stretch of them fades to nothing.
+  std::uint64_t longestTailMilliseconds = 10000;
+  std::uint64_t tailFadeMilliseconds = 50;
 };
 
 }  // namespace scorevue::play

@@ -9,6 +9,7 @@
 
 #include "play/output_stage.h"
 #include "play/score_clock.h"
+#include "play/synth_frames.h"
 #include "score/event_decoder.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
@@ -71,61 +72,13 @@ struct LengthCounter : EventConsumer {
   std::optional<OutsideChannel> outside;
 };
 
-// -90 dBFS: a stretch whose swing stays below it is silence (a swing of
-// one step of 16 bits is below; the chip's silence is a small offset, not
-// zero).
-constexpr float kSilence = 3.1622776e-5f;
-
-// Frames made past the end of a fade.
-constexpr std::size_t kPastTheFade = 64;
-
-bool silentFrames(std::span<const float> stereo) {
-  for (std::size_t side = 0; side < 2; ++side) {
-    float low = stereo[side], high = stereo[side];
-    for (std::size_t i = side; i < stereo.size(); i += 2) {
-      low = std::min(low, stereo[i]);
-      high = std::max(high, stereo[i]);
-    }
-    if ((high - low) / 2 >= kSilence) return false;
-  }
-  return true;
-}
-
-// The frames of the synthesizer, made in pieces that end where the next
-// event is due.
-class Renderer {
- public:
-  Renderer(PlaybackSynth& synth, OutputStage& stage) : synth_(synth), stage_(stage) {}
-
-  void renderTo(std::uint64_t sample) {
-    while (made_ < sample && !stage_.failed())
-      push(static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece)));
-  }
-  // One more piece; whether it was silent.
-  bool push(std::size_t count) {
-    synth_.render(frames_.data(), count);
-    made_ += count;
-    const std::span<const float> piece(frames_.data(), 2 * count);
-    stage_.push(piece);
-    return silentFrames(piece);
-  }
-
-  static constexpr std::size_t kPiece = 1024;
-
- private:
-  PlaybackSynth& synth_;
-  OutputStage& stage_;
-  std::array<float, 2 * kPiece> frames_{};
-  std::uint64_t made_ = 0;
-};
-
 // One pass over the score's events, from `base` ticks on, up to `stop`:
 // an event there is played where the pass ends there as the score does,
 // not where it is cut (--to, or the longest loop).
 class LoopPass : public EventConsumer {
  public:
   LoopPass(const ScoreClock& clock, Wide stop, bool stopIncluded, std::uint64_t base, const ChannelRule& rule,
-           PlaybackSynth& synth, Renderer& renderer)
+           PlaybackSynth& synth, SynthFrames& renderer)
       : clock_(clock),
         stop_(stop),
         stopIncluded_(stopIncluded),
@@ -161,7 +114,7 @@ class LoopPass : public EventConsumer {
   std::uint64_t tick_;
   const ChannelRule& rule_;
   PlaybackSynth& synth_;
-  Renderer& renderer_;
+  SynthFrames& renderer_;
   bool ended_ = false;
 };
 
@@ -170,41 +123,69 @@ std::string timeText(std::uint64_t milliseconds) {
   return {text.data(), writeMillisecondsTime(text.data(), milliseconds)};
 }
 
+// What the first reading of a score finds: where its events start, the
+// channels its header names, one pass's length in ticks (cut at the
+// longest a loop is played: a damaged score's delays can run for years),
+// and the first channel the header does not name.
+struct ScorePass {
+  std::uint16_t scoreStart = 0;
+  ChannelRule channels;
+  std::uint64_t length = 0;
+  bool cut = false;
+  std::optional<OutsideChannel> outside;
+};
+
+std::optional<ScorePass> readPass(const ScoreOpener& open, const RenderOptions& options) {
+  std::unique_ptr<ScoreFile> file = open();
+  const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
+  if (!header) return std::nullopt;
+  ScorePass pass{header->scoreStart, ChannelRule(*header, options.headerChannels), 0, false, std::nullopt};
+  LengthCounter counter(pass.channels);
+  EventDecoder decoder(*file, pass.scoreStart, DecodeUntil::EndOfScore);
+  decoder.decode(counter);
+  pass.length = counter.ticks;
+  pass.outside = counter.outside;
+  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
+  pass.cut = pass.length > longest;
+  if (pass.cut) pass.length = longest;
+  return pass;
+}
+
+// The loop of a loop-tagged rendering: each boundary the output frame of
+// a pass's first tick, rounded once from its exact time.
+LoopFrames loopOf(const ScoreClock& clock, std::uint64_t length, std::uint32_t rate) {
+  return {clock.outputFrame(clock.ofTick(length), rate), clock.outputFrame(clock.ofTick(2 * length), rate)};
+}
+
 }  // namespace
+
+std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderOptions& options) {
+  const std::optional<ScorePass> pass = readPass(open, options);
+  if (!pass) return std::nullopt;
+  return loopOf(ScoreClock(options.ticksPerSecond, 0), pass->length, options.sampleRate);
+}
 
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
   Rendering result;
-  std::uint64_t length = 0;  // of one loop, in ticks
-  std::unique_ptr<ScoreFile> first = open();
-  const std::optional<ScoreHeader> header = first ? readScoreHeader(*first) : std::nullopt;
-  if (!header) {
+  const std::optional<ScorePass> read = readPass(open, options);
+  if (!read) {
     result.error = "not a MUS score";
     return result;
   }
-  const std::uint16_t scoreStart = header->scoreStart;
-  const ChannelRule channels(*header, options.headerChannels);
-  {
-    LengthCounter counter(channels);
-    EventDecoder decoder(*first, scoreStart, DecodeUntil::EndOfScore);
-    decoder.decode(counter);
-    length = counter.ticks;
-    result.outsideChannel = counter.outside;
-    first.reset();
-  }
+  const std::uint16_t scoreStart = read->scoreStart;
+  const ChannelRule& channels = read->channels;
+  const std::uint64_t length = read->length;  // of one loop, in ticks
+  const bool loopCut = read->cut;
+  result.outsideChannel = read->outside;
+  if (loopCut)
+    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
+                           ", the longest a loop is played");
 
   const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
-  // A loop longer than the longest is cut there (a damaged score's delays
-  // can run for years).
-  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
-  const bool loopCut = length > longest;
-  if (loopCut) {
-    length = longest;
-    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
-                           ", the longest a loop is played");
-  }
+  const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
-  const Wide whole = clock.ofTick(length * options.loops);
+  const Wide whole = clock.ofTick(length * loops);
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
@@ -227,6 +208,10 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   stage.skip(clock.framesBeforeFrom(options.sampleRate));
   const std::uint64_t musicEnd = clock.outputFrame(end, options.sampleRate);
+  if (options.loopTags) {
+    result.loop = loopOf(clock, length, options.sampleRate);
+    stage.endAt(musicEnd);
+  }
   const bool fading = options.fadeMilliseconds > 0;
   if (fading) {
     const std::uint64_t fade =
@@ -234,8 +219,8 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
   }
 
-  Renderer renderer(synth, stage);
-  for (unsigned pass = 0; pass < options.loops && !stage.failed(); ++pass) {
+  SynthFrames renderer([&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage);
+  for (unsigned pass = 0; pass < loops && !stage.failed(); ++pass) {
     const std::uint64_t base = length * pass;
     const Wide start = clock.ofTick(base);
     if (pass > 0) {
@@ -255,28 +240,8 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   }
   renderer.renderTo(clock.synthFrame(end, synthRate));
 
-  if (fading) {
-    // The fade ends the output: a few frames more, so that its last one
-    // comes out of the resampler whatever its rounding.
-    renderer.push(kPastTheFade);
-    stage.finish();
-  } else {
-    synth.stop();
-    // The tails, in pieces of 10 ms, until one is silent (or the
-    // synthesizer is) or the longest tail is out.
-    const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
-    const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
-    for (std::uint64_t made = 0; made < longestTail && !stage.failed(); made += piece) {
-      bool silent = true;
-      for (std::uint64_t left = piece; left > 0;) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, Renderer::kPiece));
-        silent = renderer.push(count) && silent;
-        left -= count;
-      }
-      if (silent || synth.silent()) break;
-    }
-    stage.finish();
-  }
+  endRendering(
+      renderer, stage, options, synthRate, [&synth] { synth.stop(); }, [&synth] { return synth.silent(); });
   if (stage.failed()) {
     result.sinkFailed = true;
     result.error = "cannot be written";
@@ -285,6 +250,22 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   result.rendered = true;
   result.frames = stage.written();
   return result;
+}
+
+std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options) {
+  std::unique_ptr<ScoreFile> file = open();
+  const std::optional<ScoreHeader> header = file ? readScoreHeader(*file) : std::nullopt;
+  if (!header) return std::nullopt;
+  const ChannelRule channels(*header, options.headerChannels);
+  LengthCounter counter(channels);
+  EventDecoder decoder(*file, header->scoreStart, DecodeUntil::EndOfScore);
+  decoder.decode(counter);
+  const std::uint64_t longest = options.longestMilliseconds * options.ticksPerSecond / 1000;
+  const std::uint64_t loop = std::min(counter.ticks, longest);
+  std::uint64_t end = loop * options.loops * 1000 / options.ticksPerSecond;
+  if (options.toMilliseconds) end = std::min(end, *options.toMilliseconds);
+  end = std::min(end, options.fromMilliseconds + options.longestRenderingMilliseconds);
+  return end > options.fromMilliseconds ? end - options.fromMilliseconds : 0;
 }
 
 }  // namespace scorevue::play

@@ -29,6 +29,14 @@ struct OutsideChannel {
   bool operator==(const OutsideChannel&) const = default;
 };
 
+// The loop of a loop-tagged rendering, in output frames: [start, end),
+// the second pass of the score; the rendering ends at `end`.
+struct LoopFrames {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const LoopFrames&) const = default;
+};
+
 struct Rendering {
   bool rendered = false;  // false: `error` says why, and what was written is to be dropped
   std::string error;
@@ -39,12 +47,24 @@ struct Rendering {
   // What the listener should know, one line each without the name: the
   // music was cut at the longest length, or --from lies past its end.
   std::vector<std::string> notes;
+  // What reading the input found (a MIDI file's damage, what it holds that
+  // is not played), one line each: a listener's notes, not said with -q.
+  std::vector<std::string> readingNotes;
   // Found whether or not the header's channels were kept to: an event on
   // such a channel played on the percussion channel only when they were.
   std::optional<OutsideChannel> outsideChannel;
-  std::uint64_t frames = 0;  // written, at the output rate
+  std::uint64_t frames = 0;        // written, at the output rate
+  std::optional<LoopFrames> loop;  // with loopTags
 };
 
+// How long the music of a rendering lasts, loops included, the tails left
+// out, in milliseconds; none when the score cannot be read.
+std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options);
+
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink);
+
+// The loop a loop-tagged rendering of the score will have, found before
+// rendering (a WAV file's header holds it); none when the score cannot be read.
+std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderOptions& options);
 
 }  // namespace scorevue::play

@@ -44,8 +44,10 @@ constexpr bool driverPlaysAsPercussion(unsigned channel, unsigned primary, unsig
          (channel < kFirstSecondaryChannel || channel - kFirstSecondaryChannel >= secondary);
 }
 
-// A pitch wheel's value, 0 to 255, bends by its distance from the centre.
+// A pitch wheel's value, 0 to 255, bends by its distance from the centre,
+// at most a whole tone (200 cents) either way.
 inline constexpr int kPitchWheelCentre = 128;
+inline constexpr int kPitchWheelRangeCents = 200;
 
 // The controllers 0 to 9, by number; 0 sets the channel's instrument, 4 is
 // the pan, whose value 64 is the centre.

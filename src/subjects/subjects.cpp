@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
 
+#include "ascii/ascii_case.h"
 #include "subjects/archive.h"
 
 namespace scorevue {
@@ -78,6 +82,38 @@ struct Tally {
   std::size_t midi = 0;
 };
 
+// The music of an archive that goes by one lump name (any case: a root
+// D_RUNNIN.lmp and a music/d_runnin.mid): only one of them is what
+// ARCHIVE:D_RUNNIN names, as Archive::find takes it: the last whose path is
+// the name, else the last of them. Each member's place says whether it is
+// skipped, and, when it is, the member taken in its place. In one pass,
+// however many members a hostile archive lists.
+std::vector<std::optional<std::size_t>> takenInstead(const std::vector<ArchiveMember>& members,
+                                                     const std::vector<FileKind>& kinds) {
+  struct Taken {
+    std::size_t last = 0;                   // the last member of the name
+    std::optional<std::size_t> lastByPath;  // the last whose path is the name
+    std::size_t count = 0;
+  };
+  std::map<std::string, Taken> byName;  // music members by folded lump name
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (kinds[i] != FileKind::Score && kinds[i] != FileKind::Midi) continue;
+    const std::string name = asciiUpperCased(members[i].lumpName);
+    Taken& taken = byName[name];
+    taken.last = i;
+    ++taken.count;
+    if (asciiUpperCased(members[i].path) == name) taken.lastByPath = i;
+  }
+  std::vector<std::optional<std::size_t>> instead(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (kinds[i] != FileKind::Score && kinds[i] != FileKind::Midi) continue;
+    const Taken& taken = byName.at(asciiUpperCased(members[i].lumpName));
+    const std::size_t kept = taken.lastByPath.value_or(taken.last);
+    if (taken.count > 1 && i != kept) instead[i] = kept;
+  }
+  return instead;
+}
+
 // False when the archive cannot be read at all. `nested`: it is a member of
 // another archive.
 bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tally, bool nested, bool withMidi) {
@@ -88,15 +124,29 @@ bool addArchive(const Subject& archiveSubject, FoundSubjects& found, Tally& tall
   }
   const Archive& archive = *opened.archive;
   for (const std::string& damage : archive.damage()) found.messages.push_back({archiveSubject.name, damage});
-  for (const ArchiveMember& member : archive.members()) {
+  const std::vector<ArchiveMember>& members = archive.members();
+  std::vector<FileKind> kinds(members.size(), FileKind::Other);
+  std::vector<std::string> errors(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    Archive::FirstBytes first = archive.firstBytes(members[i].id, kKindBytes);
+    errors[i] = std::move(first.error);
+    if (errors[i].empty()) kinds[i] = fileKindOf(first.bytes);
+  }
+  const std::vector<std::optional<std::size_t>> instead = takenInstead(members, kinds);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const ArchiveMember& member = members[i];
     std::string name = archiveSubject.name + ":" + member.path;
-    const Archive::FirstBytes first = archive.firstBytes(member.id, kKindBytes);
-    if (!first.error.empty()) {
-      found.messages.push_back({std::move(name), first.error});
-      continue;
-    }
-    const FileKind kind = fileKindOf(first.bytes);
-    if (kind == FileKind::Score || (kind == FileKind::Midi && withMidi)) {
+    const FileKind kind = kinds[i];
+    if (!errors[i].empty()) {
+      found.messages.push_back({std::move(name), errors[i]});
+    } else if (instead[i]) {
+      // Said of what would have been a subject; a MIDI lump that would not is left out unsaid.
+      if (kind == FileKind::Midi && !withMidi) continue;
+      found.messages.push_back({std::move(name),
+                                "skipped: " + archiveSubject.name + ":" + member.lumpName + " is " +
+                                    archiveSubject.name + ":" + members[*instead[i]].path,
+                                false});
+    } else if (kind == FileKind::Score || (kind == FileKind::Midi && withMidi)) {
       found.subjects.push_back(memberSubject(std::move(name), opened.archive, member, kind));
       ++tally.scores;
     } else if (kind == FileKind::Midi) {

@@ -192,7 +192,7 @@ inline char* writeWideDecimal(char* at, std::uint32_t v) {
 // The conversion is named by its format and index, not passed as a value
 // template argument: g++ 12 merges instantiations for some such values.
 template <FormatText F, std::size_t I>
-char* writeNumber(char* at, long long value) {
+[[gnu::always_inline]] inline char* writeNumber(char* at, long long value) {
   constexpr Conversion C = kParts<F>[I];
   char sign = 0;
   std::uint32_t magnitude;
@@ -208,11 +208,22 @@ char* writeNumber(char* at, long long value) {
   }
   constexpr bool kHex = C.kind == 'X';
   if constexpr (kHex && C.zeroPad && !C.leftAlign && C.width % 2 == 0 && C.width > 0 && C.width <= 8) {
-    // The common case: the value fits the width exactly, so write that many digits.
+    // A value that fits the width has exactly that many digits written,
+    // nothing past them, so that a kept line can be filled in place.
     constexpr std::uint32_t kLimit = C.width == 8 ? 0xFFFFFFFFu : (1u << (4 * C.width)) - 1;
     if (magnitude <= kLimit) {
       writeDigits<true>(at + C.width, C.width, magnitude);
       return at + C.width;
+    }
+    if constexpr (C.isLong && C.width == 6) {
+      // Offsets past 16 MiB: seven or eight digits, each count written as
+      // a fixed one. Offsets only grow, so the choice is foreseen.
+      if (magnitude <= 0xFFFFFFFu) {
+        writeDigits<true>(at + 7, 7, magnitude);
+        return at + 7;
+      }
+      writeDigits<true>(at + 8, 8, magnitude);
+      return at + 8;
     }
   }
   if constexpr (!kHex && C.zeroPad && !C.leftAlign && C.width >= 1 && C.width <= 3) {
@@ -275,7 +286,7 @@ constexpr std::size_t room(const A& argument, std::size_t width) {
 }
 
 template <FormatText F, std::size_t I, typename A>
-char* writePart(char* at, const A& argument) {
+[[gnu::always_inline]] inline char* writePart(char* at, const A& argument) {
   constexpr Conversion C = kParts<F>[I];
   std::memcpy(at, F.text + C.literalBegin, C.literalLength);  // a known length: a few moves
   at += C.literalLength;
@@ -297,7 +308,7 @@ char* writePart(char* at, const A& argument) {
 // Writes the formatted text at `at`, which must have room for it
 // (formattedRoom tells how much), and returns its end.
 template <FormatText F, typename... Args>
-char* formatInto(char* at, const Args&... arguments) {
+[[gnu::always_inline]] inline char* formatInto(char* at, const Args&... arguments) {
   using namespace format_detail;
   constexpr auto& parts = kParts<F>;
   static_assert(parts.size() == sizeof...(Args) + 1, "argument count does not match the format");

@@ -12,9 +12,10 @@ namespace scorevue {
 // The shared library the package depends on.
 inline constexpr const char* kLibzipFile = "libzip.so.4";
 
-// Every libzip function the reader calls.
+// Every libzip function the reader and the updater call.
 // clang-format off
 #define SCOREVUE_LIBZIP_FUNCTIONS(X) \
+  X(zip_close) \
   X(zip_compression_method_supported) \
   X(zip_discard) \
   X(zip_error_code_zip) \
@@ -24,19 +25,30 @@ inline constexpr const char* kLibzipFile = "libzip.so.4";
   X(zip_error_strerror) \
   X(zip_error_to_data) \
   X(zip_fclose) \
+  X(zip_file_add) \
   X(zip_file_get_error) \
+  X(zip_file_replace) \
   X(zip_fopen_index) \
   X(zip_fread) \
   X(zip_get_error) \
   X(zip_get_num_entries) \
+  X(zip_name_locate) \
   X(zip_open_from_source) \
+  X(zip_set_file_compression) \
+  X(zip_source_buffer) \
   X(zip_source_buffer_create) \
+  X(zip_source_close) \
+  X(zip_source_error) \
   X(zip_source_free) \
   X(zip_source_function_create) \
+  X(zip_source_keep) \
   X(zip_source_make_command_bitmap) \
+  X(zip_source_open) \
+  X(zip_source_read) \
   X(zip_source_seek_compute_offset) \
   X(zip_stat_index) \
-  X(zip_stat_init)
+  X(zip_stat_init) \
+  X(zip_strerror)
 // clang-format on
 
 struct Libzip {

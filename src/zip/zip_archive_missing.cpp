@@ -1,5 +1,6 @@
-// A build without libzip: no ZIP archive opens, each with the same reason.
+// A build without libzip: no ZIP archive opens or is updated, each with the same reason.
 #include "zip/zip_archive.h"
+#include "zip/zip_update.h"
 
 namespace scorevue {
 
@@ -23,5 +24,10 @@ ZipOpened ZipArchive::openBytes(Bytes, std::uint64_t, std::optional<std::uint64_
 }
 ZipRead ZipArchive::read(const ZipMember&, std::size_t) const { return {{}, std::string(kNoLibzip)}; }
 ZipRead ZipArchive::readStart(const ZipMember&, std::size_t) const { return {{}, std::string(kNoLibzip)}; }
+
+std::string updateZip(std::span<const std::uint8_t>, const std::vector<ZipMemberIn>&, std::vector<std::uint8_t>& out) {
+  out.clear();
+  return std::string(kNoLibzip);
+}
 
 }  // namespace scorevue

@@ -77,6 +77,17 @@ void OptionParser::value(char shortName, std::string longName, std::string argum
   declare({shortName, std::move(longName), std::move(argument), std::move(help), std::move(read)});
 }
 
+void OptionParser::whenGiven(std::string_view longName, std::function<void()> seen) {
+  const auto found =
+      std::find_if(declared_.begin(), declared_.end(), [&](const Declared& each) { return each.longName == longName; });
+  if (found == declared_.end()) throw std::logic_error(tool_ + ": option --" + std::string(longName) + " not declared");
+  found->read = [read = std::move(found->read), seen = std::move(seen)](std::string_view argument) {
+    std::string problem = read(argument);
+    if (problem.empty()) seen();
+    return problem;
+  };
+}
+
 std::optional<std::vector<std::string>> OptionParser::parse(int argc, char** argv, std::FILE* err) const {
   std::string shortNames;
   std::vector<option> longNames;

@@ -86,6 +86,11 @@ class OptionParser {
   void choice(char shortName, std::string longName, std::string argument, std::string noun,
               std::vector<OptionChoice<Value>> choices, std::string_view defaultName, std::string help, Target& target);
 
+  // Runs `seen` each time the option declared as `longName` has been given
+  // and read without a usage error, after what it sets is set (to tell an
+  // option given from its default).
+  void whenGiven(std::string_view longName, std::function<void()> seen);
+
   // Reads the options of argv[1...], each setting what it sets, in the
   // order given: the operands, or none after a usage error, which has been
   // written to `err` (getopt_long's own messages, on an unknown option or

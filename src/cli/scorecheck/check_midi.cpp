@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/common/midi_bytes.h"
+#include "midi/game_conversion.h"
 #include "midi/midi_to_mus.h"
 #include "midi/smf_reader.h"
 #include "output/scratch_file.h"
@@ -132,32 +133,51 @@ std::vector<std::uint64_t> findingTicks(ScoreFile& file, const ScoreReport& repo
   return result;
 }
 
+// The check that tells of a note of the conversion, by its kind.
+Check checkOfNote(MusNoteKind kind) {
+  switch (kind) {
+    case MusNoteKind::Damage: return Check::MidiDamaged;
+    case MusNoteKind::Heard: return Check::BendRange;
+    case MusNoteKind::Dropped: break;
+  }
+  return Check::MidiDropped;
+}
+
 }  // namespace
 
 std::optional<MidiChecked> checkMidi(const ByteSource& bytes, std::uint32_t ticksPerSecond,
                                      const CheckSettings& settings, ScoreChecker& checker) {
   const std::optional<MidiBytes> file = midiBytesOf(bytes);
   if (!file) return std::nullopt;
-  MusSettings musSettings;
-  musSettings.ticksPerSecond = ticksPerSecond;
-  musSettings.allowLong = true;  // so that too-long tells of a score the original engine refuses
-  MusConverter converter(file->bytes, musSettings);
-  const MusConversion& conversion = converter.conversion();
+  // The whole score is checked, so that too-long tells of one the game refuses.
+  MusConverter converter(file->bytes, gameSettings(ticksPerSecond));
+  GameScore game = asTheGame(converter.conversion());
   MidiChecked checked;
-  if (!conversion.converted) {
-    checked.source.error = conversion.error;
+  if (!converter.conversion().converted) {
+    checked.source.error = game.error;
     checked.report.findings.push_back({Check::NotMus, false, 0, 1, {}});
     checked.source.ticks.assign(1, 0);
     return checked;
+  }
+  if (game.silentInTheGame) {
+    // Said by too-long, in the game's words.
+    checked.source.tooLong = std::move(game.notes.back());
+    game.notes.pop_back();
+    game.kinds.pop_back();
   }
   const WrittenScore score(converter);
   const std::unique_ptr<ScoreFile> opened = score.open();
   if (!score.read() || !opened) return std::nullopt;
   checked.report = checker.check(*opened, settings);
-  for (std::size_t i = 0; i < conversion.notes.size(); ++i)
-    checked.report.findings.push_back({Check::MidiDropped, false, 0, 1, {i}});
+  // The length the conversion wrote in the header of a score too long for
+  // it is the conversion's, not the file's.
+  if (game.silentInTheGame)
+    std::erase_if(checked.report.findings, [](const Finding& f) { return f.check == Check::ScoreLength; });
+  for (std::size_t i = 0; i < game.notes.size(); ++i)
+    checked.report.findings.push_back({checkOfNote(game.kinds[i]), false, 0, 1, {i}});
+  if (game.midiFormat == 0) checked.report.findings.push_back({Check::MidiFormat0, false, 0, 1, {}});
   sortFindings(checked.report.findings);
-  checked.source.dropped = conversion.notes;
+  checked.source.dropped = std::move(game.notes);
   const std::unique_ptr<ScoreFile> walked = score.open();
   if (!walked) return std::nullopt;
   checked.source.ticks = findingTicks(*walked, checked.report);

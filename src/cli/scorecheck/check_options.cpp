@@ -6,6 +6,7 @@
 
 #include "cli/common/gnu_tool.h"
 #include "cli/common/option_parser.h"
+#include "opl/opl_registers.h"
 
 namespace scorevue {
 namespace {
@@ -45,6 +46,10 @@ OptionParser checkParser(CheckOptions& options) {
   addRateOption(parser, "ticks per second for the playing time and a MIDI file's conversion",
                 options.report.ticksPerSecond);
   parser.number(0, "voices", "N", {1, 65535}, "report more than N notes sounding at once", options.settings.voices);
+  parser.flag(0, "vanilla",
+              "check for the DOS game too: more notes at once than its OPL2 card's 9 "
+              "voices (unless --voices says), and format-0 MIDI lumps",
+              options.report.vanilla);
   addJobsOption(parser, "check N subjects at a time", options.jobs);
   parser.flag(0, "list-checks", "list the checks with their severities and stop", options.listChecks);
   addHelpAndVersion(parser, options.help, options.version);
@@ -59,6 +64,8 @@ std::optional<CheckOptions> parseCheckOptions(int argc, char** argv, std::FILE* 
   auto files = parser.parse(argc, argv, err);
   if (!files) return std::nullopt;
   options.files = std::move(*files);
+  // The game's OPL2 card plays 9 voices at once.
+  if (options.report.vanilla && !options.settings.voices) options.settings.voices = opl::kChannelsPerSet;
   if (options.help || options.version || options.listChecks) return options;
   if (!checkFileArguments(err, "scorecheck", options.files)) return std::nullopt;
   return options;

@@ -1,107 +1,56 @@
 // Converting a subject: its bytes read, the MIDI written through a sink
-// over a file that appears only when whole, or over standard output.
+// over the item's output (a file that appears only when whole, or
+// standard output), or a MUS score made in memory.
 #include "cli/scoreconv/conv_convert.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "cli/common/gnu_tool.h"
 #include "cli/common/midi_bytes.h"
+#include "cli/common/output_target.h"
 #include "mend/mend_score.h"
 #include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
 #include "midi/smf_reader.h"
-#include "output/atomic_file.h"
 #include "score/score_writer.h"
 
 namespace scorevue {
 namespace {
 
-// A file: written whole or not at all, patched in place.
-class FileSink final : public MidiSink {
+// The MIDI file's bytes into the output, patched in place where it can be.
+class TargetSink final : public MidiSink {
  public:
-  explicit FileSink(AtomicFile& file) : file_(file) {}
-  void write(std::span<const std::uint8_t> bytes) override { file_.write(bytes); }
-  bool canPatch() const override { return file_.canPatch(); }
-  void patch(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { file_.patch(offset, bytes); }
+  explicit TargetSink(OutputTarget& target) : target_(target) {}
+  void write(std::span<const std::uint8_t> bytes) override { target_.write(bytes); }
+  bool canPatch() const override { return target_.canPatch(); }
+  void patch(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { target_.patch(offset, bytes); }
 
  private:
-  AtomicFile& file_;
+  OutputTarget& target_;
 };
 
-// Standard output: written as it comes, never patched.
-class StreamSink final : public MidiSink {
+// A MUS score's bytes into the output as they are made: a MUS score is
+// written in order, never patched.
+class ScoreInto final : public ScoreSink {
  public:
-  explicit StreamSink(std::FILE* out) : out_(out) {}
-  void write(std::span<const std::uint8_t> bytes) override {
-    if (error_ != 0) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) error_ = errno != 0 ? errno : EIO;
-  }
-  // The first failure's message, or empty when every byte is out.
-  std::string finish() {
-    if (error_ == 0 && std::fflush(out_) != 0) error_ = errno != 0 ? errno : EIO;
-    return error_ != 0 ? std::strerror(error_) : std::string();
-  }
+  explicit ScoreInto(OutputTarget& target) : target_(target) {}
+  void write(std::span<const std::uint8_t> bytes) override { target_.write(bytes); }
 
  private:
-  std::FILE* out_;
-  int error_ = 0;
+  OutputTarget& target_;
 };
-
-ConvOutcome failure(const std::string& name, const std::string& message) {
-  ConvOutcome outcome;
-  outcome.failed = true;
-  addMessageLine(outcome.lines, name, "error", message);
-  return outcome;
-}
-
-std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
-
-// Writes bytes made whole in memory to the item's output; the system's
-// message where that fails.
-std::string writeWhole(const PlannedItem& item, const ConvOptions& options, std::span<const std::uint8_t> bytes,
-                       std::FILE* out) {
-  if (item.output == kStandardOutputName) {
-    StreamSink sink(out);
-    sink.write(bytes);
-    return sink.finish();
-  }
-  AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-  if (file.failed()) return file.error();
-  file.write(bytes);
-  return file.commit() ? std::string() : file.error();
-}
-
-ConvOutcome written(const PlannedItem& item, const ConvOptions& options, const std::vector<std::string>& notes,
-                    const std::string& writeError) {
-  if (!writeError.empty()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writeError);
-  ConvOutcome outcome;
-  outcome.noted = !notes.empty();
-  if (!options.quiet)
-    for (const std::string& note : notes) addMessageLine(outcome.lines, item.name, "note", note);
-  return outcome;
-}
 
 // A MUS score made in memory: written to its output, or kept for the archive.
 ConvOutcome kept(const PlannedItem& item, const ConvOptions& options, const std::vector<std::string>& notes,
                  std::vector<std::uint8_t> mus, std::FILE* out) {
-  if (item.lump.empty()) return written(item, options, notes, writeWhole(item, options, mus, out));
-  ConvOutcome outcome = written(item, options, notes, {});
-  outcome.lump = std::move(mus);
+  if (item.lump.empty()) {
+    OutputTarget target(item.output, options.force, out);
+    if (!target.failed()) target.write(mus);
+    if (target.failed() || !target.commit()) return ItemReport::failure(item.name, target.failure());
+  }
+  ConvOutcome outcome = ItemReport::made(item.name, notes, options.quiet);
+  if (!item.lump.empty()) outcome.lump = std::move(mus);
   return outcome;
 }
-
-// A MUS score's bytes into a sink of the MIDI converter's: both are
-// written in order, and a MUS score is never patched.
-class ScoreInto final : public ScoreSink {
- public:
-  explicit ScoreInto(MidiSink& sink) : sink_(sink) {}
-  void write(std::span<const std::uint8_t> bytes) override { sink_.write(bytes); }
-
- private:
-  MidiSink& sink_;
-};
 
 // A MIDI file read where it is (a file a window a track) and its MUS score
 // written as it is made: to the output, or into memory for the archive.
@@ -109,106 +58,89 @@ class ScoreInto final : public ScoreSink {
 ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
                             std::FILE* out) {
   const std::optional<MidiBytes> midi = midiBytesOf(source);
-  if (!midi) return failure(item.name, "cannot be read");
+  if (!midi) return ItemReport::failure(item.name, "cannot be read");
   MusSettings settings;
   settings.ticksPerSecond = options.ticksPerSecond;
   settings.allowLong = options.allowLong;
   MusConverter converter(midi->bytes, settings);
   const MusConversion& conversion = converter.conversion();
-  if (!conversion.converted) return failure(item.name, conversion.error);
+  if (!conversion.converted) return ItemReport::failure(item.name, conversion.error);
   if (!item.lump.empty()) {
     std::vector<std::uint8_t> mus;
     mus.reserve(static_cast<std::size_t>(converter.size()));
     AppendingSink sink(mus);
-    if (!converter.write(sink)) return failure(item.name, "cannot be read");
-    ConvOutcome outcome = written(item, options, conversion.notes, {});
+    if (!converter.write(sink)) return ItemReport::failure(item.name, "cannot be read");
+    ConvOutcome outcome = ItemReport::made(item.name, conversion.notes, options.quiet);
     outcome.lump = std::move(mus);
     return outcome;
   }
-  if (item.output == kStandardOutputName) {
-    StreamSink stream(out);
-    ScoreInto sink(stream);
-    if (!converter.write(sink)) return failure(item.name, "cannot be read");
-    return written(item, options, conversion.notes, stream.finish());
-  }
-  AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-  if (file.failed()) return written(item, options, conversion.notes, file.error());
-  FileSink fileSink(file);
-  ScoreInto sink(fileSink);
+  OutputTarget target(item.output, options.force, out);
+  if (target.failed()) return ItemReport::failure(item.name, target.failure());
+  ScoreInto sink(target);
   if (!converter.write(sink)) {
-    file.abandon();
-    return failure(item.name, "cannot be read");
+    target.abandon();
+    return ItemReport::failure(item.name, "cannot be read");
   }
-  return written(item, options, conversion.notes, file.commit() ? std::string() : file.error());
+  if (target.failed() || !target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, conversion.notes, options.quiet);
+}
+
+// A MIDI file written out as it is, byte for byte.
+ConvOutcome copyMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
+                         std::FILE* out) {
+  const std::optional<ByteSource> whole = source.keptWhole();
+  std::vector<std::uint8_t> midi(whole ? static_cast<std::size_t>(whole->size()) : 0);
+  if (!whole || !whole->readAt(0, midi)) return ItemReport::failure(item.name, "cannot be read");
+  OutputTarget target(item.output, options.force, out);
+  if (!target.failed()) target.write(midi);
+  if (target.failed() || !target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, {}, options.quiet);
 }
 
 // A MUS score rewritten with what can be mended mended.
 ConvOutcome mendItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source, std::FILE* out) {
   const std::optional<ByteSource> whole = source.keptWhole();
   std::vector<std::uint8_t> score(whole ? static_cast<std::size_t>(whole->size()) : 0);
-  if (!whole || !whole->readAt(0, score)) return failure(item.name, "cannot be read");
+  if (!whole || !whole->readAt(0, score)) return ItemReport::failure(item.name, "cannot be read");
   std::vector<std::uint8_t> mended;
   const MendResult result = mendScore(score, mended);
-  if (!result.mended) return failure(item.name, result.error);
+  if (!result.mended) return ItemReport::failure(item.name, result.error);
   return kept(item, options, result.notes, std::move(mended), out);
 }
 
 }  // namespace
 
 ConvOutcome convertItem(const PlannedItem& item, const ConvOptions& options, std::FILE* out) {
-  if (!item.subject) {
-    ConvOutcome outcome;
-    outcome.failed = !item.error.empty();
-    outcome.noted = !outcome.failed;
-    if (outcome.failed) addMessageLine(outcome.lines, item.name, "error", item.error);
-    if (outcome.noted && !options.quiet) addMessageLine(outcome.lines, item.name, "note", item.note);
-    return outcome;
-  }
-  if (!item.error.empty()) return failure(item.name, item.error);
+  if (!item.subject) return ItemReport::message(item, options.quiet);
+  if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
-  if (!loaded.bytes) return failure(item.name, loaded.error);
+  if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
+  if (item.subject->kind == FileKind::Midi && item.format == OutputFormat::Midi)
+    return copyMidiItem(item, options, *loaded.bytes, out);
   if (item.format == OutputFormat::Mus)
     return item.subject->kind == FileKind::Midi ? convertMidiItem(item, options, *loaded.bytes, out)
                                                 : mendItem(item, options, *loaded.bytes, out);
   MidiSettings settings;
   settings.ticksPerSecond = options.ticksPerSecond;
   settings.trackName = item.subject->lumpName;
-  const auto convert = [&](MidiSink& sink) {
-    // A sink that cannot patch makes the converter read the score twice,
-    // so a score on a pipe is kept whole for it; else it streams through.
-    const std::optional<ByteSource> bytes = sink.canPatch() ? loaded.bytes : loaded.bytes->keptWhole();
-    if (!bytes) {
-      MidiConversion unread;
-      unread.error = "cannot be read";
-      return unread;
-    }
-    return convertToMidi([&bytes] { return bytes->open(); }, settings, sink);
-  };
 
-  MidiConversion conversion;
-  std::string writeError;
-  if (item.output == kStandardOutputName) {
-    StreamSink sink(out);
-    conversion = convert(sink);
-    writeError = sink.finish();
-  } else {
-    AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-    if (file.failed()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
-    FileSink sink(file);
-    conversion = convert(sink);
-    if (!conversion.converted) {
-      file.abandon();
-    } else if (!file.commit()) {
-      writeError = file.error();
-    }
+  OutputTarget target(item.output, options.force, out);
+  if (target.failed()) return ItemReport::failure(item.name, target.failure());
+  TargetSink sink(target);
+  // A sink that cannot patch makes the converter read the score twice, so
+  // a score on a pipe is kept whole for it; else it streams through.
+  const std::optional<ByteSource> bytes = sink.canPatch() ? loaded.bytes : loaded.bytes->keptWhole();
+  if (!bytes) {
+    target.abandon();
+    return ItemReport::failure(item.name, "cannot be read");
   }
-  if (!conversion.converted) return failure(item.name, conversion.error);
-  if (!writeError.empty()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writeError);
-  ConvOutcome outcome;
-  outcome.noted = !conversion.notes.empty();
-  if (!options.quiet)
-    for (const std::string& note : conversion.notes) addMessageLine(outcome.lines, item.name, "note", note);
-  return outcome;
+  const MidiConversion conversion = convertToMidi([&bytes] { return bytes->open(); }, settings, sink);
+  if (!conversion.converted) {
+    target.abandon();
+    return ItemReport::failure(item.name, conversion.error);
+  }
+  if (!target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, conversion.notes, options.quiet);
 }
 
 }  // namespace scorevue

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/item_report.h"
 #include "cli/scoreconv/conv_plan.h"
 
 namespace scorevue {
 
-struct ConvOutcome {
-  bool failed = false;             // not converted, or not written: `lines` has the error
-  bool noted = false;              // converted, with notes on what was dropped or changed
-  std::string lines;               // "NAME: note: ..." and "NAME: error: ..." lines, as printed
+struct ConvOutcome : ItemReport {
+  ConvOutcome() = default;
+  ConvOutcome(ItemReport report) : ItemReport(std::move(report)) {}  // NOLINT: an outcome is a report and its lump
   std::vector<std::uint8_t> lump;  // for an item with a lump: the MUS score to put in the archive
 };
 

@@ -12,16 +12,18 @@ OptionParser convParser(ConvOptions& options) {
                       "Usage: scoreconv [OPTION]... FILE...\n"
                       "Convert MUS scores to Standard MIDI Files, and MIDI files to MUS scores:\n"
                       "each FILE a MUS or MIDI file, a WAD or PK3 archive (every MUS lump in it;\n"
-                      "with -t mus, every MIDI lump), ARCHIVE:LUMP, or - for standard input.\n"
+                      "with -t, every MIDI lump too), ARCHIVE:LUMP, or - for standard input.\n"
                       "Each output is named after its input: SONG.MUS gives SONG.mid, SONG.mid\n"
-                      "gives SONG.mus, a lump D_INTRO gives D_INTRO.mid.\n",
+                      "gives SONG.mus, a lump D_INTRO gives D_INTRO.mid. With -t mid a MIDI file\n"
+                      "is written out as it is.\n",
                       "Exit status: 0 every score converted as it is, 1 converted with notes,\n"
                       "2 a FILE could not be read, converted or written, 3 bad usage.\n");
   const WritingTexts texts{
       .outputHelp =
           "with one score, the file to write (- for standard output); with several, or an archive, the "
           "folder to write into (made if missing); default: the current folder. A .wad file (or "
-          "ARCHIVE.WAD:LUMP): a PWAD that the scores go into as MUS lumps, made or updated",
+          "ARCHIVE.WAD:LUMP): a PWAD that the scores go into as MUS lumps, made or updated; a PK3 that exists (or "
+          "PK3:MEMBER): they go in as members",
       .formatLongName = "to",
       .quietHelp = "no notes on what was dropped or changed",
       .jobsHelp = "convert N scores at a time",
@@ -36,10 +38,6 @@ OptionParser convParser(ConvOptions& options) {
 
 }  // namespace
 
-std::optional<OutputFormat> formatOfExtension(const std::string& path) {
-  return formatOfPath<OutputFormat>(kConvFormats, path);
-}
-
 std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err) {
   ConvOptions options;
   const OptionParser parser = convParser(options);
@@ -50,7 +48,10 @@ std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* er
   if (!checkFileArguments(err, "scoreconv", options.files)) return std::nullopt;
   if (options.output) options.wad = wadTarget(*options.output);
   if (options.wad && options.to == OutputFormat::Midi) {
-    usageError(err, "scoreconv", "a WAD archive holds MUS scores: --to=mid cannot go with -o " + *options.output);
+    usageError(err, "scoreconv",
+               std::string(options.wad->zip ? "scores go into a PK3 archive as MUS scores"
+                                            : "a WAD archive holds MUS scores") +
+                   ": --to=mid cannot go with -o " + *options.output);
     return std::nullopt;
   }
   return options;

@@ -22,16 +22,13 @@ inline constexpr OutputFormatRow<OutputFormat> kConvFormats[] = {
 };
 
 struct ConvOptions : WritingOptions<OutputFormat> {
-  std::optional<WadTarget> wad;  // -o names a WAD archive
+  std::optional<WadTarget> wad;  // -o names a WAD archive, or a PK3 that exists
   std::uint32_t ticksPerSecond = 140;
   bool allowLong = false;  // MUS event data past 65 535 bytes is written
 };
 
 // The options, or none after a usage error, which has been written to `err`.
 std::optional<ConvOptions> parseConvOptions(int argc, char** argv, std::FILE* err);
-
-// The format an output path's extension names (.mid, .midi, .mus, any case).
-std::optional<OutputFormat> formatOfExtension(const std::string& path);
 
 // The text of --help.
 std::string convUsage();

@@ -4,6 +4,10 @@
 
 #include <map>
 
+#include "ascii/ascii_case.h"
+#include "cli/scoreconv/conv_midi_lumps.h"
+#include "cli/scoreconv/conv_pk3.h"
+
 namespace scorevue {
 namespace {
 
@@ -17,15 +21,26 @@ std::string wadRefusal(const std::string& path, WadState state, bool force) {
   return path + " exists and is no WAD archive (use --force to replace it)";
 }
 
-// Every score as a MUS lump of one archive.
+// Every score as a MUS lump of one archive: a WAD archive's lump, or a PK3's member.
 ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
   ConvPlan plan;
   plan.format = OutputFormat::Mus;
   plan.wad = target;
-  const WadState state = wadState(target.path);
-  plan.replaceWad = state != WadState::Pwad && state != WadState::Missing;
-  const std::string refused = wadRefusal(target.path, state, force);
-  std::map<std::string, std::string> writers;  // lump name, and the subject that writes it
+  std::string refused;
+  std::optional<ZipArchive> zip;
+  if (target.zip) {
+    ZipOpened opened = openZipFile(target.path);
+    if (opened.archive)
+      zip = std::move(opened.archive);
+    else
+      refused = target.path + ": " + opened.error;
+  } else {
+    const WadState state = wadState(target.path);
+    plan.replaceWad = state != WadState::Pwad && state != WadState::Missing;
+    refused = wadRefusal(target.path, state, force);
+  }
+  // Lump names, or member paths without case, and the subject that writes each.
+  std::map<std::string, std::string> writers;
   for (PlannedItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     const Subject& subject = *item.subject;
@@ -35,12 +50,17 @@ ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
     }
     item.format = OutputFormat::Mus;
     item.output = target.path;
-    item.lump = target.lump.empty() ? wadLumpName(subject.lumpName) : target.lump;
-    if (item.lump.empty()) {
-      item.error = "its name '" + subject.lumpName + "' cannot name a lump";
-    } else if (!refused.empty()) {
+    const std::string& name = target.lump.empty() ? subject.lumpName : target.lump;
+    if (zip)
+      item.lump =
+          name.empty() || name.back() == '/' || name == "." || name == ".." ? std::string() : zipMemberPath(*zip, name);
+    else if (!target.zip)
+      item.lump = target.lump.empty() ? wadLumpName(name) : target.lump;
+    if (!refused.empty()) {
       item.error = refused;
-    } else if (const auto [writer, first] = writers.emplace(item.lump, item.name); !first) {
+    } else if (item.lump.empty()) {
+      item.error = "its name '" + subject.lumpName + "' cannot name a lump";
+    } else if (const auto [writer, first] = writers.emplace(asciiLowerCased(item.lump), item.name); !first) {
       item.error = item.lump + " is also the lump of " + writer->second;
     }
   }
@@ -51,23 +71,27 @@ ConvPlan planWad(Subjects found, const WadTarget& target, bool force) {
 }  // namespace
 
 ConvPlan planConversion(const ConvOptions& options) {
-  Subjects found = findItems<PlannedItem>(options.files, options.to == OutputFormat::Mus || options.wad.has_value());
+  Subjects found = findItems<PlannedItem>(options.files, true);
   if (options.wad) return planWad(std::move(found), *options.wad, options.force);
   ConvPlan plan;
-  const OutputPlace place = outputPlace(options.output, found.oneNamedScore);
+  const std::string archive = "a " + std::string(kWadExtension) + " archive";
+  const OutputPlace place = outputPlace(options.output, found, kConvFormats, options.to, archive);
+  if (!place.usageError.empty()) {
+    plan.usageError = place.usageError;
+    return plan;
+  }
+  if (!place.refusal.empty()) refuseAll(found, place);
   // The format asked for: by -t, or by the extension of the one output.
   std::optional<OutputFormat> asked = options.to;
-  if (!asked && place.toFile) asked = formatOfExtension(place.file);
+  if (!asked && place.toFile) asked = formatOfPath<OutputFormat>(kConvFormats, place.file);
   plan.format = asked.value_or(OutputFormat::Midi);
+  if (!asked) leaveArchiveMidiLumps(found, options.files);
   for (PlannedItem& item : found.items) {
     if (!item.subject || !item.error.empty()) continue;
     const Subject& subject = *item.subject;
     if (subject.kind == FileKind::Midi) {
-      if (asked.value_or(OutputFormat::Mus) == OutputFormat::Midi) {
-        item.error = "it is a MIDI file already";
-        continue;
-      }
-      item.format = OutputFormat::Mus;
+      // -t mid writes a MIDI lump out as the file it is; else it is converted.
+      item.format = asked.value_or(OutputFormat::Mus);
     } else if (subject.kind != FileKind::Score) {
       item.error = "not a MUS score";
       continue;

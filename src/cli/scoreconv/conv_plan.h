@@ -25,6 +25,7 @@ struct ConvPlan {
   OutputFormat format = OutputFormat::Midi;
   std::optional<WadTarget> wad;  // the archive every score goes into, as lumps
   bool replaceWad = false;       // the file there is no PWAD, and --force replaces it
+  std::string usageError;        // not empty: -o is refused, and nothing is done
 };
 
 ConvPlan planConversion(const ConvOptions& options);

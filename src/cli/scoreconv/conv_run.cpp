@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/common/output_target.h"
 #include "cli/scoreconv/conv_convert.h"
 #include "cli/scoreconv/conv_options.h"
+#include "cli/scoreconv/conv_pk3.h"
 #include "cli/scoreconv/conv_plan.h"
 #include "jobs/job_count.h"
 #include "jobs/ordered_jobs.h"
@@ -19,7 +21,12 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
   if (options->help) return printText(streams.out, convUsage());
   if (options->version) return printVersion(streams.out, "scoreconv");
 
+  if (refuseTerminal(streams.err, "scoreconv", options->output, streams.out)) return kConvBadUsage;
   const ConvPlan plan = planConversion(*options);
+  if (!plan.usageError.empty()) {
+    usageError(streams.err, "scoreconv", plan.usageError);
+    return kConvBadUsage;
+  }
   const unsigned jobs = jobsOrEveryCore(options->jobs);
   bool failed = false;
   bool noted = false;
@@ -44,7 +51,10 @@ int runScoreconv(int argc, char** argv, ToolStreams streams) {
         }
       });
   if (plan.wad && !lumps.empty()) {
-    const std::string error = writeWadArchive(plan.wad->path, plan.replaceWad, lumps, lumpBytes);
+    std::vector<std::string> paths;
+    for (const WadLumpIn& lump : lumps) paths.push_back(lump.name);
+    const std::string error = plan.wad->zip ? writeZipFile(plan.wad->path, paths, lumpBytes)
+                                            : writeWadArchive(plan.wad->path, plan.replaceWad, lumps, lumpBytes);
     if (!error.empty()) {
       std::fprintf(streams.err, "%s: error: cannot be written: %s\n", plan.wad->path.c_str(), error.c_str());
       failed = true;

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "ascii/ascii_case.h"
+#include "cli/scoreconv/conv_pk3.h"
+#include "cli/scoreconv/read_file.h"
 #include "output/atomic_file.h"
 
 namespace scorevue {
 namespace {
-
-constexpr std::string_view kWadExtension = ".wad";
 
 bool hasWadExtension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -22,36 +22,6 @@ bool hasWadExtension(const std::string& path) {
   if (path.size() < start + kWadExtension.size() + 1) return false;
   return equalIgnoringAsciiCase(std::string_view(path).substr(path.size() - kWadExtension.size()), kWadExtension);
 }
-
-// An open file, closed when dropped.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool regular(std::uint64_t& size) const {
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    size = static_cast<std::uint64_t>(info.st_size);
-    return true;
-  }
-  bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
-    std::size_t done = 0;
-    while (done < into.size()) {
-      const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      done += static_cast<std::size_t>(got);
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -81,10 +51,12 @@ std::optional<WadTarget> wadTarget(const std::string& output) {
     const WadState state = wadState(path);
     return hasWadExtension(path) || state == WadState::Pwad || state == WadState::Iwad || state == WadState::Damaged;
   };
+  if (isZipFile(output)) return WadTarget{output, {}, true};
   if (isWad(output)) return WadTarget{output, {}};
   const std::size_t colon = output.rfind(':');
   if (colon == std::string::npos || colon + 1 == output.size()) return std::nullopt;
   const std::string lump = output.substr(colon + 1);
+  if (isZipFile(output.substr(0, colon))) return WadTarget{output.substr(0, colon), lump, true};
   if (lump.find('/') != std::string::npos || !isWad(output.substr(0, colon))) return std::nullopt;
   return WadTarget{output.substr(0, colon), wadLumpName(lump)};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wad/wad_update.h"
@@ -14,11 +15,17 @@ namespace scorevue {
 
 struct WadTarget {
   std::string path;
-  std::string lump;  // from -o ARCHIVE:LUMP, as wadLumpName gives it; empty: each input's own
+  std::string lump;  // from -o ARCHIVE:LUMP, as wadLumpName gives it (a PK3's: as given); empty: each input's own
+  bool zip = false;  // an existing PK3, not a WAD archive
 };
 
+// An -o with this extension (any case) is a WAD archive the scores go
+// into as lumps.
+inline constexpr std::string_view kWadExtension = ".wad";
+
 // The archive an output names: ARCHIVE:LUMP, a path ending in .wad (any
-// case), or a file that exists and is a WAD archive. None for anything else.
+// case), or a file that exists and is a WAD or ZIP (PK3) archive. None for
+// anything else.
 std::optional<WadTarget> wadTarget(const std::string& output);
 
 // What is at an archive's path now.

@@ -3,20 +3,13 @@
 
 #include <sys/stat.h>
 
-#include "cli/common/gnu_tool.h"
+#include "cli/common/output_target.h"
 #include "cli/common/version.h"
-#include "output/atomic_file.h"
+#include "cli/scoreplay/play_render.h"
 #include "play/render_log.h"
 
 namespace scorevue {
 namespace {
-
-PlayOutcome failure(const std::string& name, const std::string& message) {
-  PlayOutcome outcome;
-  outcome.failed = true;
-  addMessageLine(outcome.lines, name, "error", message);
-  return outcome;
-}
 
 bool isFile(const std::string& path) {
   struct stat info {};
@@ -41,22 +34,23 @@ reglog::LogTags logTags(const PlayItem& item, const play::RenderOptions& options
 }
 
 PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options, const PlaySetup& setup,
-                     const play::ScoreOpener& open, std::FILE* out) {
+                     const play::ScoreOpener& open, const std::vector<std::string>& midiNotes, std::FILE* out) {
   const play::LogRendering log =
       play::renderLog(open, options.render, *setup.bank, format, logTags(item, options.render));
-  if (!log.rendering.rendered) return failure(item.name, log.rendering.error);
-  if (item.output == kStandardOutputName) {
-    const bool written = std::fwrite(log.bytes.data(), 1, log.bytes.size(), out) == log.bytes.size();
-    if (std::fflush(out) != 0 || !written) return failure(item.name, "cannot write standard output");
-  } else {
-    AtomicFile file(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-    file.write(log.bytes);
-    if (!file.commit()) return failure(item.name, "cannot write " + item.output + ": " + file.error());
+  if (!log.rendering.rendered) return ItemReport::failure(item.name, log.rendering.error);
+  if (log.rendering.nothing) {
+    std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : midiNotes;
+    said.insert(said.end(), log.rendering.notes.begin(), log.rendering.notes.end());
+    return ItemReport::nothingMade(item.name, said);
   }
-  PlayOutcome outcome;
-  if (!options.quiet)
-    for (const std::string& note : log.rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
-  return outcome;
+  OutputTarget target(item.output, options.force, out);
+  target.write(log.bytes);
+  if (!target.commit()) return ItemReport::failure(item.name, target.failure());
+  std::vector<std::string> notes = midiNotes;
+  if (options.render.headerChannels && log.rendering.outsideChannel)
+    notes.push_back(outsideChannelNote(*log.rendering.outsideChannel));
+  notes.insert(notes.end(), log.rendering.notes.begin(), log.rendering.notes.end());
+  return ItemReport::made(item.name, notes, options.quiet);
 }
 
 }  // namespace scorevue

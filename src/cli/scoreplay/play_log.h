@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
@@ -17,6 +19,6 @@ namespace scorevue {
 reglog::LogTags logTags(const PlayItem& item, const play::RenderOptions& options);
 
 PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options, const PlaySetup& setup,
-                     const play::ScoreOpener& open, std::FILE* out);
+                     const play::ScoreOpener& open, const std::vector<std::string>& midiNotes, std::FILE* out);
 
 }  // namespace scorevue

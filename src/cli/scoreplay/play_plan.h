@@ -5,6 +5,7 @@
 // is refused, is the same whatever the number of jobs.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli/common/output_plan.h"
@@ -16,6 +17,14 @@ struct PlayItem : OutputItem {
   PlayFormat type = PlayFormat::Wav;
 };
 
-std::vector<PlayItem> planPlaying(const PlayOptions& options);
+struct PlayPlan {
+  std::vector<PlayItem> items;        // in argument order, an archive's in its order
+  PlayFormat type = PlayFormat::Wav;  // of every output
+  // Not empty: -o is refused, or options do not go with the format or the
+  // scores; nothing is written, and the run is a usage error.
+  std::string usageError;
+};
+
+PlayPlan planPlaying(const PlayOptions& options);
 
 }  // namespace scorevue

@@ -3,16 +3,25 @@
 #include "cli/scoreplay/play_render.h"
 
 #include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
+#include "audio/vorbis_comments.h"
 #include "cli/common/gnu_tool.h"
+#include "cli/common/midi_subject.h"
+#include "cli/common/output_target.h"
 #include "cli/scoreplay/play_log.h"
-#include "output/atomic_file.h"
+#include "midi/smf_reader.h"
 #include "play/opl_playback.h"
+#include "play/render_midi.h"
 #include "play/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
+#include "score/music_facts.h"
 #include "score/score_header.h"
 
 namespace scorevue {
@@ -21,16 +30,8 @@ namespace {
 // The most of a score on a pipe that is kept in memory to be played.
 constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
 
-PlayOutcome failure(const std::string& name, const std::string& message) {
-  PlayOutcome outcome;
-  outcome.failed = true;
-  addMessageLine(outcome.lines, name, "error", message);
-  return outcome;
-}
+}  // namespace
 
-std::string displayed(const std::string& output) { return output == kStandardOutputName ? "standard output" : output; }
-
-// The synthesizer the options ask for, or why there is none.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
   const play::RenderOptions& render = options.render;
   if (render.synth == play::SynthKind::SoundFont) {
@@ -39,78 +40,145 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
     if (!synth) return nullptr;
     return std::make_unique<play::SoundFontPlayback>(std::move(synth), rate);
   }
-  return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render));
+  return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render), play::chipOptions(render));
+}
+
+std::string outsideChannelNote(const play::OutsideChannel& outside) {
+  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
+  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
+  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
+         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
+         " and plays as percussion, as the game played it; --all-channels plays it as written";
+}
+
+namespace {
+
+// How a subject's frames are made, once its output is open.
+using MakeFrames = std::function<play::Rendering(play::FrameSink&)>;
+
+// The frames made into the item's sound file (or standard output), tagged,
+// put in place when whole; the notes said after `notes`.
+PlayOutcome writeSound(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out,
+                       const std::optional<play::LoopFrames>& loop, const MakeFrames& makeFrames,
+                       std::vector<std::string> notes) {
+  const audio::SoundFormat sound = soundFormatOf(item.type).value_or(audio::SoundFormat::Wav);
+  // The bytes go to the output file; for standard output, to a temporary
+  // file copied out at the end: a sound file's header is written last.
+  OutputTarget target(item.output, options.force, out);
+  if (target.failed()) return ItemReport::failure(item.name, target.failure());
+  std::unique_ptr<audio::SoundBytes> bytesOut;
+  audio::TemporaryBytes* temporary = nullptr;
+  if (target.toStream()) {
+    auto made = std::make_unique<audio::TemporaryBytes>();
+    if (!made->ok()) return ItemReport::failure(item.name, "cannot make a temporary file: " + made->error());
+    temporary = made.get();
+    bytesOut = std::move(made);
+  } else {
+    bytesOut = std::make_unique<audio::AtomicFileBytes>(*target.file());
+  }
+  audio::SoundFileWriter writer(*bytesOut, sound, options.render.sampleRate, 2, fileExtras(setup.tags, loop, options));
+  if (!writer.ok())
+    return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + writer.error());
+  play::SoundFileFrames frames(writer);
+  const play::Rendering rendering = makeFrames(frames);
+  notes.insert(notes.end(), rendering.readingNotes.begin(), rendering.readingNotes.end());
+  // No file, and nothing on standard output: the temporary file goes with
+  // `target` or `bytesOut`. The note of why is said even with -q.
+  if (rendering.nothing) {
+    std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : notes;
+    said.insert(said.end(), rendering.notes.begin(), rendering.notes.end());
+    return ItemReport::nothingMade(item.name, said);
+  }
+  const bool closed = writer.close();
+  if (!rendering.rendered && !rendering.sinkFailed) return ItemReport::failure(item.name, rendering.error);
+  if (!rendering.rendered || !closed)
+    return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + writer.error());
+  // Tags libsndfile cannot write go into the whole file before it is put in
+  // place (nothing to tag on a device such as /dev/null).
+  if (audio::hasVorbisComments(sound) && audio::writesVorbisComments()) {
+    if (const int fd = bytesOut->rewritableDescriptor(); fd >= 0) {
+      const std::string tagError = audio::writeVorbisComments(fd, sound, vorbisComments(setup.tags, rendering.loop));
+      if (!tagError.empty())
+        return ItemReport::failure(item.name, "cannot write the tags of " + shownOutput(item.output) + ": " + tagError);
+    }
+  }
+  if (temporary != nullptr && !temporary->copyTo(out))
+    return ItemReport::failure(item.name, "cannot write " + shownOutput(item.output) + ": " + temporary->error());
+  if (!target.commit()) return ItemReport::failure(item.name, target.failure());
+  if (options.render.headerChannels && rendering.outsideChannel)
+    notes.push_back(outsideChannelNote(*rendering.outsideChannel));
+  notes.insert(notes.end(), rendering.notes.begin(), rendering.notes.end());
+  return ItemReport::made(item.name, notes, options.quiet);
+}
+
+// A MIDI file through the SoundFont synthesizer, as a MIDI player plays it:
+// its own events, not the score the game made of them.
+PlayOutcome renderMidiItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup,
+                           const ByteSource& bytes, std::FILE* out) {
+  const std::optional<std::vector<std::uint8_t>> midi = midiFileBytes(bytes);
+  if (!midi) return ItemReport::failure(item.name, "cannot be read");
+  const play::RenderOptions& render = options.render;
+  std::optional<play::LoopFrames> loop;
+  if (render.loopTags) loop = play::loopOfMidiRendering(*midi, render);
+  {
+    const midi::SmfReader reader(*midi);
+    if (!reader.score().error.empty())
+      return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + reader.score().error);
+  }
+  const std::uint32_t rate = play::midiSynthRate(render.sampleRate);
+  std::string error;
+  const std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::open(setup.soundfont, rate, error);
+  if (!synth) return ItemReport::failure(item.name, error);
+  const MakeFrames makeFrames = [&](play::FrameSink& sink) {
+    return play::renderMidi(*midi, render, *synth, rate, sink);
+  };
+  return writeSound(item, options, setup, out, loop, makeFrames, {});
 }
 
 }  // namespace
 
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
-  if (!item.subject) {
-    PlayOutcome outcome;
-    outcome.failed = !item.error.empty();
-    if (outcome.failed) addMessageLine(outcome.lines, item.name, "error", item.error);
-    if (!outcome.failed && !options.quiet) addMessageLine(outcome.lines, item.name, "note", item.note);
-    return outcome;
-  }
-  if (!item.error.empty()) return failure(item.name, item.error);
+  if (!item.subject) return ItemReport::message(item, options.quiet);
+  if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
   const LoadedBytes loaded = item.subject->load();
-  if (!loaded.bytes) return failure(item.name, loaded.error);
+  if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
   // Each loop reads the score from its start, so a stream is kept whole first.
-  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
-  if (!bytes && errno == EFBIG) return failure(item.name, "more than 64 MiB on a pipe: too large to play");
-  if (!bytes) return failure(item.name, "cannot be read");
+  std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
+  if (!bytes && errno == EFBIG) return ItemReport::failure(item.name, "more than 64 MiB on a pipe: too large to play");
+  if (!bytes) return ItemReport::failure(item.name, "cannot be read");
+  const std::optional<reglog::LogFormat> log = logFormatOf(item.type);
+  // A MIDI file goes to the SoundFont synthesizer as MIDI; to the FM
+  // driver, and into a register log, as the score the game made of it,
+  // with its notes.
+  if (item.subject->kind == FileKind::Midi && options.render.synth == play::SynthKind::SoundFont && !log)
+    return renderMidiItem(item, options, setup, *bytes, out);
+  std::vector<std::string> midiNotes;
+  if (item.subject->kind == FileKind::Midi) {
+    std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
+    if (!game) return ItemReport::failure(item.name, "cannot be read");
+    if (!game->mus) return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + game->error);
+    bytes = ByteSource::ofMemory(game->mus);
+    midiNotes = std::move(game->notes);
+  }
   const play::ScoreOpener open = [&bytes] { return bytes->open(); };
   {
     const std::unique_ptr<ScoreFile> file = open();
-    if (!file || !readScoreHeader(*file)) return failure(item.name, "not a MUS score");
+    if (!file || !readScoreHeader(*file)) return ItemReport::failure(item.name, "not a MUS score");
   }
-  if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
-    return writeLog(item, *log, options, setup, open, out);
+  if (log) return writeLog(item, *log, options, setup, open, midiNotes, out);
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
-  if (!synth) return failure(item.name, error);
-
-  // The bytes go to a file that appears when whole, or, for standard
-  // output, to a temporary file copied out at the end: a sound file's
-  // header is written last.
-  const bool toStream = item.output == kStandardOutputName;
-  std::optional<AtomicFile> file;
-  std::unique_ptr<audio::SoundBytes> target;
-  if (toStream) {
-    auto temporary = std::make_unique<audio::TemporaryBytes>();
-    if (!temporary->ok()) return failure(item.name, "cannot make a temporary file: " + temporary->error());
-    target = std::move(temporary);
-  } else {
-    file.emplace(item.output, options.force ? AtomicFile::Replace::Allowed : AtomicFile::Replace::Never);
-    if (file->failed()) return failure(item.name, "cannot write " + item.output + ": " + file->error());
-    target = std::make_unique<audio::AtomicFileBytes>(*file);
+  if (!synth) return ItemReport::failure(item.name, error);
+  // The loop is known before the first frame: a WAV file's header holds it.
+  std::optional<play::LoopFrames> loop;
+  if (options.render.loopTags) {
+    loop = play::loopOfRendering(open, options.render);
+    if (!loop) return ItemReport::failure(item.name, "not a MUS score");
   }
-  audio::SoundFileWriter writer(*target, soundFormatOf(item.type).value_or(audio::SoundFormat::Wav),
-                                options.render.sampleRate);
-  if (!writer.ok()) return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
-  play::SoundFileFrames frames(writer);
-  const play::Rendering rendering = play::renderScore(open, options.render, *synth, frames);
-  PlayOutcome outcome;
-  if (rendering.nothing) {
-    // No file, and nothing on standard output: the temporary file goes with
-    // `file` or `target`. The note is why the status is not 0, so -q keeps it.
-    outcome.nothing = true;
-    for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
-    return outcome;
-  }
-  const bool closed = writer.close();
-  if (!rendering.rendered && !rendering.sinkFailed) return failure(item.name, rendering.error);
-  if (!rendering.rendered || !closed)
-    return failure(item.name, "cannot write " + displayed(item.output) + ": " + writer.error());
-  if (toStream) {
-    auto& temporary = static_cast<audio::TemporaryBytes&>(*target);
-    if (!temporary.copyTo(out)) return failure(item.name, "cannot write standard output: " + temporary.error());
-  } else if (!file->commit()) {
-    return failure(item.name, "cannot write " + item.output + ": " + file->error());
-  }
-  if (!options.quiet)
-    for (const std::string& note : rendering.notes) addMessageLine(outcome.lines, item.name, "note", note);
-  return outcome;
+  const MakeFrames makeFrames = [&](play::FrameSink& sink) {
+    return play::renderScore(open, options.render, *synth, sink);
+  };
+  return writeSound(item, options, setup, out, loop, makeFrames, std::move(midiNotes));
 }
 
 }  // namespace scorevue

@@ -6,23 +6,33 @@
 #include <memory>
 #include <string>
 
+#include "cli/common/item_report.h"
 #include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_plan.h"
+#include "cli/scoreplay/play_tags.h"
 #include "opl/genmidi_bank.h"
+#include "play/playback_synth.h"
+#include "play/render_score.h"
 
 namespace scorevue {
 
-// What every rendering of a run shares: the bank (FM) or the SoundFont's path.
+// What every rendering of a run shares: the bank (FM) or the SoundFont's
+// path; and the item's own tags.
 struct PlaySetup {
   std::shared_ptr<const opl::GenmidiBank> bank;  // for this item, FM synths
   std::string soundfont;                         // the SoundFont synth
+  ScoreTags tags;
 };
 
-struct PlayOutcome {
-  bool failed = false;   // not rendered, or not written: `lines` has the error
-  bool nothing = false;  // nothing to render (--from past the end): nothing written, `lines` has the note
-  std::string lines;     // "NAME: note: ..." and "NAME: error: ..." lines, as printed
-};
+using PlayOutcome = ItemReport;
+
+// The synthesizer the options ask for, or none, with why in `error`.
+std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error);
+
+// What is said of a score with an event on a channel its header does not
+// name, when that plays as percussion: "channel 3 is outside the header's 2
+// primary channels and plays as percussion, ...".
+std::string outsideChannelNote(const play::OutsideChannel& outside);
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);

@@ -15,7 +15,8 @@ OptionParser rollParser(RollArguments& arguments) {
   RollOptions& roll = arguments.roll;
   OptionParser parser("scoreroll",
                       "Usage: scoreroll [OPTION]... FILE|ARCHIVE:LUMP|-\n"
-                      "Draw a MUS score as a piano roll, a standalone SVG picture.\n",
+                      "Draw a MUS score as a piano roll, a standalone SVG picture. A MIDI file is\n"
+                      "drawn as the MUS score the game converted it to.\n",
                       "Exit status: 0 drawn, 1 nothing to draw, 2 not readable or not a score, 3 bad\n"
                       "usage.\n");
   parser.text('o', "output", "FILE", "write the SVG here (default: standard output)", arguments.output);

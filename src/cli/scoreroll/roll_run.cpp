@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/common/midi_subject.h"
 #include "cli/scoreroll/roll_arguments.h"
 #include "roll/draw_roll.h"
 #include "subjects/subjects.h"
@@ -71,8 +72,17 @@ int runScoreroll(int argc, char** argv, ToolStreams streams) {
   const LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return fail(err, input, loaded.error);
   // Each pass reads the score from its start, so a stream is kept whole first.
-  const std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
+  std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
   if (!bytes) return fail(err, subject.name, "cannot be read");
+  // A MIDI file is drawn as the score the game made of it, its notes told.
+  if (subject.kind == FileKind::Midi) {
+    const std::optional<GameScore> game = midiAsTheGame(*bytes, arguments->roll.ticksPerSecond);
+    if (!game) return fail(err, subject.name, "cannot be read");
+    if (!game->mus) return fail(err, subject.name, "a MIDI file that cannot be read: " + game->error);
+    for (const std::string& note : game->notes)
+      std::fprintf(err, "scoreroll: %s: note: %s\n", subject.name.c_str(), note.c_str());
+    bytes = ByteSource::ofMemory(game->mus);
+  }
   const ScoreOpener open = [&bytes] { return bytes->open(); };
   // No picture, and no output file, for what is no score, or when nothing
   // of it is to be drawn.

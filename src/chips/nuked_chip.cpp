@@ -1,16 +1,16 @@
-// The emulated OPL3 chip over Nuked OPL3's C functions.
-#include "audio/nuked_chip.h"
+// Nuked OPL3 over its C functions.
+#include "chips/nuked_chip.h"
 
 // The header declares C functions without saying so.
 extern "C" {
 #include <adplug/nukedopl.h>
 }
 
-namespace scorevue::audio {
+namespace scorevue::chips {
 
 void NukedChip::ChipDeleter::operator()(_opl3_chip* chip) const { delete chip; }
 
-NukedChip::NukedChip() : chip_(new opl3_chip{}) { OPL3_Reset(chip_.get(), kChipRate); }
+NukedChip::NukedChip() : chip_(new opl3_chip{}) { OPL3_Reset(chip_.get(), opl::kNativeRate); }
 
 NukedChip::~NukedChip() = default;
 
@@ -29,4 +29,4 @@ void NukedChip::generate(std::int16_t* stereo, std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) OPL3_Generate(chip_.get(), stereo + 2 * i);
 }
 
-}  // namespace scorevue::audio
+}  // namespace scorevue::chips

@@ -1,0 +1,12 @@
+// Vorbis comments in a build without TagLib: none.
+#include "audio/vorbis_comments.h"
+
+namespace scorevue::audio {
+
+bool writesVorbisComments() { return false; }
+
+std::string writeVorbisComments(int, SoundFormat, std::span<const VorbisComment>) {
+  return "this build writes no tags into FLAC, OGG or Opus files (it was built without TagLib)";
+}
+
+}  // namespace scorevue::audio

@@ -1,0 +1,81 @@
+// Making the synthesizer's frames in pieces, and the tails after the music.
+#include "play/synth_frames.h"
+
+#include <algorithm>
+
+namespace scorevue::play {
+namespace {
+
+// -90 dBFS: a stretch whose swing stays below it is silence (a swing of
+// one step of 16 bits is below; the chip's silence is a small offset, not
+// zero).
+constexpr float kSilence = 3.1622776e-5f;
+
+// Frames made past the end of a fade.
+constexpr std::size_t kPastTheFade = 64;
+
+}  // namespace
+
+bool silentFrames(std::span<const float> stereo) {
+  for (std::size_t side = 0; side < 2; ++side) {
+    float low = stereo[side], high = stereo[side];
+    for (std::size_t i = side; i < stereo.size(); i += 2) {
+      low = std::min(low, stereo[i]);
+      high = std::max(high, stereo[i]);
+    }
+    if ((high - low) / 2 >= kSilence) return false;
+  }
+  return true;
+}
+
+void SynthFrames::renderTo(std::uint64_t sample) {
+  while (made_ < sample && !stage_.failed())
+    push(static_cast<std::size_t>(std::min<std::uint64_t>(sample - made_, kPiece)));
+}
+
+bool SynthFrames::push(std::size_t count) {
+  const std::span<const float> piece = make(count);
+  stage_.push(piece);
+  return silentFrames(piece);
+}
+
+bool SynthFrames::push(std::size_t count, HeldFade& end) {
+  const std::span<const float> piece = make(count);
+  end.push(piece);
+  return silentFrames(piece);
+}
+
+std::span<const float> SynthFrames::make(std::size_t count) {
+  make_(frames_.data(), count);
+  made_ += count;
+  return {frames_.data(), 2 * count};
+}
+
+void endRendering(SynthFrames& frames, OutputStage& stage, const RenderOptions& options, std::uint32_t synthRate,
+                  const std::function<void()>& stop, const std::function<bool()>& silent) {
+  if (options.fadeMilliseconds > 0 || options.loopTags) {
+    // What sounds after a loop is its opening, not the release tails.
+    frames.push(kPastTheFade);
+    stage.finish();
+    return;
+  }
+  stop();
+  const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
+  const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
+  const std::uint64_t fade = options.tailFadeMilliseconds * synthRate / 1000;
+  HeldFade last(static_cast<std::size_t>(std::min(fade, longestTail)), stage);
+  for (std::uint64_t made = 0; made < longestTail && !stage.failed();) {
+    bool quiet = true;
+    for (std::uint64_t left = std::min(piece, longestTail - made); left > 0;) {
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, SynthFrames::kPiece));
+      quiet = frames.push(count, last) && quiet;
+      left -= count;
+      made += count;
+    }
+    if (quiet || silent()) break;
+  }
+  last.finish();
+  stage.finish();
+}
+
+}  // namespace scorevue::play

@@ -1,0 +1,58 @@
+// A synthesizer's frames on their way to the output stage: made in pieces
+// that end where the next event is due, and after the music, the release
+// tails until they are silent or the longest tail is out.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "play/held_fade.h"
+#include "play/output_stage.h"
+#include "play/render_options.h"
+
+namespace scorevue::play {
+
+class SynthFrames {
+ public:
+  // Makes the next `frames` stereo frames, interleaved, full scale 1.0.
+  using Make = std::function<void(float*, std::size_t)>;
+
+  SynthFrames(Make make, OutputStage& stage) : make_(std::move(make)), stage_(stage) {}
+
+  // The frames up to `sample` (of the synthesizer's), made and passed on.
+  void renderTo(std::uint64_t sample);
+  // One more piece; whether it was silent.
+  bool push(std::size_t count);
+  // One more piece, held back at the end; whether it was silent.
+  bool push(std::size_t count, HeldFade& end);
+  std::uint64_t made() const { return made_; }
+
+  static constexpr std::size_t kPiece = 1024;
+
+ private:
+  std::span<const float> make(std::size_t count);
+
+  Make make_;
+  OutputStage& stage_;
+  std::array<float, 2 * kPiece> frames_{};
+  std::uint64_t made_ = 0;
+};
+
+// Whether a stretch of stereo frames is silence: its swing on each side
+// below -90 dBFS.
+bool silentFrames(std::span<const float> stereo);
+
+// The end of a rendering, once the frames up to the end of the music are
+// made. A fade, or a loop-tagged rendering's end, ends the output: a few
+// frames more go in, so that its last one comes out of the resampler
+// whatever its rounding. Else the music stops (`stop`) and the tails play
+// in pieces of 10 ms until one is silent (or `silent` says the synthesizer
+// is), or for the longest tail; their last stretch fades out. The stage is
+// finished.
+void endRendering(SynthFrames& frames, OutputStage& stage, const RenderOptions& options, std::uint32_t synthRate,
+                  const std::function<void()>& stop, const std::function<bool()>& silent);
+
+}  // namespace scorevue::play
