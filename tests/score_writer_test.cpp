@@ -1,12 +1,14 @@
 // The score writer: one small score against its bytes written out by hand,
 // a table of scores decoded by the project's reader (in whole blocks and
 // in blocks of one byte) back into what was written, and the header, the
-// escapes and the misuses.
+// escapes and the misuses; streamed to a sink, the same bytes as whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -307,6 +309,89 @@ TEST(ScoreWriter, RefusesADelayNoEventCanTake) {
     writer.play(0, 60);
     EXPECT_THROW(writer.delayAsRead(parseHexBytes(bytes)), std::invalid_argument);
   }
+}
+
+// Keeps what it is sent, and each piece's size.
+struct PieceSink : ScoreSink {
+  void write(std::span<const std::uint8_t> piece) override {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    pieces.push_back(piece.size());
+  }
+  Bytes bytes;
+  std::vector<std::size_t> pieces;
+};
+
+// The same calls on a writer kept whole and on one that streams, the second
+// started after `before` events: `write` makes them, on either.
+template <typename Write>
+void expectStreamedAsWhole(const Write& write, std::size_t before) {
+  ScoreWriter whole;
+  write(whole, 0, ~std::size_t{0});
+  ScoreWriter streamed;
+  PieceSink sink;
+  write(streamed, 0, before);
+  // The header is the caller's, made here from the whole score.
+  streamed.streamTo(whole.header(), sink);
+  write(streamed, before, ~std::size_t{0});
+  EXPECT_EQ(streamed.scoreLength(), whole.scoreLength());
+  streamed.finish();
+  EXPECT_EQ(sink.bytes, whole.bytes());
+  EXPECT_EQ(streamed.scoreLength(), whole.scoreLength());
+  EXPECT_EQ(streamed.size(), sink.bytes.size());
+}
+
+TEST(ScoreWriter, StreamedGivesTheBytesOfTheWholeScore) {
+  // 40 000 events of one to three bytes with delays of one to three: the
+  // stream sends several blocks, each cut after a whole delay.
+  const auto many = [](ScoreWriter& w, std::size_t from, std::size_t to) {
+    if (from == 0) w.channels(3, 0).listInstrument(5).listInstrument(140, {1});
+    for (std::size_t i = from; i < std::min<std::size_t>(to, 40000); ++i) {
+      if (i % 3 == 0) w.play(static_cast<int>(i % 3), 60, static_cast<int>(i % 128));
+      if (i % 3 == 1) w.release(2, 60);
+      if (i % 3 == 2) w.controller(1, 3, 100);
+      if (i % 5 != 0) w.delay((i * 7919) % 300000);
+    }
+    if (to > 40000) w.endOfScore();
+  };
+  for (const std::size_t before : {std::size_t{1}, std::size_t{20000}}) {
+    SCOPED_TRACE(before);
+    expectStreamedAsWhole(many, before);
+  }
+  // A delay added to after its event, a delay as read, event bytes as they
+  // are last (no end of score added), and no events at all.
+  expectStreamedAsWhole(
+      [](ScoreWriter& w, std::size_t from, std::size_t to) {
+        if (from == 0 && to > 0) w.play(0, 60).delay(5);
+        if (to > 1) w.delay(200).release(0, 60).delayAsRead(parseHexBytes("80 80 05")).eventBytes(parseHexBytes("10"));
+      },
+      1);
+  expectStreamedAsWhole([](ScoreWriter&, std::size_t, std::size_t) {}, 0);
+}
+
+TEST(ScoreWriter, StreamedSendsTheStartAtOnceAndTheEventsInBlocks) {
+  ScoreWriter writer;
+  PieceSink sink;
+  writer.listInstrument(3).gap(parseHexBytes("AA")).streamTo(writer.header(), sink);
+  ASSERT_EQ(sink.pieces, std::vector<std::size_t>{16 + 2 + 1});
+  for (int i = 0; i < 100000; ++i) writer.release(0, 60);
+  // Nothing more than a block is kept back.
+  std::size_t sent = 0;
+  for (const std::size_t piece : sink.pieces) sent += piece;
+  EXPECT_GE(sent + 64 * 1024 + 2, writer.size());
+  writer.finish();
+  EXPECT_EQ(sink.bytes.size(), 16u + 2u + 1u + 200000u + 1u);
+  EXPECT_EQ(sink.bytes.back(), 0x60);
+}
+
+TEST(ScoreWriter, RefusesWhatAStreamedScoreCannotTake) {
+  PieceSink sink;
+  ScoreWriter writer;
+  writer.streamTo(ScoreHeader{}, sink);
+  EXPECT_THROW(writer.listInstrument(1), std::logic_error);
+  EXPECT_THROW(writer.gap(parseHexBytes("00")), std::logic_error);
+  EXPECT_THROW(writer.bytes(), std::logic_error);
+  EXPECT_THROW(writer.streamTo(ScoreHeader{}, sink), std::logic_error);
+  EXPECT_THROW(ScoreWriter().finish(), std::logic_error);
 }
 
 }  // namespace

@@ -500,6 +500,58 @@ TEST(ScorecheckJson, MidiFindingsHaveATimeInPlaceOfAnOffset) {
   EXPECT_EQ(hang["message"], "note 60 (C-5) on channel 0 still sounds at the end of the score");
 }
 
+// A long MIDI file's score is checked from a scratch file in the temporary
+// folder; where none can be made (no such folder), or where it cannot be
+// written (a limit on the size of files), from memory; and from a pipe as
+// from the file: the report is the same each way. Its findings lie all
+// through the score, past the first blocks read.
+TEST(ScorecheckMidi, TheReportIsTheSameWhereverTheScoreIsKept) {
+  TempDir dir;
+  // 30 000 notes 10 ticks apart (a score of about 150 KiB), every 7000th
+  // struck again before its release, and a last one never released.
+  std::string track = "00 C0 05";
+  for (int i = 0; i < 30000; ++i) {
+    track += " 05 90 3C 64";
+    if (i % 7000 == 6999) track += " 00 90 3C 64";
+    track += " 05 80 3C 40";
+  }
+  track += " 00 90 40 64  10 FF 2F 00";
+  const Bytes events = parseHexBytes(track);
+  Bytes midi = parseHexBytes("\"MThd\" 00 00 00 06 00 00 00 01 00 46 \"MTrk\"");
+  for (const int shift : {24, 16, 8, 0}) midi.push_back(static_cast<std::uint8_t>(events.size() >> shift));
+  midi.insert(midi.end(), events.begin(), events.end());
+  dir.write("long.mid", midi);
+  const RunResult file = check(dir, {"-S", "info", "long.mid"});
+  ASSERT_EQ(file.status, 1) << file.err;
+  EXPECT_NE(file.out.find("hanging-note"), std::string::npos) << file.out;
+  // At 70 ticks a quarter note and 500000 microseconds a quarter, a MIDI
+  // tick is a score tick at 140 Hz: the 7000th note struck again at tick
+  // 69995, the last one at 300000.
+  EXPECT_NE(file.out.find("long.mid:8:19.964: info:"), std::string::npos) << file.out;
+  EXPECT_NE(file.out.find("long.mid:35:42.857: warning:"), std::string::npos) << file.out;
+
+  RunSetup setup;
+  setup.workingDirectory = dir.path();
+  const std::string checker = scorecheckBinary().string();
+  const RunResult noFolder =
+      runBinary("/bin/sh", {"-c", "TMPDIR=/nonexistent/folder exec " + checker + " -S info long.mid"}, setup);
+  EXPECT_EQ(noFolder.status, file.status) << noFolder.err;
+  EXPECT_EQ(noFolder.out, file.out);
+  RunSetup limited = setup;
+  limited.fileSizeLimit = 4096;
+  const RunResult full = runBinary(scorecheckBinary(), {"-S", "info", "long.mid"}, limited);
+  EXPECT_EQ(full.status, file.status) << full.err;
+  EXPECT_EQ(full.out, file.out);
+  RunSetup piped = setup;
+  piped.stdinPath = (dir.path() / "long.mid").string();
+  const RunResult fromPipe = runBinary("/bin/sh", {"-c", "cat | exec " + checker + " -S info -"}, piped);
+  EXPECT_EQ(fromPipe.status, file.status) << fromPipe.err;
+  std::string expected = file.out;
+  for (std::size_t at = expected.find("long.mid"); at != std::string::npos; at = expected.find("long.mid", at))
+    expected.replace(at, 8, "<stdin>");
+  EXPECT_EQ(fromPipe.out, expected);
+}
+
 // A WAD with a MUS and a MIDI lump: each checked, the MIDI one by time.
 TEST(ScorecheckArchives, MusAndMidiLumpsSideBySide) {
   TempDir dir;

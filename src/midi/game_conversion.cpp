@@ -18,12 +18,14 @@ std::string silentInTheGameNote(std::uint64_t eventBytes) {
          groupedDigits(kGameLongestScore) + " it accepts";
 }
 
-GameScore convertAsTheGame(std::span<const std::uint8_t> midi, std::uint32_t ticksPerSecond) {
+MusSettings gameSettings(std::uint32_t ticksPerSecond) {
   MusSettings settings;
   settings.ticksPerSecond = ticksPerSecond;
   settings.allowLong = true;  // the score is played whole; what the game refuses is said
-  auto mus = std::make_shared<std::vector<std::uint8_t>>();
-  MusConversion conversion = convertToMus(midi, settings, *mus);
+  return settings;
+}
+
+GameScore asTheGame(MusConversion conversion) {
   GameScore game;
   if (!conversion.converted) {
     game.error = std::move(conversion.error);
@@ -42,7 +44,13 @@ GameScore convertAsTheGame(std::span<const std::uint8_t> midi, std::uint32_t tic
     game.notes.push_back(silentInTheGameNote(game.eventBytes));
     game.kinds.push_back(MusNoteKind::Heard);
   }
-  game.mus = std::move(mus);
+  return game;
+}
+
+GameScore convertAsTheGame(std::span<const std::uint8_t> midi, std::uint32_t ticksPerSecond) {
+  auto mus = std::make_shared<std::vector<std::uint8_t>>();
+  GameScore game = asTheGame(convertToMus(midi, gameSettings(ticksPerSecond), *mus));
+  if (game.error.empty()) game.mus = std::move(mus);
   return game;
 }
 

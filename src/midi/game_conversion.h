@@ -30,6 +30,14 @@ struct GameScore {
 
 GameScore convertAsTheGame(std::span<const std::uint8_t> midi, std::uint32_t ticksPerSecond);
 
+// The settings of the game's conversion: the whole score, whatever its
+// length.
+MusSettings gameSettings(std::uint32_t ticksPerSecond);
+// What the game made of a conversion with those settings, all but the
+// score's bytes (`mus` is left null): where the score is written as it is
+// made, it goes elsewhere.
+GameScore asTheGame(MusConversion conversion);
+
 // "the game plays nothing for this lump: 71 204 bytes as MUS, over the
 // 65 535 it accepts".
 std::string silentInTheGameNote(std::uint64_t eventBytes);

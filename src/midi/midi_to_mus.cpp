@@ -1,10 +1,12 @@
 // The MIDI file's merged events as MUS events: times from the tempo map,
-// channels, controllers, volumes and the instrument list, then the header.
+// channels, controllers, volumes and the instrument list, read once for the
+// header and once more to write the events as they are made.
 #include "midi/midi_to_mus.h"
 
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <stdexcept>
 
 #include "midi/midi_numbers.h"
 #include "midi/smf_reader.h"
@@ -43,11 +45,6 @@ constexpr std::array<std::uint8_t, 128> musControls() {
 }
 constexpr std::array<std::uint8_t, 128> kMusControlOf = musControls();
 
-struct MusEvent {
-  std::uint64_t tick = 0;
-  std::array<std::uint8_t, 3> bytes{};  // the event byte and the data, as many as its type takes
-};
-
 // What a MIDI channel's registered parameters stand at: which one is
 // chosen (none at first, and after a non-registered one is), and the
 // pitch-bend range.
@@ -77,8 +74,58 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The MUS events into the writer as they are made, each followed by the
+// delay to the next; or, with no writer, their bytes counted alone. A
+// delay only follows an event: silence at the start follows a centred
+// pitch wheel on the first event's channel (the first channel where there
+// is no event).
+class EventStream {
+ public:
+  explicit EventStream(ScoreWriter* writer) : writer_(writer) {}
+  void add(std::uint64_t tick, std::uint8_t ch, EventType type, int first = 0, int second = 0) {
+    if (!started_ && tick > 0) neutral(ch);
+    started_ = true;
+    if (tick > last_) {
+      delay(tick - last_);
+      last_ = tick;
+    }
+    event(type, ch, first, second);
+  }
+  // The end of score, `end` ticks from the start.
+  void finish(std::uint64_t end) {
+    if (!started_ && end > 0) {
+      neutral(0);
+      started_ = true;
+    }
+    if (started_ && end > last_) delay(end - last_);
+    event(EventType::EndOfScore, 0);
+  }
+  // The header's count: the highest channel used but percussion, and one.
+  unsigned primaryChannels() const { return static_cast<unsigned>(highest_ + 1); }
+  // The event bytes through the end of score.
+  std::uint64_t length() const { return length_; }
+
+ private:
+  void neutral(std::uint8_t ch) { event(EventType::PitchWheel, ch, kPitchWheelCentre); }
+  void event(EventType type, std::uint8_t ch, int first = 0, int second = 0) {
+    if (writer_ != nullptr) writer_->event(type, ch, first, second);
+    length_ += 1 + dataBytesOf(type, first & 0xFF);
+    if (ch != kPercussionChannel && type != EventType::EndOfScore) highest_ = std::max(highest_, static_cast<int>(ch));
+  }
+  void delay(std::uint64_t ticks) {
+    if (writer_ != nullptr) writer_->delay(ticks);
+    length_ += delayLength(ticks);
+  }
+  ScoreWriter* writer_;
+  bool started_ = false;
+  std::uint64_t last_ = 0;
+  int highest_ = -1;
+  std::uint64_t length_ = 0;
+};
+
 class Converter {
  public:
+  explicit Converter(EventStream& out) : out_(out) {}
   void channel(std::uint64_t tick, const SmfEvent& e) {
     const std::uint8_t ch = kMusChannelOf[e.status & 0x0Fu];
     const int kind = e.status & 0xF0;
@@ -88,18 +135,18 @@ class Converter {
       last = e.second;
       instruments_.set(ch == kPercussionChannel ? static_cast<std::size_t>(percussionKey(e.first)) : program_[ch]);
       if (withVolume)
-        add(tick, ch, EventType::PlayNote, {static_cast<std::uint8_t>(e.first | 0x80), e.second});
+        out_.add(tick, ch, EventType::PlayNote, e.first | 0x80, e.second);
       else
-        add(tick, ch, EventType::PlayNote, {e.first});
+        out_.add(tick, ch, EventType::PlayNote, e.first);
     } else if (kind == kNoteOn || kind == kNoteOff) {
-      add(tick, ch, EventType::ReleaseNote, {e.first});
+      out_.add(tick, ch, EventType::ReleaseNote, e.first);
     } else if (kind == kProgramChange) {
       program_[ch] = e.first;
-      add(tick, ch, EventType::Controller, {static_cast<std::uint8_t>(kInstrumentController), e.first});
+      out_.add(tick, ch, EventType::Controller, kInstrumentController, e.first);
     } else if (kind == kPitchBend) {
       const int bend = e.first | e.second << 7;
       noteRange(e.status & 0x0Fu, bend);
-      add(tick, ch, EventType::PitchWheel, {static_cast<std::uint8_t>(bend / kWheelScale)});
+      out_.add(tick, ch, EventType::PitchWheel, bend / kWheelScale);
     } else if (kind == kControlChange) {
       registered(e.status & 0x0Fu, e.first, e.second);
       const std::uint8_t to = kMusControlOf[e.first];
@@ -108,35 +155,19 @@ class Converter {
         if (!dropped_.controlSeen[e.first]) dropped_.controlNumbers.push_back(e.first);
         dropped_.controlSeen.set(e.first);
       } else if (isSystemEvent(to)) {
-        add(tick, ch, EventType::SystemEvent, {to});
+        out_.add(tick, ch, EventType::SystemEvent, to);
       } else {
-        add(tick, ch, EventType::Controller, {to, e.second});
+        out_.add(tick, ch, EventType::Controller, to, e.second);
       }
     } else if (kind == kKeyPressure || kind == kChannelPressure) {
       ++dropped_.pressures;
     }
   }
   Dropped& dropped() { return dropped_; }
-  const std::vector<OtherRange>& otherRanges() const { return otherRanges_; }
-  std::vector<MusEvent>& events() { return events_; }
+  std::vector<OtherRange>& otherRanges() { return otherRanges_; }
   const std::bitset<256>& instruments() const { return instruments_; }
-  int primaryChannels() const {
-    int highest = -1;
-    for (const MusEvent& e : events_)
-      if ((e.bytes[0] & 0x0F) != kPercussionChannel) highest = std::max(highest, e.bytes[0] & 0x0F);
-    return highest + 1;
-  }
 
  private:
-  void add(std::uint64_t tick, std::uint8_t ch, EventType type, std::initializer_list<std::uint8_t> data) {
-    MusEvent e;
-    e.tick = tick;
-    e.bytes[0] = static_cast<std::uint8_t>(static_cast<int>(type) << 4 | ch);
-    std::size_t at = 1;
-    for (std::uint8_t d : data) e.bytes[at++] = d;
-    events_.push_back(e);
-  }
-
   // The registered-parameter control changes: MUS has none, but the
   // pitch-bend range they set changes what a bend means.
   void registered(unsigned channel, int control, int value) {
@@ -161,12 +192,60 @@ class Converter {
 
   std::array<Registered, 16> registered_{};
   std::vector<OtherRange> otherRanges_;
+  EventStream& out_;
   std::array<int, 16> velocity_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::array<std::uint8_t, 16> program_{};
   std::bitset<256> instruments_;
-  std::vector<MusEvent> events_;
   Dropped dropped_;
 };
+
+// What one reading of the merged events found.
+struct Reading {
+  std::string error;  // not empty: the score cannot be written
+  std::bitset<256> instruments;
+  unsigned primaryChannels = 0;
+  std::uint64_t length = 0;  // of the event bytes
+  Dropped dropped;
+  std::vector<OtherRange> otherRanges;
+};
+
+// Reads the merged events from the start, writing each MUS event made into
+// `writer` (which streams already) up to and with the end of score, or
+// only counting their bytes where there is none.
+Reading readEvents(SmfReader& reader, std::uint32_t rate, ScoreWriter* writer) {
+  const std::uint16_t division = reader.score().division;
+  TickClock clock(division, rate);
+  EventStream stream(writer);
+  Converter converter(stream);
+  Reading reading;
+  std::uint64_t end = 0;
+  SmfEvent read;
+  while (reader.next(read)) {
+    const std::uint64_t tick = clock.at(read.tick);
+    if (tick > kLargestTime) {
+      // Read to the end all the same: an error of the file's comes first.
+      while (reader.next(read)) {
+      }
+      reading.error = "the score would last longer than 2147483647 ticks";
+      return reading;
+    }
+    end = std::max(end, tick);
+    switch (read.kind) {
+      case SmfKind::Channel: converter.channel(tick, read); break;
+      case SmfKind::Tempo: clock.setTempo(read.tick, read.tempo); break;
+      case SmfKind::Meta: ++converter.dropped().metas; break;
+      case SmfKind::Sysex: ++converter.dropped().sysex; break;
+      case SmfKind::EndOfTrack: break;
+    }
+  }
+  stream.finish(end);
+  reading.instruments = converter.instruments();
+  reading.primaryChannels = stream.primaryChannels();
+  reading.length = stream.length();
+  reading.dropped = std::move(converter.dropped());
+  reading.otherRanges = std::move(converter.otherRanges());
+  return reading;
+}
 
 void droppedNotes(const Dropped& d, std::vector<std::string>& notes) {
   if (d.controls != 0) {
@@ -209,86 +288,100 @@ void rangeNotes(const std::vector<OtherRange>& ranges, std::vector<std::string>&
                     " than written");
 }
 
-MusConversion failed(std::string error) {
-  MusConversion conversion;
-  conversion.error = std::move(error);
-  return conversion;
-}
-
 }  // namespace
 
-MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
-                           std::vector<std::uint8_t>& mus) {
-  mus.clear();
-  if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate)
-    return failed("the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535");
-  SmfReader reader(midi);
-  const SmfScore& smf = reader.score();
-  if (!smf.error.empty()) return failed(smf.error);
+struct MusConverter::Plan {
+  explicit Plan(const SmfBytes& midi) : reader(midi, TrackChecks::WhileReading) {}
+  SmfReader reader;
+  std::uint32_t rate = 0;
+  std::bitset<256> instruments;
+  unsigned primaryChannels = 0;
+  std::uint64_t scoreLength = 0;
+};
 
-  TickClock clock(smf.division, settings.ticksPerSecond);
-  Converter converter;
-  std::uint64_t end = 0;
-  SmfEvent read;
-  while (reader.next(read)) {
-    const std::uint64_t tick = clock.at(read.tick);
-    if (tick > kLargestTime) return failed("the score would last longer than 2147483647 ticks");
-    end = std::max(end, tick);
-    switch (read.kind) {
-      case SmfKind::Channel: converter.channel(tick, read); break;
-      case SmfKind::Tempo: clock.setTempo(read.tick, read.tempo); break;
-      case SmfKind::Meta: ++converter.dropped().metas; break;
-      case SmfKind::Sysex: ++converter.dropped().sysex; break;
-      case SmfKind::EndOfTrack: break;
-    }
-  }
-  std::vector<MusEvent>& events = converter.events();
-  // A delay only follows an event: silence at the start follows a centred
-  // pitch wheel on the first channel used.
-  if (events.empty() ? end > 0 : events.front().tick > 0) {
-    MusEvent neutral;
-    neutral.bytes = {static_cast<std::uint8_t>(static_cast<int>(EventType::PitchWheel) << 4 |
-                                               (events.empty() ? 0 : events.front().bytes[0] & 0x0F)),
-                     static_cast<std::uint8_t>(kPitchWheelCentre), 0};
-    events.insert(events.begin(), neutral);
-  }
+MusConverter::~MusConverter() = default;
 
-  ScoreWriter writer;
-  writer.channels(static_cast<unsigned>(converter.primaryChannels()), 0);
-  for (std::size_t k = 0; k < converter.instruments().size(); ++k)
-    if (converter.instruments()[k]) writer.listInstrument(static_cast<int>(k));
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const MusEvent& e = events[i];
-    writer.event(splitEventByte(e.bytes[0]).type, e.bytes[0] & 0x0F, e.bytes[1], e.bytes[2]);
-    const std::uint64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
-    if (next > e.tick) writer.delay(next - e.tick);
+MusConverter::MusConverter(const SmfBytes& midi, const MusSettings& settings) {
+  if (settings.ticksPerSecond < 1 || settings.ticksPerSecond > kLargestRate) {
+    conversion_.error = "the tick rate " + std::to_string(settings.ticksPerSecond) + " is not 1 to 65535";
+    return;
   }
-  writer.endOfScore();
-
-  MusConversion conversion;
+  auto plan = std::make_unique<Plan>(midi);
+  const SmfScore& smf = plan->reader.score();
+  if (!smf.error.empty()) {
+    conversion_.error = smf.error;
+    return;
+  }
+  Reading reading = readEvents(plan->reader, settings.ticksPerSecond, nullptr);
+  // The tracks were checked as they were read.
+  if (!smf.error.empty()) {
+    conversion_.error = smf.error;
+    return;
+  }
+  if (!reading.error.empty()) {
+    conversion_.error = std::move(reading.error);
+    return;
+  }
+  MusConversion& conversion = conversion_;
   conversion.midiFormat = smf.format;
   std::vector<std::string>& notes = conversion.notes;
   const auto addKind = [&](MusNoteKind kind) { conversion.kinds.resize(notes.size(), kind); };
   notes = smf.damage;
   addKind(MusNoteKind::Damage);
-  rangeNotes(converter.otherRanges(), notes);
+  rangeNotes(reading.otherRanges, notes);
   addKind(MusNoteKind::Heard);
   notes.insert(notes.end(), smf.notes.begin(), smf.notes.end());
-  droppedNotes(converter.dropped(), notes);
+  droppedNotes(reading.dropped, notes);
   addKind(MusNoteKind::Dropped);
-  const std::uint64_t length = writer.scoreLength();
-  conversion.eventBytes = length;
+  const std::uint64_t length = reading.length;
   if (length > kLargestHeaderField) {
     const std::string over = "the score's event data is " + std::to_string(length) + " bytes, " +
                              std::to_string(length - kLargestHeaderField) +
                              " more than the 65535 a MUS header can give";
-    if (!settings.allowLong) return failed(over);
-    conversion.notes.push_back(over + ": its length is written as 65535");
+    if (!settings.allowLong) {
+      conversion = MusConversion{};
+      conversion.error = over;
+      return;
+    }
+    notes.push_back(over + ": its length is written as 65535");
     addKind(MusNoteKind::Dropped);
   }
-  mus = writer.bytes();
+  plan->rate = settings.ticksPerSecond;
+  plan->instruments = reading.instruments;
+  plan->primaryChannels = reading.primaryChannels;
+  plan->scoreLength = length;
+  size_ = kHeaderSize + 2 * reading.instruments.count() + length;
+  conversion.eventBytes = length;
   conversion.converted = true;
-  return conversion;
+  plan_ = std::move(plan);
+}
+
+bool MusConverter::write(ScoreSink& out) {
+  if (!plan_) return true;
+  ScoreWriter writer;
+  writer.channels(plan_->primaryChannels, 0);
+  for (std::size_t k = 0; k < plan_->instruments.size(); ++k)
+    if (plan_->instruments[k]) writer.listInstrument(static_cast<int>(k));
+  ScoreHeader header = writer.header();
+  header.scoreLength = static_cast<std::uint16_t>(std::min(plan_->scoreLength, kLargestHeaderField));
+  writer.streamTo(header, out);
+  plan_->reader.rewind();
+  readEvents(plan_->reader, plan_->rate, &writer);
+  writer.finish();
+  if (writer.scoreLength() != plan_->scoreLength && !plan_->reader.readFailed())
+    throw std::logic_error("a MIDI file's second reading made another score than its first");
+  return !plan_->reader.readFailed();
+}
+
+MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
+                           std::vector<std::uint8_t>& mus) {
+  mus.clear();
+  MusConverter converter(midi, settings);
+  if (!converter.conversion().converted) return converter.conversion();
+  mus.reserve(static_cast<std::size_t>(converter.size()));
+  AppendingSink sink(mus);
+  converter.write(sink);
+  return converter.conversion();
 }
 
 }  // namespace scorevue

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "midi/smf_bytes.h"
+#include "score/score_writer.h"
 
 namespace scorevue {
 
@@ -34,7 +38,37 @@ struct MusConversion {
   std::uint64_t eventBytes = 0;  // the score's, through its end, whatever its header can give
 };
 
-// `mus` receives the whole score when converted, and is left empty else.
+// A MIDI file made into a MUS score in two readings, keeping no event: the
+// first learns what the header and instrument list hold, whether the score
+// converts at all and its notes; the second writes each event as it is
+// made. Memory grows with the file's tracks, not with its events.
+class MusConverter {
+ public:
+  // Reads the file through the first time: in place where it is in memory
+  // (which must outlive the converter), else a window a track.
+  MusConverter(const midi::SmfBytes& midi, const MusSettings& settings);
+  ~MusConverter();
+  MusConverter(const MusConverter&) = delete;
+  MusConverter& operator=(const MusConverter&) = delete;
+
+  // Whether the score converts, the error or the notes; known before
+  // anything is written.
+  const MusConversion& conversion() const { return conversion_; }
+  // The score's size in bytes, header and all (0 when it does not convert).
+  std::uint64_t size() const { return size_; }
+  // Writes the whole score to `out`, in order, reading the file again;
+  // nothing when it does not convert. False when the file could not be
+  // read again (by offset): what was written is then not the score.
+  bool write(ScoreSink& out);
+
+ private:
+  struct Plan;
+  MusConversion conversion_;
+  std::uint64_t size_ = 0;
+  std::unique_ptr<Plan> plan_;
+};
+
+// The whole score into `mus`, which is left empty when it does not convert.
 MusConversion convertToMus(std::span<const std::uint8_t> midi, const MusSettings& settings,
                            std::vector<std::uint8_t>& mus);
 

@@ -20,6 +20,7 @@ constexpr std::array<std::uint8_t, 4> kDataMagic = {'d', 'a', 't', 'a'};
 constexpr std::size_t kChunkHead = 8;
 constexpr std::size_t kRiffHead = 12;
 constexpr std::size_t kShortestHeader = 6;
+constexpr const char* kUnreadable = "the file cannot be read";
 
 bool magicAt(std::span<const std::uint8_t> bytes, std::size_t at, const std::array<std::uint8_t, 4>& magic) {
   return bytes.size() >= at + magic.size() &&
@@ -44,14 +45,15 @@ std::size_t keyOf(const SmfEvent& e) { return static_cast<std::size_t>((e.status
 // Events of one time, in track order: a release goes before a play of the
 // same channel and note from another track, so a re-struck note sounds.
 // The first play of each note, and the first from another track than that,
-// are kept while the time is ordered, and cleared after.
+// are kept while the time is ordered, and cleared after. The group stays
+// as it is: placeOf() says where each event in the order is in it.
 class ReleasesFirst {
  public:
-  void order(std::vector<SmfEvent>& group) {
+  void order(const std::vector<SmfEvent>& group) {
     ranks_.resize(group.size());
     bool moved = false;
     for (std::size_t i = 0; i < group.size(); ++i) {
-      ranks_[i] = {2 * i + 1, i};
+      ranks_[i] = {static_cast<std::uint32_t>(2 * i + 1), static_cast<std::uint32_t>(i)};
       const SmfEvent& e = group[i];
       const std::size_t key = keyOf(e);
       if (isPlay(e)) {
@@ -66,10 +68,10 @@ class ReleasesFirst {
         const Play& f = first_[key];
         const Play& o = other_[key];
         if (f.pos != kNone && f.track != e.track) {
-          ranks_[i].first = 2 * f.pos;
+          ranks_[i].first = static_cast<std::uint32_t>(2 * f.pos);
           moved = true;
         } else if (o.pos != kNone) {
-          ranks_[i].first = 2 * o.pos;
+          ranks_[i].first = static_cast<std::uint32_t>(2 * o.pos);
           moved = true;
         }
       }
@@ -78,10 +80,9 @@ class ReleasesFirst {
     touched_.clear();
     if (!moved) return;
     std::stable_sort(ranks_.begin(), ranks_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    sorted_.clear();
-    for (const auto& r : ranks_) sorted_.push_back(group[r.second]);
-    group.swap(sorted_);
   }
+  // Where the group's event handed out `n`th is.
+  std::size_t placeOf(std::size_t n) const { return ranks_[n].second; }
 
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
@@ -92,8 +93,8 @@ class ReleasesFirst {
   std::array<Play, 16 * 128> first_{};
   std::array<Play, 16 * 128> other_{};
   std::vector<std::size_t> touched_;
-  std::vector<std::pair<std::size_t, std::size_t>> ranks_;
-  std::vector<SmfEvent> sorted_;
+  // Each event's rank and its place in the group; in the new order once sorted.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranks_;
 };
 
 std::string plural(std::uint64_t n, const char* one, const char* many) {
@@ -102,15 +103,40 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
 
 // The SMF inside a RIFF RMID file: the `data` chunk, its chunks walked
 // with their word padding.
-std::optional<std::span<const std::uint8_t>> unwrapRiff(std::span<const std::uint8_t> bytes) {
+std::optional<SmfBytes> unwrapRiff(const SmfBytes& bytes) {
+  std::vector<std::uint8_t> buffer;
   std::size_t pos = kRiffHead;
   while (pos + kChunkHead <= bytes.size()) {
-    const std::size_t length = little32(bytes, pos + 4);
+    const std::span<const std::uint8_t> head = bytes.get(pos, kChunkHead, buffer);
+    if (head.size() < kChunkHead) return std::nullopt;
+    const std::size_t length = little32(head, 4);
     const std::size_t body = pos + kChunkHead;
-    if (magicAt(bytes, pos, kDataMagic)) return bytes.subspan(body, std::min(length, bytes.size() - body));
+    if (magicAt(head, 0, kDataMagic)) return bytes.range(body, std::min(length, bytes.size() - body));
     pos = body + length + (length & 1);
   }
   return std::nullopt;
+}
+
+// What the tracks told of their damage, in notes.
+void damageNotes(const TrackDamage& damage, std::vector<std::string>& notes) {
+  if (damage.cut != 0)
+    notes.push_back(plural(damage.cut, "track ends", "tracks end") + " inside an event, which was dropped");
+  if (damage.noEnd != 0)
+    notes.push_back(plural(damage.noEnd, "track has", "tracks have") + " no end-of-track event: " +
+                    (damage.noEnd == 1 ? "it ends" : "each ends") + " after its last event");
+  if (damage.badTempos != 0)
+    notes.push_back(plural(damage.badTempos, "tempo event of 0 or of a wrong length was",
+                           "tempo events of 0 or of a wrong length were") +
+                    " ignored");
+  if (damage.clamped != 0)
+    notes.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
+}
+
+// How many bytes each track's window holds while all are read side by
+// side: together about 2 MiB, each 64 KiB at most.
+constexpr std::size_t kAllWindows = 2u << 20;
+std::size_t windowFor(std::size_t tracks) {
+  return std::min(kLargestTrackWindow, kAllWindows / std::max<std::size_t>(tracks, 1));
 }
 
 }  // namespace
@@ -119,17 +145,29 @@ std::optional<std::span<const std::uint8_t>> unwrapRiff(std::span<const std::uin
 // the tracks that have one, earliest first (by time, then by track).
 class SmfReader::Merge {
  public:
-  Merge(std::span<const std::uint8_t> bytes, std::vector<TrackCursor> cursors)
-      : bytes_(bytes), cursors_(std::move(cursors)), heads_(cursors_.size()) {
+  Merge(const SmfBytes& bytes, const std::vector<TrackCursor>& cursors)
+      : bytes_(bytes), cursors_(cursors), heads_(cursors_.size()) {
+    for (TrackCursor& c : cursors_) c.setWindowSize(windowFor(cursors_.size()));
+    if (cursors_.size() == 1) return;
     heap_.reserve(cursors_.size());
     for (std::uint32_t t = 0; t < cursors_.size(); ++t)
       if (advance(t)) heap_.push_back(t);
     std::make_heap(heap_.begin(), heap_.end(), later());
   }
 
+  // What the tracks read so far told of their damage, and the first error.
+  TrackDamage& damage() { return damage_; }
+  const std::string& error() const { return firstError_; }
+  // The one track's cursor, which its reader may read from itself (telling
+  // its error in lastError()); null for several tracks.
+  TrackCursor* single() { return cursors_.size() == 1 ? &cursors_.front() : nullptr; }
+  std::string& lastError() { return error_; }
+
   bool next(SmfEvent& e) {
+    // One track is read as it is: nothing to merge.
+    if (cursors_.size() == 1) return advanceInto(0, e);
     if (groupAt_ < group_.size()) {
-      e = group_[groupAt_++];
+      e = group_[releasesFirst_.placeOf(groupAt_++)];
       return true;
     }
     if (heap_.empty()) return false;
@@ -147,7 +185,7 @@ class SmfReader::Merge {
       group_.push_back(taken);
     }
     releasesFirst_.order(group_);
-    e = group_[groupAt_++];
+    e = group_[releasesFirst_.placeOf(groupAt_++)];
     return true;
   }
 
@@ -164,9 +202,16 @@ class SmfReader::Merge {
   Later later() const { return Later{&heads_}; }
   // The track's next event into its head; false at its end. The tracks
   // were read through once already: no error is met again.
-  bool advance(std::uint32_t track) {
-    std::string unused;
-    return cursors_[track].next(bytes_, heads_[track], damage_, unused);
+  bool advance(std::uint32_t track) { return advanceInto(track, heads_[track]); }
+  bool advanceInto(std::uint32_t track, SmfEvent& e) {
+    if (cursors_[track].next(bytes_, e, damage_, error_)) return true;
+    // A track stops at its error; the first track's in the file counts.
+    if (!error_.empty() && (firstError_.empty() || track < errorTrack_)) {
+      firstError_ = std::move(error_);
+      errorTrack_ = track;
+    }
+    error_.clear();
+    return false;
   }
   // Whether a track other than the earliest has its next event at `tick`:
   // if one has, the second in the heap's order is a child of its top.
@@ -201,11 +246,14 @@ class SmfReader::Merge {
     heap_[at] = moving;
   }
 
-  std::span<const std::uint8_t> bytes_;
+  const SmfBytes& bytes_;
   std::vector<TrackCursor> cursors_;
   std::vector<SmfEvent> heads_;
   std::vector<std::uint32_t> heap_;
-  TrackDamage damage_;  // counted in the first reading already
+  TrackDamage damage_;
+  std::string error_;
+  std::string firstError_;  // the error of the first track in the file that has one
+  std::uint32_t errorTrack_ = 0;
   std::vector<SmfEvent> group_;
   std::size_t groupAt_ = 0;
   ReleasesFirst releasesFirst_;
@@ -213,17 +261,61 @@ class SmfReader::Merge {
 
 SmfReader::~SmfReader() = default;
 
-bool SmfReader::next(SmfEvent& e) { return merge_ && merge_->next(e); }
+bool SmfReader::nextMerged(SmfEvent& e) {
+  if (!merge_) return false;
+  if (merge_->next(e)) return true;
+  if (!checked_) settle();
+  return false;
+}
 
-SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
+// At the end of the first reading of tracks not read before: their damage
+// told, or the first error.
+void SmfReader::settle() {
+  checked_ = true;
+  if (!merge_->error().empty()) {
+    score_.error = merge_->error();
+    score_.damage.clear();
+    score_.notes.clear();
+  } else if (bytes_->failed()) {
+    score_.error = kUnreadable;
+    score_.damage.clear();
+    score_.notes.clear();
+  } else {
+    damageNotes(merge_->damage(), score_.damage);
+  }
+}
+
+void SmfReader::rewind() {
+  if (merge_) {
+    if (!checked_) settle();
+    newMerge();
+  }
+}
+
+void SmfReader::newMerge() {
+  // The reading before lets go of its windows and groups first.
+  merge_.reset();
+  merge_ = std::make_unique<Merge>(*bytes_, starts_);
+  one_ = merge_->single();
+  oneDamage_ = &merge_->damage();
+  oneError_ = &merge_->lastError();
+}
+
+SmfReader::SmfReader(const SmfBytes& whole, TrackChecks checks) : checked_(checks == TrackChecks::First) {
   SmfScore& score = score_;
   if (whole.size() > kLargestMidiFile) {
     score.error = "the file is " + std::to_string(whole.size()) + " bytes, more than the 64 MiB a MIDI file is read to";
     return;
   }
-  std::span<const std::uint8_t> bytes = whole;
-  if (magicAt(whole, 0, kRiffMagic) && magicAt(whole, 8, kRmidMagic)) {
+  std::vector<std::uint8_t> buffer;
+  const std::span<const std::uint8_t> first = whole.get(0, kRiffHead, buffer);
+  SmfBytes bytes = whole;
+  if (magicAt(first, 0, kRiffMagic) && magicAt(first, 8, kRmidMagic)) {
     const auto inner = unwrapRiff(whole);
+    if (whole.failed()) {
+      score.error = kUnreadable;
+      return;
+    }
     if (!inner) {
       score.error = "a RIFF RMID file without a data chunk";
       return;
@@ -231,18 +323,23 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     bytes = *inner;
     score.notes.push_back("the MIDI file was unwrapped from its RIFF RMID chunk");
   }
-  if (!magicAt(bytes, 0, kHeaderMagic) || bytes.size() < kChunkHead + kShortestHeader) {
+  const std::span<const std::uint8_t> header = bytes.get(0, kChunkHead + kShortestHeader, buffer);
+  if (bytes.failed()) {
+    score.error = kUnreadable;
+    return;
+  }
+  if (!magicAt(header, 0, kHeaderMagic) || header.size() < kChunkHead + kShortestHeader) {
     score.error = atOffset(0, "no MThd header chunk");
     return;
   }
-  const std::size_t headerLength = big32(bytes, 4);
+  const std::size_t headerLength = big32(header, 4);
   if (headerLength < kShortestHeader) {
     score.error = atOffset(4, "an MThd chunk of " + std::to_string(headerLength) + " bytes, shorter than 6");
     return;
   }
-  score.format = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
-  const std::uint32_t declared = static_cast<std::uint32_t>(bytes[10] << 8 | bytes[11]);
-  score.division = static_cast<std::uint16_t>(bytes[12] << 8 | bytes[13]);
+  score.format = static_cast<std::uint16_t>(header[8] << 8 | header[9]);
+  const std::uint32_t declared = static_cast<std::uint32_t>(header[10] << 8 | header[11]);
+  score.division = static_cast<std::uint16_t>(header[12] << 8 | header[13]);
   if (headerLength > kShortestHeader)
     score.notes.push_back("the MThd chunk is " + std::to_string(headerLength) +
                           " bytes: the bytes past 6 were skipped");
@@ -255,9 +352,9 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     return;
   }
 
-  // The chunks, each track read through once for its error and damage; a
-  // cursor is made only for a track whose chunk is there, whatever the
-  // header's count.
+  // The chunks, each track read through once for its error and damage
+  // (or later, while the tracks are merged); a cursor is made only for a
+  // track whose chunk is there, whatever the header's count.
   TrackDamage damage;
   std::vector<TrackCursor> cursors;
   std::uint64_t unknownChunks = 0;
@@ -266,23 +363,27 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
   if (kChunkHead + headerLength > bytes.size()) pos = bytes.size();
   const std::uint32_t wanted = score.format == 2 ? 1 : 0xFFFFFFFF;
   while (pos + kChunkHead <= bytes.size() && cursors.size() < wanted) {
-    const std::size_t length = big32(bytes, pos + 4);
+    const std::span<const std::uint8_t> head = bytes.get(pos, kChunkHead, buffer);
+    if (head.size() < kChunkHead) break;
+    const std::size_t length = big32(head, 4);
     const std::size_t body = pos + kChunkHead;
     std::size_t end = body + length;
     if (length > bytes.size() - body) {
       end = bytes.size();
       pastEnd = true;
     }
-    if (magicAt(bytes, pos, kTrackMagic)) {
+    if (magicAt(head, 0, kTrackMagic)) {
       const TrackCursor start(body, end, static_cast<std::uint32_t>(cursors.size()));
-      TrackCursor check = start;
-      SmfEvent e;
-      std::string error;
-      while (check.next(bytes, e, damage, error)) {
-      }
-      if (!error.empty()) {
-        score.error = std::move(error);
-        return;
+      if (checked_) {
+        TrackCursor check = start;
+        SmfEvent e;
+        std::string error;
+        while (check.next(bytes, e, damage, error)) {
+        }
+        if (!error.empty()) {
+          score.error = std::move(error);
+          return;
+        }
       }
       cursors.push_back(start);
     } else {
@@ -290,12 +391,18 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     }
     pos = end;
   }
+  if (bytes.failed()) {
+    score.error = kUnreadable;
+    return;
+  }
   const std::size_t tracks = cursors.size();
   if (tracks == 0) {
     score.error = atOffset(pos, "no MTrk track chunk");
     return;
   }
-  merge_ = std::make_unique<Merge>(bytes, std::move(cursors));
+  bytes_ = bytes;
+  starts_ = std::move(cursors);
+  newMerge();
 
   std::vector<std::string>& notes = score.notes;
   if (score.format == 2) notes.push_back("a MIDI file of format 2: only its first track was converted");
@@ -309,17 +416,7 @@ SmfReader::SmfReader(std::span<const std::uint8_t> whole) {
     damaged.push_back("the header says " + plural(declared, "track", "tracks") + ", the file holds " +
                       std::to_string(tracks));
   if (pastEnd) damaged.push_back("a chunk's length runs past the end of the file: what is there was read");
-  if (damage.cut != 0)
-    damaged.push_back(plural(damage.cut, "track ends", "tracks end") + " inside an event, which was dropped");
-  if (damage.noEnd != 0)
-    damaged.push_back(plural(damage.noEnd, "track has", "tracks have") + " no end-of-track event: " +
-                      (damage.noEnd == 1 ? "it ends" : "each ends") + " after its last event");
-  if (damage.badTempos != 0)
-    damaged.push_back(plural(damage.badTempos, "tempo event of 0 or of a wrong length was",
-                             "tempo events of 0 or of a wrong length were") +
-                      " ignored");
-  if (damage.clamped != 0)
-    damaged.push_back(plural(damage.clamped, "data byte above 127 was", "data bytes above 127 were") + " set to 127");
+  if (checked_) damageNotes(damage, damaged);
 }
 
 }  // namespace scorevue::midi

@@ -1,13 +1,18 @@
 // One track of a MIDI file read an event at a time, over the file's bytes:
 // delta times, running status, meta and system-exclusive events, and what
-// a damaged track still lets be read. It keeps no event behind it.
+// a damaged track still lets be read. It keeps no event behind it, and of
+// a file read by offset only a window of its track's bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "midi/smf_bytes.h"
 
 namespace scorevue::midi {
 
@@ -37,27 +42,53 @@ struct TrackDamage {
   std::uint32_t cut = 0;        // tracks whose last event is cut off
 };
 
+// The most bytes an event is read by, its skipped data aside: the delta
+// time, the meta status, type and length, and a tempo's three bytes.
+inline constexpr std::size_t kLongestEventHead = 16;
+// The most bytes a file read by offset has read at a time for a track.
+inline constexpr std::size_t kLargestTrackWindow = 64 * 1024;
+
 // Where one track's reading stands: small, as a file may hold many tracks.
+// A copy starts with no window: it reads its own.
 class TrackCursor {
  public:
-  // The track numbered `track` is the bytes [pos, end) of the file.
-  TrackCursor(std::size_t pos, std::size_t end, std::uint32_t track) : pos_(pos), end_(end), track_(track) {}
+  // The track numbered `track` is the bytes [pos, end) of the file; of a
+  // file read by offset, `window` bytes of it are read at a time (at least 64).
+  TrackCursor(std::size_t pos, std::size_t end, std::uint32_t track, std::size_t window = kLargestTrackWindow)
+      : pos_(pos), end_(end), track_(track), windowSize_(window) {}
+  TrackCursor(const TrackCursor& other);
+  TrackCursor& operator=(const TrackCursor& other);
 
   // The next event of the track in `file` into `e`; false past its end of
   // track (one is made where the bytes end without it), or at an error,
-  // which then goes into `error` and stops the whole file.
-  bool next(std::span<const std::uint8_t> file, SmfEvent& e, TrackDamage& damage, std::string& error);
+  // which then goes into `error` and stops the whole file. Bytes that
+  // cannot be read end the track there, as if it were cut off.
+  bool next(const SmfBytes& file, SmfEvent& e, TrackDamage& damage, std::string& error);
+  // The bytes read at a time from here on.
+  void setWindowSize(std::size_t window) { windowSize_ = window; }
 
  private:
-  std::optional<std::uint32_t> vlq(std::span<const std::uint8_t> b);
+  // Makes the next event's first bytes readable.
+  void reach(const SmfBytes& file) {
+    if (pos_ < windowStart_ || std::min(end_, pos_ + kLongestEventHead) > windowStart_ + window_.size())
+      moveWindow(file);
+  }
+  void moveWindow(const SmfBytes& file);
+  std::uint8_t at(std::size_t pos) const { return window_[pos - windowStart_]; }
+  std::optional<std::uint32_t> vlq();
   bool fail(std::size_t at, const std::string& what, std::string& error);
 
   std::size_t pos_;
   std::size_t end_;
+  // The bytes [windowStart_, windowStart_ + window_.size()) of the file.
+  std::span<const std::uint8_t> window_;
+  std::size_t windowStart_ = 0;
+  std::vector<std::uint8_t> buffer_;  // the window of a file read by offset
   std::uint64_t tick_ = 0;
   std::uint32_t track_;
   std::uint8_t running_ = 0;
   bool done_ = false;
+  std::size_t windowSize_;
 };
 
 // "at offset 0x1A: " and what was found there.

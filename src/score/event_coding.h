@@ -55,6 +55,13 @@ inline void appendDelay(std::uint64_t ticks, std::vector<std::uint8_t>& out) {
   out.push_back(groups[0]);
 }
 
+// The bytes of a delay of `ticks` in its shortest coding.
+constexpr unsigned delayLength(std::uint64_t ticks) {
+  unsigned count = 1;
+  while ((ticks >>= 7) != 0) ++count;
+  return count;
+}
+
 // Whether a play note's data byte says that a volume byte follows.
 constexpr bool playHasVolume(int dataByte) { return (dataByte & 0x80) != 0; }
 

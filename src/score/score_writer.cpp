@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace scorevue {
 namespace {
@@ -12,6 +13,9 @@ std::uint16_t field(std::uint64_t value) { return static_cast<std::uint16_t>(std
 std::uint8_t eventByte(EventType type, int channel) {
   return static_cast<std::uint8_t>(joinEventByte({false, type, channel}));
 }
+
+// Event bytes kept back while streaming before they are sent, at the next event.
+constexpr std::size_t kStreamBlock = 64 * 1024;
 
 }  // namespace
 
@@ -33,6 +37,7 @@ ScoreWriter& ScoreWriter::channels(unsigned primary, unsigned secondary) {
 }
 
 ScoreWriter& ScoreWriter::listInstrument(int key, std::span<const int> banks) {
+  refuseStreamed("an instrument listed");
   list_.push_back(static_cast<std::uint8_t>(key));
   list_.push_back(static_cast<std::uint8_t>(banks.size()));
   for (const int bank : banks) list_.push_back(static_cast<std::uint8_t>(bank));
@@ -41,11 +46,18 @@ ScoreWriter& ScoreWriter::listInstrument(int key, std::span<const int> banks) {
 }
 
 ScoreWriter& ScoreWriter::gap(std::span<const std::uint8_t> bytes) {
+  refuseStreamed("a gap");
   gap_.insert(gap_.end(), bytes.begin(), bytes.end());
   return *this;
 }
 
 ScoreWriter& ScoreWriter::event(EventType type, int channel, int first, int second) {
+  // The last event's delay is whole once another event follows it.
+  if (sink_ != nullptr && events_.size() >= kStreamBlock) {
+    sink_->write(events_);
+    sent_ += events_.size();
+    events_.clear();
+  }
   lastEvent_ = events_.size();
   asTheyAre_ = false;
   events_.push_back(eventByte(type, channel));
@@ -54,7 +66,7 @@ ScoreWriter& ScoreWriter::event(EventType type, int channel, int first, int seco
   if (count > 1) events_.push_back(static_cast<std::uint8_t>(second));
   delayAt_ = events_.size();
   delayTicks_ = 0;
-  if (type == EventType::EndOfScore && !scoreLength_) scoreLength_ = events_.size();
+  if (type == EventType::EndOfScore && !scoreLength_) scoreLength_ = sent_ + events_.size();
   return *this;
 }
 
@@ -99,7 +111,36 @@ void ScoreWriter::writeDelay() {
 bool ScoreWriter::addsEnd() const { return !scoreLength_ && !asTheyAre_; }
 
 std::uint64_t ScoreWriter::scoreLength() const {
-  return scoreLength_ ? *scoreLength_ : events_.size() + (addsEnd() ? 1 : 0);
+  return scoreLength_ ? *scoreLength_ : sent_ + events_.size() + (addsEnd() ? 1 : 0);
+}
+
+void ScoreWriter::refuseStreamed(const char* what) const {
+  if (sink_ != nullptr) throw std::logic_error(std::string(what) + " after the score started streaming");
+}
+
+ScoreWriter& ScoreWriter::streamTo(const ScoreHeader& header, ScoreSink& sink) {
+  refuseStreamed("a second sink");
+  std::vector<std::uint8_t> start;
+  start.reserve(kHeaderSize + list_.size() + gap_.size());
+  appendScoreHeader(header, start);
+  start.insert(start.end(), list_.begin(), list_.end());
+  start.insert(start.end(), gap_.begin(), gap_.end());
+  sink.write(start);
+  sink_ = &sink;
+  events_.reserve(kStreamBlock + 16);
+  return *this;
+}
+
+void ScoreWriter::finish() {
+  if (sink_ == nullptr) throw std::logic_error("a score finished that was not streaming");
+  if (addsEnd()) {
+    events_.push_back(eventByte(EventType::EndOfScore, 0));
+    scoreLength_ = sent_ + events_.size();
+  }
+  sink_->write(events_);
+  sent_ += events_.size();
+  events_.clear();
+  lastEvent_.reset();
 }
 
 ScoreHeader ScoreWriter::header() const {
@@ -113,6 +154,7 @@ ScoreHeader ScoreWriter::header() const {
 }
 
 std::vector<std::uint8_t> ScoreWriter::bytes(const ScoreHeader& header) const {
+  refuseStreamed("the whole score asked for");
   std::vector<std::uint8_t> out;
   out.reserve(size() + 1);
   appendScoreHeader(header, out);

@@ -1,5 +1,6 @@
 // A MUS score's bytes, written piece by piece: the header, the instrument
-// list, the events with their delays, and the end of score.
+// list, the events with their delays, and the end of score; kept whole in
+// memory, or passed on to a sink as they are written.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,23 @@ namespace scorevue {
 
 // Appends the 16 header bytes: the magic and the fields.
 void appendScoreHeader(const ScoreHeader& header, std::vector<std::uint8_t>& out);
+
+// Where a streamed score's bytes go, in order.
+class ScoreSink {
+ public:
+  virtual ~ScoreSink() = default;
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// A sink that appends what it is sent to a vector in memory.
+class AppendingSink final : public ScoreSink {
+ public:
+  explicit AppendingSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
 
 class ScoreWriter {
  public:
@@ -66,6 +84,17 @@ class ScoreWriter {
   // before them, the score length runs to their end.
   ScoreWriter& eventBytes(std::span<const std::uint8_t> bytes);
 
+  // From here on the bytes go to `sink`: at once the header given (made by
+  // the caller from what it knows of the whole score) with the instrument
+  // list and gap written so far, then the events a block at a time, only
+  // the last event kept back for a delay to follow it. finish() sends the
+  // rest. Nothing may be added to the list or the gap after this, and
+  // bytes() may not be asked for (std::logic_error).
+  ScoreWriter& streamTo(const ScoreHeader& header, ScoreSink& sink);
+  // Sends what is kept back, with the end of score that bytes() would add;
+  // the last call on a streaming writer.
+  void finish();
+
   // The event bytes up to and with the first end of score written; without
   // one, all of them and the end of score bytes() adds.
   std::uint64_t scoreLength() const;
@@ -73,7 +102,7 @@ class ScoreWriter {
   std::uint64_t scoreStart() const { return kHeaderSize + list_.size() + gap_.size(); }
   // The bytes written so far, with the header, without the end of score
   // that bytes() adds.
-  std::uint64_t size() const { return scoreStart() + events_.size(); }
+  std::uint64_t size() const { return scoreStart() + sent_ + events_.size(); }
 
   // The header that fits what was written: the score length, the score
   // start and the instrument count (each past 65535 written as 65535), and
@@ -88,18 +117,21 @@ class ScoreWriter {
  private:
   void writeDelay();
   bool addsEnd() const;  // whether bytes() adds an end of score
+  void refuseStreamed(const char* what) const;
 
   unsigned primary_ = 0;
   unsigned secondary_ = 0;
   std::uint64_t instrumentCount_ = 0;
   std::vector<std::uint8_t> list_;
   std::vector<std::uint8_t> gap_;
-  std::vector<std::uint8_t> events_;
-  // The last event: where its byte is, and where its delay starts, with its value.
+  std::vector<std::uint8_t> events_;  // those not sent yet
+  ScoreSink* sink_ = nullptr;         // set while streaming
+  std::uint64_t sent_ = 0;            // event bytes passed to the sink
+  // The last event: where its byte is in events_, and where its delay starts, with its value.
   std::optional<std::size_t> lastEvent_;
   std::size_t delayAt_ = 0;
   std::uint64_t delayTicks_ = 0;
-  std::optional<std::uint64_t> scoreLength_;  // set at the first end of score
+  std::optional<std::uint64_t> scoreLength_;  // set at the first end of score, from the first event
   bool asTheyAre_ = false;                    // eventBytes() gave the last of the bytes
 };
 

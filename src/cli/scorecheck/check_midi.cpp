@@ -1,12 +1,21 @@
-// Converting a MIDI subject to MUS in memory, checking that score, and
-// placing its findings at the ticks of their events.
+// Converting a MIDI subject to MUS, checking that score, and placing its
+// findings at the ticks of their events. The file is read where it is and
+// the score is written to a scratch file as it is made, so that neither is
+// held in memory whole.
 #include "cli/scorecheck/check_midi.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
-#include "cli/common/midi_subject.h"
+#include "cli/common/midi_bytes.h"
+#include "midi/game_conversion.h"
+#include "midi/midi_to_mus.h"
+#include "midi/smf_reader.h"
+#include "output/scratch_file.h"
 #include "score/event_coding.h"
 #include "score/event_window.h"
 #include "score/score_file.h"
@@ -15,40 +24,110 @@
 namespace scorevue {
 namespace {
 
+// The score's bytes into a scratch file; false once a write fails.
+class ScratchSink final : public ScoreSink {
+ public:
+  explicit ScratchSink(int fd) : fd_(fd) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (ok_ && done < bytes.size()) {
+      const ssize_t wrote = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      ok_ = wrote > 0;
+      if (ok_) done += static_cast<std::size_t>(wrote);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  bool ok_ = true;
+};
+
+// Where the converted score was written, opened afresh for each reading.
+class WrittenScore {
+ public:
+  // To a scratch file, else (none can be made, or it fills up) into
+  // memory. read() is false where the MIDI file could not be read again.
+  explicit WrittenScore(MusConverter& converter) {
+    fd_ = openScratchFile();
+    if (fd_ >= 0) {
+      ScratchSink sink(fd_);
+      read_ = converter.write(sink);
+      if (sink.ok()) return;
+      ::close(fd_);
+      fd_ = -1;
+    }
+    auto memory = std::make_shared<std::vector<std::uint8_t>>();
+    memory->reserve(static_cast<std::size_t>(converter.size()));
+    AppendingSink sink(*memory);
+    read_ = converter.write(sink);
+    memory_ = std::move(memory);
+  }
+  bool read() const { return read_; }
+  ~WrittenScore() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WrittenScore(const WrittenScore&) = delete;
+  WrittenScore& operator=(const WrittenScore&) = delete;
+
+  // Null when no descriptor is left for another reading.
+  std::unique_ptr<ScoreFile> open() const {
+    if (memory_) return std::make_unique<ScoreFile>(memory_);
+    const int fd = ::dup(fd_);
+    return fd >= 0 ? std::make_unique<ScoreFile>(fd) : nullptr;
+  }
+
+ private:
+  int fd_ = -1;
+  std::shared_ptr<const std::vector<std::uint8_t>> memory_;
+  bool read_ = true;
+};
+
 // The tick at each finding's offset: that of the event it lies in (the
 // first event's for the header and the instrument list). One walk over the
 // events, keeping nothing of them.
-std::vector<std::uint64_t> findingTicks(const std::shared_ptr<const std::vector<std::uint8_t>>& mus,
-                                        const ScoreReport& report) {
+std::vector<std::uint64_t> findingTicks(ScoreFile& file, const ScoreReport& report) {
   std::vector<std::uint64_t> result(report.findings.size(), 0);
   std::vector<std::size_t> placed;  // the findings with offsets, by offset
   for (std::size_t i = 0; i < report.findings.size(); ++i)
     if (report.findings[i].hasOffset) placed.push_back(i);
   std::stable_sort(placed.begin(), placed.end(),
                    [&](std::size_t a, std::size_t b) { return report.findings[a].offset < report.findings[b].offset; });
-  ScoreFile header(mus);
-  const std::optional<ScoreHeader> read = readScoreHeader(header);
-  const std::vector<std::uint8_t>& bytes = *mus;
+  const std::optional<ScoreHeader> read = readScoreHeader(file);
   std::size_t next = 0;  // of `placed`
-  std::size_t at = read ? read->scoreStart : bytes.size();
   std::uint64_t tick = 0;
-  while (at < bytes.size() && next < placed.size()) {
-    const int byte = bytes[at];
-    const unsigned shape = window::kEventShapes[static_cast<std::size_t>(byte)];
-    std::size_t end = at + (shape & window::kLengthBits);
-    if ((shape >> window::kVolumeShift & 1u) != 0 && at + 1 < bytes.size() && playHasVolume(bytes[at + 1])) ++end;
-    std::uint32_t delay = 0;  // wrapping as the players add it
-    if (splitEventByte(byte).last) {
-      bool more = true;
-      while (more && end < bytes.size()) {
-        delay = delay << 7 | (bytes[end] & 0x7Fu);
-        more = delayContinues(bytes[end++]);
+  if (read) {
+    std::uint64_t at = read->scoreStart;
+    file.seek(at);
+    while (next < placed.size()) {
+      const int byte = file.readByte();
+      if (byte == kEndOfFile) break;
+      const unsigned shape = window::kEventShapes[static_cast<std::size_t>(byte)];
+      std::uint64_t end = at + (shape & window::kLengthBits);
+      // The data bytes, the first of which may say a volume follows.
+      for (std::uint64_t data = at + 1; data < end; ++data) {
+        const int value = file.readByte();
+        if (data == at + 1 && value != kEndOfFile && (shape >> window::kVolumeShift & 1u) != 0 &&
+            playHasVolume(static_cast<std::uint8_t>(value)))
+          ++end;
       }
+      std::uint32_t delay = 0;  // wrapping as the players add it
+      if (splitEventByte(byte).last) {
+        bool more = true;
+        while (more) {
+          const int value = file.readByte();
+          if (value == kEndOfFile) break;
+          delay = delay << 7 | (static_cast<std::uint32_t>(value) & 0x7Fu);
+          more = delayContinues(static_cast<std::uint8_t>(value));
+          ++end;
+        }
+      }
+      for (; next < placed.size() && report.findings[placed[next]].offset < end; ++next) result[placed[next]] = tick;
+      if (splitEventByte(byte).type == EventType::EndOfScore) break;
+      tick += delay;
+      at = end;
     }
-    for (; next < placed.size() && report.findings[placed[next]].offset < end; ++next) result[placed[next]] = tick;
-    if (splitEventByte(byte).type == EventType::EndOfScore) break;
-    tick += delay;
-    at = end;
   }
   for (; next < placed.size(); ++next) result[placed[next]] = tick;
   return result;
@@ -68,12 +147,13 @@ Check checkOfNote(MusNoteKind kind) {
 
 std::optional<MidiChecked> checkMidi(const ByteSource& bytes, std::uint32_t ticksPerSecond,
                                      const CheckSettings& settings, ScoreChecker& checker) {
+  const std::optional<MidiBytes> file = midiBytesOf(bytes);
+  if (!file) return std::nullopt;
   // The whole score is checked, so that too-long tells of one the game refuses.
-  std::optional<GameScore> converted = midiAsTheGame(bytes, ticksPerSecond);
-  if (!converted) return std::nullopt;
-  GameScore& game = *converted;
+  MusConverter converter(file->bytes, gameSettings(ticksPerSecond));
+  GameScore game = asTheGame(converter.conversion());
   MidiChecked checked;
-  if (!game.mus) {
+  if (!converter.conversion().converted) {
     checked.source.error = game.error;
     checked.report.findings.push_back({Check::NotMus, false, 0, 1, {}});
     checked.source.ticks.assign(1, 0);
@@ -85,8 +165,10 @@ std::optional<MidiChecked> checkMidi(const ByteSource& bytes, std::uint32_t tick
     game.notes.pop_back();
     game.kinds.pop_back();
   }
-  ScoreFile opened(game.mus);
-  checked.report = checker.check(opened, settings);
+  const WrittenScore score(converter);
+  const std::unique_ptr<ScoreFile> opened = score.open();
+  if (!score.read() || !opened) return std::nullopt;
+  checked.report = checker.check(*opened, settings);
   // The length the conversion wrote in the header of a score too long for
   // it is the conversion's, not the file's.
   if (game.silentInTheGame)
@@ -96,7 +178,9 @@ std::optional<MidiChecked> checkMidi(const ByteSource& bytes, std::uint32_t tick
   if (game.midiFormat == 0) checked.report.findings.push_back({Check::MidiFormat0, false, 0, 1, {}});
   sortFindings(checked.report.findings);
   checked.source.dropped = std::move(game.notes);
-  checked.source.ticks = findingTicks(game.mus, checked.report);
+  const std::unique_ptr<ScoreFile> walked = score.open();
+  if (!walked) return std::nullopt;
+  checked.source.ticks = findingTicks(*walked, checked.report);
   return checked;
 }
 

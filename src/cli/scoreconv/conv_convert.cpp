@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "cli/common/midi_bytes.h"
 #include "cli/common/output_target.h"
 #include "mend/mend_score.h"
 #include "midi/midi_to_mus.h"
 #include "midi/mus_to_midi.h"
 #include "midi/smf_reader.h"
+#include "score/score_writer.h"
 
 namespace scorevue {
 namespace {
@@ -26,15 +28,16 @@ class TargetSink final : public MidiSink {
   OutputTarget& target_;
 };
 
-// A MIDI file's bytes in memory, or why they cannot be.
-std::string readWhole(const ByteSource& source, std::vector<std::uint8_t>& into) {
-  const std::optional<ByteSource> whole = source.keptWhole();
-  if (!whole) return "cannot be read";
-  // Past the largest a MIDI file is read to, the converter says so.
-  into.resize(std::min<std::uint64_t>(whole->size(), midi::kLargestMidiFile + 1));
-  if (!whole->readAt(0, into)) return "cannot be read";
-  return {};
-}
+// A MUS score's bytes into the output as they are made: a MUS score is
+// written in order, never patched.
+class ScoreInto final : public ScoreSink {
+ public:
+  explicit ScoreInto(OutputTarget& target) : target_(target) {}
+  void write(std::span<const std::uint8_t> bytes) override { target_.write(bytes); }
+
+ private:
+  OutputTarget& target_;
+};
 
 // A MUS score made in memory: written to its output, or kept for the archive.
 ConvOutcome kept(const PlannedItem& item, const ConvOptions& options, const std::vector<std::string>& notes,
@@ -49,18 +52,37 @@ ConvOutcome kept(const PlannedItem& item, const ConvOptions& options, const std:
   return outcome;
 }
 
+// A MIDI file read where it is (a file a window a track) and its MUS score
+// written as it is made: to the output, or into memory for the archive.
+// The score is known to convert before the output is opened.
 ConvOutcome convertMidiItem(const PlannedItem& item, const ConvOptions& options, const ByteSource& source,
                             std::FILE* out) {
-  std::vector<std::uint8_t> midi;
-  const std::string readError = readWhole(source, midi);
-  if (!readError.empty()) return ItemReport::failure(item.name, readError);
+  const std::optional<MidiBytes> midi = midiBytesOf(source);
+  if (!midi) return ItemReport::failure(item.name, "cannot be read");
   MusSettings settings;
   settings.ticksPerSecond = options.ticksPerSecond;
   settings.allowLong = options.allowLong;
-  std::vector<std::uint8_t> mus;
-  const MusConversion conversion = convertToMus(midi, settings, mus);
+  MusConverter converter(midi->bytes, settings);
+  const MusConversion& conversion = converter.conversion();
   if (!conversion.converted) return ItemReport::failure(item.name, conversion.error);
-  return kept(item, options, conversion.notes, std::move(mus), out);
+  if (!item.lump.empty()) {
+    std::vector<std::uint8_t> mus;
+    mus.reserve(static_cast<std::size_t>(converter.size()));
+    AppendingSink sink(mus);
+    if (!converter.write(sink)) return ItemReport::failure(item.name, "cannot be read");
+    ConvOutcome outcome = ItemReport::made(item.name, conversion.notes, options.quiet);
+    outcome.lump = std::move(mus);
+    return outcome;
+  }
+  OutputTarget target(item.output, options.force, out);
+  if (target.failed()) return ItemReport::failure(item.name, target.failure());
+  ScoreInto sink(target);
+  if (!converter.write(sink)) {
+    target.abandon();
+    return ItemReport::failure(item.name, "cannot be read");
+  }
+  if (target.failed() || !target.commit()) return ItemReport::failure(item.name, target.failure());
+  return ItemReport::made(item.name, conversion.notes, options.quiet);
 }
 
 // A MIDI file written out as it is, byte for byte.
