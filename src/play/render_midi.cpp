@@ -12,6 +12,7 @@
 #include "midi/smf_reader.h"
 #include "midi/tick_clock.h"
 #include "play/output_stage.h"
+#include "play/rendering_limits.h"
 #include "play/synth_frames.h"
 #include "text/tick_time.h"
 
@@ -112,11 +113,6 @@ std::uint64_t nearestBlock(std::uint64_t frame) {
   return (frame + block / 2) / block * block;
 }
 
-std::string timeText(std::uint64_t milliseconds) {
-  std::array<char, kMaxTimeText> text{};
-  return {text.data(), writeMillisecondsTime(text.data(), milliseconds)};
-}
-
 // What the first reading of the file finds: its clock's unit, one pass's
 // length (the time of its last event, cut at the longest a loop is
 // played), its system-exclusive events, and the reader's notes.
@@ -208,9 +204,7 @@ Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& op
   }
   result.readingNotes = read.notes;
   const Wide length = read.length;  // of one loop
-  if (read.cut)
-    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
-                           ", the longest a loop is played");
+  if (read.cut) noteLoopCut(options, result);
 
   const MidiTime time(read.den, options.fromMilliseconds);
   const unsigned loops = options.loopTags ? 2 : options.loops;
@@ -218,17 +212,7 @@ Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& op
   Wide end = length * loops;
   if (options.toMilliseconds) end = std::min(end, time.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = time.from() + time.ofMilliseconds(options.longestRenderingMilliseconds);
-  if (end > longestEnd) {
-    end = longestEnd;
-    result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestRenderingMilliseconds) +
-                           ", the longest rendering");
-  }
-  if (end < time.from()) {
-    result.notes.push_back("nothing to render: --from is past the end of the music");
-    result.nothing = true;
-    result.rendered = true;
-    return result;
-  }
+  if (!settleEnd(end, time.from(), longestEnd, options, result)) return result;
 
   OutputStage stage(synthRate, options.sampleRate, sink);
   if (!stage.error().empty()) {
@@ -260,13 +244,7 @@ Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& op
   frames.renderTo(time.frame(end, synthRate));
   endRendering(
       frames, stage, options, synthRate, [&synth] { releaseAll(synth); }, [] { return false; });
-  if (stage.failed()) {
-    result.sinkFailed = true;
-    result.error = "cannot be written";
-    return result;
-  }
-  result.rendered = true;
-  result.frames = stage.written();
+  finishRendering(stage, result);
   return result;
 }
 

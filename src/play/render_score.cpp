@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "play/output_stage.h"
+#include "play/rendering_limits.h"
 #include "play/score_clock.h"
 #include "play/synth_frames.h"
 #include "score/event_decoder.h"
@@ -118,11 +119,6 @@ class LoopPass : public EventConsumer {
   bool ended_ = false;
 };
 
-std::string timeText(std::uint64_t milliseconds) {
-  std::array<char, kMaxTimeText> text{};
-  return {text.data(), writeMillisecondsTime(text.data(), milliseconds)};
-}
-
 // What the first reading of a score finds: where its events start, the
 // channels its header names, one pass's length in ticks (cut at the
 // longest a loop is played: a damaged score's delays can run for years),
@@ -177,9 +173,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   const std::uint64_t length = read->length;  // of one loop, in ticks
   const bool loopCut = read->cut;
   result.outsideChannel = read->outside;
-  if (loopCut)
-    result.notes.push_back("played for its first " + timeText(options.longestMilliseconds) +
-                           ", the longest a loop is played");
+  if (loopCut) noteLoopCut(options, result);
 
   const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
@@ -189,17 +183,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
-  if (end > longestEnd) {
-    end = longestEnd;
-    result.notes.push_back("cut at " + timeText(options.fromMilliseconds + options.longestRenderingMilliseconds) +
-                           ", the longest rendering");
-  }
-  if (end < clock.from()) {
-    result.notes.push_back("nothing to render: --from is past the end of the music");
-    result.nothing = true;
-    result.rendered = true;
-    return result;
-  }
+  if (!settleEnd(end, clock.from(), longestEnd, options, result)) return result;
 
   OutputStage stage(synthRate, options.sampleRate, sink, options.outputThread);
   if (!stage.error().empty()) {
@@ -242,13 +226,7 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
 
   endRendering(
       renderer, stage, options, synthRate, [&synth] { synth.stop(); }, [&synth] { return synth.silent(); });
-  if (stage.failed()) {
-    result.sinkFailed = true;
-    result.error = "cannot be written";
-    return result;
-  }
-  result.rendered = true;
-  result.frames = stage.written();
+  finishRendering(stage, result);
   return result;
 }
 
