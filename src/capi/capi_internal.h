@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -78,6 +79,38 @@ Subject keptSubject(const scorevue_archive::Score& score);
 
 // Options in one string, split on spaces (runs of them too).
 std::vector<std::string> splitOptions(const char* options);
+
+// A tool's command line, as its option parser takes it: the tool's name,
+// the options, and the name of the file it is run on.
+class CommandLine {
+ public:
+  CommandLine(const std::string& tool, const char* options, const std::string& file);
+  int argc() const { return static_cast<int>(words_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+// A stream that a tool's parser writes its messages to, kept in memory.
+class MessageStream {
+ public:
+  MessageStream();
+  ~MessageStream();
+  MessageStream(const MessageStream&) = delete;
+  MessageStream& operator=(const MessageStream&) = delete;
+  std::FILE* stream() const { return stream_; }
+  // What was written, its last newline left out.
+  std::string text();
+  // What was written, every byte.
+  std::string whole();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Copies text into memory the caller frees with scorevue_free.
 char* copyText(const std::string& text);
