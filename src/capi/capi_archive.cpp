@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capi/capi_internal.h"
+#include "opl/genmidi_bank.h"
 #include "subjects/subjects.h"
 
 using scorevue::capi::fail;
@@ -87,8 +88,7 @@ int takeSubject(scorevue_archive& archive, scorevue::Subject subject) {
       message += (message.empty() ? "" : "; ") + said.name + ": " + said.message;
     return fail(&archive, SCOREVUE_ERROR_FORMAT, message);
   }
-  for (const scorevue::SubjectMessage& said : found.messages)
-    archive.notes += said.name + ": " + said.message + "\n";
+  for (const scorevue::SubjectMessage& said : found.messages) archive.notes += said.name + ": " + said.message + "\n";
   for (scorevue::Subject& member : found.subjects) {
     scorevue_archive::Score score;
     score.name = member.name.substr(prefix.size());
@@ -186,6 +186,9 @@ int scorevue_archive_set_bank(scorevue_archive* archive, const void* bank, std::
   return guarded(archive, [&] {
     if (bank == nullptr || size == 0) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no bank");
     const auto* first = static_cast<const std::uint8_t*>(bank);
+    const scorevue::opl::BankReading reading =
+        scorevue::opl::readGenmidiBank(std::span<const std::uint8_t>(first, size));
+    if (!reading.bank) return fail(archive, SCOREVUE_ERROR_FORMAT, "the bank: " + reading.error);
     archive->bank = std::vector<std::uint8_t>(first, first + size);
     return succeed(archive);
   });

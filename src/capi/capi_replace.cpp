@@ -29,8 +29,7 @@ std::optional<Bytes> wholeBytes(const scorevue::Subject& subject) {
 
 // The WAD archive with the lump `name` holding `lump`; the error where it
 // cannot be written.
-std::string replacedInWad(const Bytes& old, const std::string& name, std::span<const std::uint8_t> lump,
-                          Bytes& out) {
+std::string replacedInWad(const Bytes& old, const std::string& name, std::span<const std::uint8_t> lump, Bytes& out) {
   using namespace scorevue;
   const ReadArchiveAt read = [&old](std::uint64_t at, std::span<std::uint8_t> into) {
     if (at > old.size() || into.size() > old.size() - at) return false;
@@ -52,8 +51,7 @@ std::string replacedInWad(const Bytes& old, const std::string& name, std::span<c
 // there are none.
 std::string innerWad(const Bytes& pk3, const std::string& path, Bytes& out) {
   using namespace scorevue;
-  const OpenedArchive opened =
-      openArchive(ByteSource::ofMemory(std::make_shared<const Bytes>(pk3)), FileKind::Zip);
+  const OpenedArchive opened = openArchive(ByteSource::ofMemory(std::make_shared<const Bytes>(pk3)), FileKind::Zip);
   if (!opened.archive) return opened.error;
   const MemberLookup lookup = opened.archive->find(path, "");
   if (!lookup.member) return lookup.error;
@@ -78,8 +76,9 @@ int scorevue_replace_score(scorevue_archive* archive, std::size_t index, const v
     *size = 0;
     if (lump == nullptr && lump_size != 0) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no lump");
     if (index >= archive->scores.size() || !archive->file)
-      return fail(archive, SCOREVUE_ERROR_ARGUMENT,
-                  "no score " + std::to_string(index) + ": the archive holds " + std::to_string(archive->scores.size()));
+      return fail(
+          archive, SCOREVUE_ERROR_ARGUMENT,
+          "no score " + std::to_string(index) + ": the archive holds " + std::to_string(archive->scores.size()));
     const std::span<const std::uint8_t> replacement(static_cast<const std::uint8_t*>(lump), lump_size);
     const Subject& file = *archive->file;
     const std::string& name = archive->scores[index].name;
