@@ -272,6 +272,13 @@ std::uint32_t midiSynthRate(std::uint32_t outputRate) {
   return std::clamp(outputRate, audio::kLowestSynthRate, audio::kHighestSynthRate);
 }
 
+std::optional<PassLength> midiPassLength(std::span<const std::uint8_t> midi, const RenderOptions& options) {
+  const MidiPass pass = readPass(midi, options);
+  if (!pass.error.empty()) return std::nullopt;
+  // In MidiTime's units, 1000 x den a second.
+  return PassLength{static_cast<std::uint64_t>(pass.length), static_cast<std::uint64_t>(pass.den)};
+}
+
 std::optional<LoopFrames> loopOfMidiRendering(std::span<const std::uint8_t> midi, const RenderOptions& options) {
   const MidiPass pass = readPass(midi, options);
   if (!pass.error.empty()) return std::nullopt;

@@ -54,6 +54,9 @@ class MidiRender {
   std::unique_ptr<State> state_;
 };
 
+// One pass of a MIDI file; none when it cannot be read.
+std::optional<PassLength> midiPassLength(std::span<const std::uint8_t> midi, const RenderOptions& options);
+
 // The loop a loop-tagged rendering of the file will have, found before
 // rendering; none when the file cannot be read.
 std::optional<LoopFrames> loopOfMidiRendering(std::span<const std::uint8_t> midi, const RenderOptions& options);

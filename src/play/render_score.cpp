@@ -352,6 +352,12 @@ void ScoreRender::loopForever(bool on) {
 
 bool ScoreRender::musicEnded() const { return !state_->steps || state_->steps->musicEnded(); }
 
+std::optional<PassLength> passLength(const ScoreOpener& open, const RenderOptions& options) {
+  const std::optional<ScorePass> pass = readPass(open, options);
+  if (!pass) return std::nullopt;
+  return PassLength{pass->length * 1000, options.ticksPerSecond};
+}
+
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
   ScoreRender render(open, options, synth, sink);
   while (render.step()) {

@@ -90,6 +90,17 @@ class ScoreRender {
   std::unique_ptr<State> state_;
 };
 
+// How long one pass of the music lasts, exactly: `numerator / denominator`
+// milliseconds (cut at the longest a loop is played).
+struct PassLength {
+  std::uint64_t numerator = 0;
+  std::uint64_t denominator = 1;
+  std::uint64_t milliseconds() const { return numerator / denominator; }
+};
+
+// One pass of a score; none when it cannot be read.
+std::optional<PassLength> passLength(const ScoreOpener& open, const RenderOptions& options);
+
 // The loop a loop-tagged rendering of the score will have, found before
 // rendering (a WAV file's header holds it); none when the score cannot be read.
 std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderOptions& options);
