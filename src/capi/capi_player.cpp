@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,10 +29,10 @@ struct scorevue_player {
   std::string error;
 #ifdef SCOREVUE_CAPI_PLAYER
   scorevue::PlayOptions options;
-  std::string soundfont;                                        // the SoundFont synth's
-  std::shared_ptr<const scorevue::opl::GenmidiBank> bank;       // set, or --bank's
-  std::unique_ptr<scorevue::play::StreamPlayer> player;         // the score loaded
-  std::vector<float> floats;                                    // an S16 fill's frames on their way
+  std::string soundfont;                                   // the SoundFont synth's
+  std::shared_ptr<const scorevue::opl::GenmidiBank> bank;  // set, or --bank's
+  std::unique_ptr<scorevue::play::StreamPlayer> player;    // the score loaded
+  std::vector<float> floats;                               // an S16 fill's frames on their way
   bool loop = false;
 #endif
 };
@@ -110,6 +111,10 @@ int readOptions(scorevue_player& p, const char* text) {
   argv.emplace_back("score.mus");  // the parser wants a file to play
   std::vector<char*> pointers;
   for (std::string& word : argv) pointers.push_back(word.data());
+  // getopt_long, under the parser, keeps its place in globals: one parse
+  // at a time, whichever thread asks.
+  static std::mutex parsing;
+  const std::lock_guard lock(parsing);
   char* said = nullptr;
   std::size_t saidSize = 0;
   std::FILE* err = ::open_memstream(&said, &saidSize);
@@ -154,11 +159,8 @@ BankChoice bankFor(const scorevue_player& p, const scorevue_archive& archive, st
     if (!reading.bank) return {nullptr, "the archive's instrument bank: " + reading.error, {}};
     return {std::make_shared<const opl::GenmidiBank>(*reading.bank), {}, {}};
   }
-  const std::string& name = archive.scores[index].name;
-  const bool loose = archive.scores.size() == 1 && archive.name.size() >= name.size() &&
-                     archive.name.compare(archive.name.size() - name.size(), name.size(), name) == 0;
   BankFinder finder;
-  return finder.forSubject(loose ? archive.name : archive.name + ":" + name).choice;
+  return finder.forSubject(archive.scores[index].subject.name).choice;
 }
 
 int load(scorevue_player& p, scorevue_archive& archive, std::size_t index) {
@@ -205,13 +207,13 @@ int load(scorevue_player& p, scorevue_archive& archive, std::size_t index) {
   return succeed(&p);
 }
 
-// A float frame value as the WAV writer makes it a 16-bit sample: scaled
-// by 32768, rounded to the nearest, clipped to the 16 bits.
+// A float frame value as the WAV writer (libsndfile) makes it a 16-bit
+// sample: scaled by 32768, rounded down, clipped to the 16 bits.
 std::int16_t sample16(float value) {
-  const float scaled = value * 32768.0f;
+  const float scaled = std::floor(value * 32768.0f);
   if (scaled >= 32767.0f) return 32767;
   if (scaled <= -32768.0f) return -32768;
-  return static_cast<std::int16_t>(std::lrintf(scaled));
+  return static_cast<std::int16_t>(scaled);
 }
 
 #endif
@@ -292,8 +294,7 @@ int scorevue_player_set_loop(scorevue_player* player, int loop) {
 #endif
 }
 
-int scorevue_player_fill(scorevue_player* player, int format, void* buffer, std::size_t frames,
-                         std::size_t* written) {
+int scorevue_player_fill(scorevue_player* player, int format, void* buffer, std::size_t frames, std::size_t* written) {
   if (written != nullptr) *written = 0;
   if (player == nullptr) return SCOREVUE_ERROR_ARGUMENT;
   if (format != SCOREVUE_FRAMES_S16 && format != SCOREVUE_FRAMES_F32)
