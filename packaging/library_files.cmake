@@ -58,10 +58,22 @@ function(scorevue_linked_modules target out)
   set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
-scorevue_linked_modules(scorevue_static requires_private_list)
+# The static library gathers the objects of the internal libraries that
+# the shared one links; its own links are those of the shared library.
+scorevue_linked_modules(scorevue_shared requires_private_list)
 list(JOIN requires_private_list " " requires_private)
-# The static library's own C++ and the system's libraries it calls.
-set(libs_private "-lstdc++ -lm -lpthread -ldl")
+# The system's libraries the static library calls (its C++ run-time
+# library, libm, threads, the dynamic loader), as src/capi names them; a
+# bare name ("dl") is given as -lNAME.
+set(libs_private)
+separate_arguments(private_words UNIX_COMMAND "${SCOREVUE_LIBS_PRIVATE}")
+foreach(word IN LISTS private_words)
+  if(NOT word MATCHES "^-")
+    set(word "-l${word}")
+  endif()
+  list(APPEND libs_private ${word})
+endforeach()
+list(JOIN libs_private " " libs_private)
 get_target_property(SCOREVUE_SOVERSION scorevue_shared SOVERSION)
 
 # The Debian packages that hold those modules' .pc files: the development
@@ -127,3 +139,15 @@ foreach(component_package library:libscorevue1 development:libscorevue-dev)
   install(FILES ${PROJECT_BINARY_DIR}/docs/changelog.gz packaging/copyright
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
+
+# The library package's control files: shlibs, so that what links the
+# library depends on this version or later, and the trigger that runs
+# ldconfig; its Depends are found when cpack runs (library_depends.cmake).
+set(control_dir ${PROJECT_BINARY_DIR}/packaging/libscorevue1)
+file(WRITE ${control_dir}/shlibs "libscorevue ${SCOREVUE_SOVERSION} libscorevue1 (>= ${PROJECT_VERSION})\n")
+file(WRITE ${control_dir}/triggers "activate-noawait ldconfig\n")
+set(SCOREVUE_LIBRARY_CONTROL_FILES ${control_dir}/shlibs ${control_dir}/triggers)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/cpack_project_config.cmake
+  CONTENT "set(SCOREVUE_LIBRARY_FILE \"$<TARGET_FILE:scorevue_shared>\")
+include(\"${PROJECT_SOURCE_DIR}/packaging/library_depends.cmake\")
+")
