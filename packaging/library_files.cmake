@@ -60,8 +60,16 @@ endfunction()
 
 # The static library gathers the objects of the internal libraries that
 # the shared one links; its own links are those of the shared library.
-scorevue_linked_modules(scorevue_shared requires_private_list)
-list(JOIN requires_private_list " " requires_private)
+scorevue_linked_modules(scorevue_shared linked_modules)
+# A program linking libscorevue.a links those libraries as shared ones, as
+# the library does: their plain --libs. (As Requires.private, pkg-config
+# --static would ask for their own private libraries as well, fluidsynth's
+# sound servers and more, which Debian's -dev packages do not all bring.)
+set(module_libs)
+if(linked_modules)
+  execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --libs ${linked_modules}
+    OUTPUT_VARIABLE module_libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
 # The system's libraries the static library calls (its C++ run-time
 # library, libm, threads, the dynamic loader), as src/capi names them; a
 # bare name ("dl") is given as -lNAME.
@@ -74,13 +82,14 @@ foreach(word IN LISTS private_words)
   list(APPEND libs_private ${word})
 endforeach()
 list(JOIN libs_private " " libs_private)
+string(STRIP "${module_libs} ${libs_private}" libs_private)
 get_target_property(SCOREVUE_SOVERSION scorevue_shared SOVERSION)
 
 # The Debian packages that hold those modules' .pc files: the development
 # package depends on them, since pkg-config reads them for --cflags too.
 find_program(DPKG_QUERY dpkg-query)
 if(DPKG_QUERY AND PKG_CONFIG_EXECUTABLE)
-  foreach(module IN LISTS requires_private_list)
+  foreach(module IN LISTS linked_modules)
     execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=pcfiledir ${module}
       OUTPUT_VARIABLE pc_dir OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(NOT failed)
@@ -102,7 +111,6 @@ install(CODE "
   set(pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
   set(pc_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-  set(requires_private \"${requires_private}\")
   set(libs_private \"${libs_private}\")
   include(\"${PROJECT_SOURCE_DIR}/packaging/write_pkg_config.cmake\")
   " COMPONENT development)

@@ -1,6 +1,6 @@
 # Writes scorevue.pc as it is installed, for the prefix installed under, and
 # installs it (run by `cmake --install`, in its script, with pc_template,
-# pc_file, pc_libdir, pc_includedir, PROJECT_VERSION, requires_private and
+# pc_file, pc_libdir, pc_includedir, PROJECT_VERSION and
 # libs_private set by packaging/library_files.cmake).
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 foreach(kind libdir includedir)
