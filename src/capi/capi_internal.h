@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "scorevue.h"
+#include "subjects/subject.h"
 
 struct scorevue_findings {
   std::vector<scorevue_finding> records;
@@ -25,19 +27,18 @@ struct scorevue_findings {
 
 struct scorevue_archive {
   struct Score {
-    std::string name;  // as the tools print it after the archive's name and its colon
+    std::string name;           // as the tools print it after the archive's name and its colon
     int kind = SCOREVUE_KIND_MUS;
-    std::size_t subject = 0;                         // which of the archive's subjects
-    std::optional<std::vector<std::uint8_t>> bytes;  // loaded when first asked for
+    scorevue::Subject subject;  // named as the tools name it: "ARCHIVE:NAME", or the file's name
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // read when first asked for, then kept
   };
   std::string name;
   std::string error;
   std::string notes;
+  std::optional<scorevue::Subject> file;  // what was opened: the archive, or the loose score
   std::vector<Score> scores;
   std::optional<std::vector<std::uint8_t>> bank;
   scorevue_findings findings;
-  // The opened file and its subjects, kept so that bytes load lazily.
-  std::shared_ptr<void> state;
 };
 
 namespace scorevue::capi {
@@ -68,6 +69,48 @@ int guarded(scorevue_archive* archive, Body&& body) noexcept {
 }
 
 inline constexpr const char* kNotBuilt = "not yet built";
+
+// Points `score` at the score at `index`, its bytes read; else sets the
+// handle's error (a bad index, a member that cannot be read). The status.
+int loadScore(scorevue_archive* archive, std::size_t index, scorevue_archive::Score*& score);
+
+// The score's kept bytes as a subject named as the tools name it.
+Subject keptSubject(const scorevue_archive::Score& score);
+
+// Options in one string, split on spaces (runs of them too).
+std::vector<std::string> splitOptions(const char* options);
+
+// A tool's command line, as its option parser takes it: the tool's name,
+// the options, and the name of the file it is run on.
+class CommandLine {
+ public:
+  CommandLine(const std::string& tool, const char* options, const std::string& file);
+  int argc() const { return static_cast<int>(words_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+// A stream that a tool's parser writes its messages to, kept in memory.
+class MessageStream {
+ public:
+  MessageStream();
+  ~MessageStream();
+  MessageStream(const MessageStream&) = delete;
+  MessageStream& operator=(const MessageStream&) = delete;
+  std::FILE* stream() const { return stream_; }
+  // What was written, its last newline left out.
+  std::string text();
+  // What was written, every byte.
+  std::string whole();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Copies text into memory the caller frees with scorevue_free.
 char* copyText(const std::string& text);
