@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capi/capi_internal.h"
+#include "opl/genmidi_bank.h"
 #include "subjects/subjects.h"
 
 using scorevue::capi::fail;
@@ -137,6 +138,7 @@ int scorevue_open_file(const char* path, scorevue_archive** archive) {
 int scorevue_open_memory(const void* bytes, std::size_t size, const char* name, scorevue_archive** archive) {
   return openWith(name != nullptr ? name : "<memory>", archive, [&](scorevue_archive& opened) {
     if (bytes == nullptr && size != 0) return fail(&opened, SCOREVUE_ERROR_ARGUMENT, "no bytes");
+    opened.inMemory = true;
     const auto* first = static_cast<const std::uint8_t*>(bytes);
     auto copy = std::make_shared<const std::vector<std::uint8_t>>(first, first + size);
     return takeSubject(opened, scorevue::subjectOfBytes(opened.name, scorevue::ByteSource::ofMemory(copy)));
@@ -188,6 +190,9 @@ int scorevue_archive_set_bank(scorevue_archive* archive, const void* bank, std::
   return guarded(archive, [&] {
     if (bank == nullptr || size == 0) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no bank");
     const auto* first = static_cast<const std::uint8_t*>(bank);
+    const scorevue::opl::BankReading reading =
+        scorevue::opl::readGenmidiBank(std::span<const std::uint8_t>(first, size));
+    if (!reading.bank) return fail(archive, SCOREVUE_ERROR_FORMAT, "the bank: " + reading.error);
     archive->bank = std::vector<std::uint8_t>(first, first + size);
     return succeed(archive);
   });
