@@ -1,6 +1,8 @@
 // An archive written again with one score's bytes replaced: a WAD archive
 // as scoreconv writes a PWAD, a PK3 as it writes one, a WAD inside a PK3
 // both ways.
+#include <cstdint>
+
 #include "capi/capi_internal.h"
 #include "subjects/archive.h"
 #include "subjects/file_kind.h"
@@ -21,8 +23,8 @@ std::optional<Bytes> wholeBytes(const scorevue::Subject& subject) {
   const scorevue::LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return std::nullopt;
   const std::optional<scorevue::ByteSource> whole = loaded.bytes->keptWhole();
-  if (!whole) return std::nullopt;
-  Bytes bytes(whole->size());
+  if (!whole || whole->size() > SIZE_MAX) return std::nullopt;
+  Bytes bytes(static_cast<std::size_t>(whole->size()));
   if (!whole->readAt(0, bytes)) return std::nullopt;
   return bytes;
 }
@@ -57,7 +59,8 @@ std::string innerWad(const Bytes& pk3, const std::string& path, Bytes& out) {
   if (!lookup.member) return lookup.error;
   const MemberBytes member = opened.archive->bytes(lookup.member->id);
   if (!member.bytes) return member.error;
-  out.resize(member.bytes->size());
+  if (member.bytes->size() > SIZE_MAX) return path + ": too large to hold in memory";
+  out.resize(static_cast<std::size_t>(member.bytes->size()));
   if (!member.bytes->readAt(0, out)) return path + ": cannot be read";
   return {};
 }

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string_view>
 
 #include "output/leftovers.h"
+#include "output/system_steps.h"
 
 namespace scorevue {
 namespace {
@@ -38,7 +38,7 @@ std::string temporaryPattern(const std::string& path) {
 // New random places at the end of the name, in place.
 void drawName(std::string& name) {
   std::array<std::uint8_t, kRandomPlaces> draw{};
-  if (::getrandom(draw.data(), draw.size(), GRND_NONBLOCK) != static_cast<ssize_t>(draw.size())) {
+  if (!drawRandom(draw)) {
     // No random source: the clock's nanoseconds and the process, stirred.
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -180,19 +180,8 @@ bool AtomicFile::commit() {
     abandon();
     return error_ == 0;
   }
-  bool placed;
-  if (replace_ == Replace::Allowed) {
-    placed = ::rename(temporary_.c_str(), path_.c_str()) == 0;
-  } else {
-    // Never over a file that appeared while this one was written.
-    placed = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0;
-    if (!placed && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system that cannot refuse: a link fails where a file is.
-      placed = ::link(temporary_.c_str(), path_.c_str()) == 0;
-      if (placed) ::unlink(temporary_.c_str());
-    }
-    if (!placed && errno == EEXIST) replaceRefused_ = true;
-  }
+  const bool placed = placeFile(temporary_.c_str(), path_.c_str(), replace_ == Replace::Allowed);
+  if (!placed && replace_ == Replace::Never && errno == EEXIST) replaceRefused_ = true;
   if (!placed) {
     if (!replaceRefused_) fail(errno);
     abandon();
