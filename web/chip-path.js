@@ -202,15 +202,14 @@ export class Resampler {
 }
 
 // Plays register records into the chip at its own rate: the frames of
-// interleaved stereo floats (full scale 1), left and right as the native
-// player puts them (on an OPL3 the driver's left went to output B), with
-// the DC blocker applied and the native level. Records past the last one
-// leave `tailFrames` of the chip's ringing.
+// interleaved stereo floats (full scale 1), with the DC blocker applied and
+// the native level. The package's chip gives output A first: the left side
+// as the native player puts it (in OPL2 mode both carry every voice).
+// After the last record the chip rings on for `tailSeconds`.
 export class ChipStream {
-  constructor(OPL3, records, { opl3 = true, tailSeconds = 2, recordRate = DRIVER_RATE } = {}) {
+  constructor(OPL3, records, { tailSeconds = 2, recordRate = DRIVER_RATE } = {}) {
     this.chip = new OPL3();
     this.recordRate = recordRate;
-    this.opl3 = opl3;
     const view = new DataView(records.buffer, records.byteOffset, records.byteLength);
     this.count = Math.floor(records.byteLength / RECORD_SIZE);
     this.view = view;
@@ -249,18 +248,12 @@ export class ChipStream {
   // Fills `frames` frames of `out`; returns how many (fewer at the end).
   fill(out, frames) {
     let made = 0;
-    const flip = this.opl3;
     while (made < frames && this.frame < this.endFrame) {
       this.writeDue();
       const run = Math.min(this.runLength(frames - made), this.endFrame - this.frame, 256);
       const scratch = run === 256 ? this.scratch : this.scratch.subarray(0, 2 * run);
       this.chip.read(scratch);
-      for (let i = 0; i < run; ++i) {
-        const a = scratch[2 * i];
-        const b = scratch[2 * i + 1];
-        out[2 * (made + i)] = (flip ? b : a) * LEVEL_GAIN;
-        out[2 * (made + i) + 1] = a * LEVEL_GAIN;
-      }
+      for (let i = 0; i < 2 * run; ++i) out[2 * made + i] = scratch[i] * LEVEL_GAIN;
       made += run;
       this.frame += run;
     }
@@ -270,8 +263,8 @@ export class ChipStream {
 }
 
 // The whole path to a rate: records in, stereo floats out, pulled.
-export function makeAudioPath(OPL3, records, { rate = 44100, opl3 = true, tailSeconds = 2, recordRate } = {}) {
-  const chip = new ChipStream(OPL3, records, { opl3, tailSeconds, recordRate });
+export function makeAudioPath(OPL3, records, { rate = 44100, tailSeconds = 2, recordRate } = {}) {
+  const chip = new ChipStream(OPL3, records, { tailSeconds, recordRate });
   if (rate === EMULATOR_RATE) return { pull: (out, frames) => chip.fill(out, frames) };
   const resampler = new Resampler(EMULATOR_RATE, rate, (buffer, frames) => chip.fill(buffer, frames));
   return { pull: (out, frames) => resampler.pull(out, frames) };

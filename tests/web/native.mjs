@@ -1,6 +1,6 @@
 // The native tools, as the web tests run them, and readers of what they
 // write (WAV frames, VGM register writes).
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -31,12 +31,12 @@ export function tempDir(prefix = 'scorevue-web-') {
 
 // A PWAD of Freedoom 2's music lumps converted to MUS, made by scoreconv;
 // its lump names in the IWAD's order.
-export function freedoomMusicWad(dir, { limit = Infinity } = {}) {
+// (Status 1 is scoreconv's "converted, with notes".)
+export function freedoomMusicWad(dir) {
   const out = path.join(dir, 'FDMUSIC.WAD');
-  const names = lumpNames(FREEDOOM2).filter((n) => n.startsWith('D_')).slice(0, limit);
-  const args = ['-q', '-t', 'mus', '-o', out, ...names.map((n) => `${FREEDOOM2}:${n}`)];
-  execFileSync(tool('scoreconv'), args, { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
-  return { file: out, names };
+  const r = run('scoreconv', ['-q', '-t', 'mus', '-o', out, FREEDOOM2], { cwd: dir });
+  if (r.status > 1) throw new Error(`scoreconv: ${r.stderr}`);
+  return { file: out, names: lumpNames(out) };
 }
 
 // A WAD's lump names, in directory order.
