@@ -46,7 +46,9 @@ std::string instrument(std::uint64_t key) {
 
 std::string controller(std::uint64_t number_) {
   const std::string text = "controller " + number(number_);
-  return number_ < kControllerWords.size() ? text + " (" + std::string(kControllerWords[number_]) + ")" : text;
+  return number_ < kControllerWords.size()
+             ? text + " (" + std::string(kControllerWords[static_cast<std::size_t>(number_)]) + ")"
+             : text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "check/event_checker.h"
 
 #include "check/event_shapes.h"
+#include "jobs/threads_exist.h"
 
 namespace scorevue {
 
@@ -36,7 +37,7 @@ void EventChecker::reset(std::optional<unsigned> voices, bool helper) {
   helper_.reset();
   batch_ = ownBatch_.data();
   std::size_t capacity = kBatch;
-  if (helper) {
+  if (helper && kThreadsExist) {
     helper_ = std::make_unique<BatchPipeline>(
         [this](const Compact* events, std::size_t count) { checkEvents(events, count); });
     batch_ = helper_->firstBuffer();

@@ -34,7 +34,8 @@ class EventChecker : public EventConsumer {
   ~EventChecker();
 
   // Ready for a new score. `voices`: the most notes that may sound at once,
-  // for the polyphony check. With `helper`, the batches are checked on a
+  // for the polyphony check. With `helper` (where the build has threads),
+  // the batches are checked on a
   // thread of their own while the decoder reads on (for a long score, when
   // a core is free); finish() ends it.
   void reset(std::optional<unsigned> voices, bool helper = false);

@@ -1,7 +1,7 @@
 // Jobs run on up to W threads, their results taken in the order the jobs
 // were added: each result is handed over, on the caller's thread, as soon
 // as it and all before it are done. With W <= 1 each job runs on the
-// caller's thread as it is added.
+// caller's thread as it is added, and so it does in a build without threads.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "jobs/threads_exist.h"
 
 namespace scorevue {
 
@@ -28,7 +30,7 @@ class OrderedJobs {
   // `window` (at least 1): how many jobs may be added and not yet taken;
   // add() waits for the oldest while there are more.
   OrderedJobs(unsigned threads, std::size_t window, Take take)
-      : threads_(threads), window_(std::max<std::size_t>(window, 1)), take_(std::move(take)) {}
+      : threads_(kThreadsExist ? threads : 1), window_(std::max<std::size_t>(window, 1)), take_(std::move(take)) {}
   OrderedJobs(const OrderedJobs&) = delete;
   OrderedJobs& operator=(const OrderedJobs&) = delete;
   ~OrderedJobs() { finish(); }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "output/leftovers.h"
+#include "output/place_file.h"
 
 namespace scorevue {
 namespace {
@@ -180,19 +181,8 @@ bool AtomicFile::commit() {
     abandon();
     return error_ == 0;
   }
-  bool placed;
-  if (replace_ == Replace::Allowed) {
-    placed = ::rename(temporary_.c_str(), path_.c_str()) == 0;
-  } else {
-    // Never over a file that appeared while this one was written.
-    placed = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0;
-    if (!placed && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system that cannot refuse: a link fails where a file is.
-      placed = ::link(temporary_.c_str(), path_.c_str()) == 0;
-      if (placed) ::unlink(temporary_.c_str());
-    }
-    if (!placed && errno == EEXIST) replaceRefused_ = true;
-  }
+  const bool placed = placeFile(temporary_.c_str(), path_.c_str(), replace_ == Replace::Allowed);
+  if (!placed && replace_ == Replace::Never && errno == EEXIST) replaceRefused_ = true;
   if (!placed) {
     if (!replaceRefused_) fail(errno);
     abandon();

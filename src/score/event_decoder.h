@@ -116,7 +116,8 @@ void EventDecoder::decodeInBlock(Consumer& consumer) {
   const std::uint64_t base = file_.position();
   // The steps worked out before hold from here on when they reach here.
   if (base < stepsFrom_ || base - stepsFrom_ >= stepCount_) stepCount_ = 0;
-  std::size_t step = base - stepsFrom_;  // the index of `at`'s step, where stepCount_ is not 0
+  // The index of `at`'s step, where stepCount_ is not 0 (and so below it).
+  std::size_t step = stepCount_ == 0 ? 0 : static_cast<std::size_t>(base - stepsFrom_);
   std::size_t at = 0;
   std::int32_t time = time_;
   std::uint64_t delays = delays_;

@@ -156,7 +156,8 @@ ScoreHeader ScoreWriter::header() const {
 std::vector<std::uint8_t> ScoreWriter::bytes(const ScoreHeader& header) const {
   refuseStreamed("the whole score asked for");
   std::vector<std::uint8_t> out;
-  out.reserve(size() + 1);
+  // A score not streamed is held whole in memory, so its size fits.
+  out.reserve(static_cast<std::size_t>(size()) + 1);
   appendScoreHeader(header, out);
   out.insert(out.end(), list_.begin(), list_.end());
   out.insert(out.end(), gap_.begin(), gap_.end());

@@ -1,0 +1,23 @@
+// Placing an output on Linux: a rename that refuses to replace, so that a
+// file that appeared while the output was written is kept.
+#include "output/place_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace scorevue {
+
+bool placeFile(const char* temporary, const char* path, bool replace) {
+  if (replace) return ::rename(temporary, path) == 0;
+  if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot refuse: a link fails where a file is.
+  if (::link(temporary, path) != 0) return false;
+  ::unlink(temporary);
+  return true;
+}
+
+}  // namespace scorevue
