@@ -134,6 +134,7 @@ int scorevue_open_file(const char* path, scorevue_archive** archive) {
 int scorevue_open_memory(const void* bytes, std::size_t size, const char* name, scorevue_archive** archive) {
   return openWith(name != nullptr ? name : "<memory>", archive, [&](scorevue_archive& opened) {
     if (bytes == nullptr && size != 0) return fail(&opened, SCOREVUE_ERROR_ARGUMENT, "no bytes");
+    opened.inMemory = true;
     const auto* first = static_cast<const std::uint8_t*>(bytes);
     auto copy = std::make_shared<const std::vector<std::uint8_t>>(first, first + size);
     return takeSubject(opened, scorevue::subjectOfBytes(opened.name, scorevue::ByteSource::ofMemory(copy)));

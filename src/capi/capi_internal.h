@@ -36,6 +36,7 @@ struct scorevue_archive {
   std::string error;
   std::string notes;
   std::optional<scorevue::Subject> file;  // what was opened: the archive, or the loose score
+  bool inMemory = false;                  // bytes handed over, not a file by its path
   std::vector<Score> scores;
   std::optional<std::vector<std::uint8_t>> bank;
   scorevue_findings findings;
