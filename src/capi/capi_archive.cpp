@@ -2,6 +2,7 @@
 // of the tools over it finds them.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "capi/capi_internal.h"
@@ -22,7 +23,10 @@ int loadScore(scorevue_archive* archive, std::size_t index, scorevue_archive::Sc
     const LoadedBytes loaded = found.subject.load();
     if (!loaded.bytes) return fail(archive, SCOREVUE_ERROR_FORMAT, found.subject.name + ": " + loaded.error);
     const std::optional<ByteSource> whole = loaded.bytes->keptWhole();
-    std::vector<std::uint8_t> bytes(whole ? whole->size() : 0);
+    // A 32-bit build (the WebAssembly module) cannot hold every size a file may have.
+    if (whole && whole->size() > SIZE_MAX)
+      return fail(archive, SCOREVUE_ERROR_MEMORY, found.subject.name + ": too large to hold in memory");
+    std::vector<std::uint8_t> bytes(whole ? static_cast<std::size_t>(whole->size()) : 0);
     if (!whole || !whole->readAt(0, bytes))
       return fail(archive, SCOREVUE_ERROR_READ, found.subject.name + ": cannot be read");
     found.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
@@ -87,8 +91,7 @@ int takeSubject(scorevue_archive& archive, scorevue::Subject subject) {
       message += (message.empty() ? "" : "; ") + said.name + ": " + said.message;
     return fail(&archive, SCOREVUE_ERROR_FORMAT, message);
   }
-  for (const scorevue::SubjectMessage& said : found.messages)
-    archive.notes += said.name + ": " + said.message + "\n";
+  for (const scorevue::SubjectMessage& said : found.messages) archive.notes += said.name + ": " + said.message + "\n";
   for (scorevue::Subject& member : found.subjects) {
     scorevue_archive::Score score;
     score.name = member.name.substr(prefix.size());

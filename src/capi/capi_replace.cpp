@@ -1,6 +1,8 @@
 // An archive written again with one score's bytes replaced: a WAD archive
 // as scoreconv writes a PWAD, a PK3 as it writes one, a WAD inside a PK3
 // both ways.
+#include <cstdint>
+
 #include "capi/capi_internal.h"
 #include "subjects/archive.h"
 #include "subjects/file_kind.h"
@@ -21,16 +23,15 @@ std::optional<Bytes> wholeBytes(const scorevue::Subject& subject) {
   const scorevue::LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return std::nullopt;
   const std::optional<scorevue::ByteSource> whole = loaded.bytes->keptWhole();
-  if (!whole) return std::nullopt;
-  Bytes bytes(whole->size());
+  if (!whole || whole->size() > SIZE_MAX) return std::nullopt;
+  Bytes bytes(static_cast<std::size_t>(whole->size()));
   if (!whole->readAt(0, bytes)) return std::nullopt;
   return bytes;
 }
 
 // The WAD archive with the lump `name` holding `lump`; the error where it
 // cannot be written.
-std::string replacedInWad(const Bytes& old, const std::string& name, std::span<const std::uint8_t> lump,
-                          Bytes& out) {
+std::string replacedInWad(const Bytes& old, const std::string& name, std::span<const std::uint8_t> lump, Bytes& out) {
   using namespace scorevue;
   const ReadArchiveAt read = [&old](std::uint64_t at, std::span<std::uint8_t> into) {
     if (at > old.size() || into.size() > old.size() - at) return false;
@@ -52,14 +53,14 @@ std::string replacedInWad(const Bytes& old, const std::string& name, std::span<c
 // there are none.
 std::string innerWad(const Bytes& pk3, const std::string& path, Bytes& out) {
   using namespace scorevue;
-  const OpenedArchive opened =
-      openArchive(ByteSource::ofMemory(std::make_shared<const Bytes>(pk3)), FileKind::Zip);
+  const OpenedArchive opened = openArchive(ByteSource::ofMemory(std::make_shared<const Bytes>(pk3)), FileKind::Zip);
   if (!opened.archive) return opened.error;
   const MemberLookup lookup = opened.archive->find(path, "");
   if (!lookup.member) return lookup.error;
   const MemberBytes member = opened.archive->bytes(lookup.member->id);
   if (!member.bytes) return member.error;
-  out.resize(member.bytes->size());
+  if (member.bytes->size() > SIZE_MAX) return path + ": too large to hold in memory";
+  out.resize(static_cast<std::size_t>(member.bytes->size()));
   if (!member.bytes->readAt(0, out)) return path + ": cannot be read";
   return {};
 }
@@ -78,8 +79,9 @@ int scorevue_replace_score(scorevue_archive* archive, std::size_t index, const v
     *size = 0;
     if (lump == nullptr && lump_size != 0) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no lump");
     if (index >= archive->scores.size() || !archive->file)
-      return fail(archive, SCOREVUE_ERROR_ARGUMENT,
-                  "no score " + std::to_string(index) + ": the archive holds " + std::to_string(archive->scores.size()));
+      return fail(
+          archive, SCOREVUE_ERROR_ARGUMENT,
+          "no score " + std::to_string(index) + ": the archive holds " + std::to_string(archive->scores.size()));
     const std::span<const std::uint8_t> replacement(static_cast<const std::uint8_t*>(lump), lump_size);
     const Subject& file = *archive->file;
     const std::string& name = archive->scores[index].name;

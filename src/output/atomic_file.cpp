@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@
 #include <string_view>
 
 #include "output/leftovers.h"
-#include "output/place_file.h"
+#include "output/system_steps.h"
 
 namespace scorevue {
 namespace {
@@ -39,7 +38,7 @@ std::string temporaryPattern(const std::string& path) {
 // New random places at the end of the name, in place.
 void drawName(std::string& name) {
   std::array<std::uint8_t, kRandomPlaces> draw{};
-  if (::getrandom(draw.data(), draw.size(), GRND_NONBLOCK) != static_cast<ssize_t>(draw.size())) {
+  if (!drawRandom(draw)) {
     // No random source: the clock's nanoseconds and the process, stirred.
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -12,12 +12,12 @@ namespace {
 // length the archive states, for the host's buffer), -1 where the
 // host's inflater threw, -2 where the host set none.
 // clang-format off
-EM_JS(int, scorevue_host_inflate, (const std::uint8_t* in, std::size_t inSize, double size, std::uint8_t* out,
+EM_JS(int, scorevue_host_inflate, (const std::uint8_t* compressed, std::size_t compressedSize, double size, std::uint8_t* out,
                                    std::size_t capacity), {
   if (typeof Module["inflateRaw"] !== "function") return -2;
   let inflated;
   try {
-    inflated = Module["inflateRaw"](HEAPU8.slice(in, in + inSize), size);
+    inflated = Module["inflateRaw"](HEAPU8.slice(compressed, compressed + compressedSize), size);
   } catch (error) {
     return -1;
   }

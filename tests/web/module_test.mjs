@@ -151,7 +151,7 @@ class Archive {
         list.push({
           check: M.UTF8ToString(word(at)),
           severity: M.UTF8ToString(word(at + 4)),
-          offset: Number(M.getValue(at + 8, 'i32')) + 2 ** 32 * M.getValue(at + 12, 'i32'),
+          offset: word(at + 8) + 2 ** 32 * M.getValue(at + 12, 'i32'),
           message: M.UTF8ToString(word(at + 20)),
           count: word(at + 24) + 2 ** 32 * word(at + 28),
         });
@@ -340,7 +340,18 @@ describe('conversion and drawing', () => {
       assert.deepEqual(lines.map((line) => JSON.parse(line).file.replace(/^[^:]*:/, '')), names, file);
       const subject = `${path.basename(copy)}:${names[index]}`;
       const listed = nativeListing(subject, '');
-      assert.equal(listed.text, nativeListing('demo.mus', '').text.replace('demo.mus', subject), subject);
+      assert.equal(listed.text, nativeListing('demo.mus', '').text.replace('DEMO.MUS', subject.toUpperCase()), subject);
+      // Every other lump or member is kept: the PK3 as Python's zipfile reads it.
+      if (file.endsWith('.pk3')) {
+        const check = `import sys, zipfile
+old, new = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
+assert new.testzip() is None
+assert [i.filename for i in new.infolist()] == [i.filename for i in old.infolist()]
+for info in old.infolist():
+    want = open(sys.argv[3], 'rb').read() if info.filename == sys.argv[4] else old.read(info)
+    assert new.read(info.filename) == want, info.filename`;
+        execFileSync(python, ['-c', check, path.join(folder, file), copy, path.join(folder, 'demo.mus'), names[index]]);
+      }
     }
   });
 });

@@ -1,9 +1,11 @@
-// Placing an output on Linux: a rename that refuses to replace, so that a
-// file that appeared while the output was written is kept.
-#include "output/place_file.h"
+// An atomic output's steps on Linux: getrandom for names, and a rename
+// that refuses to replace, so that a file that appeared while the output
+// was written is kept.
+#include "output/system_steps.h"
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,10 @@ bool placeFile(const char* temporary, const char* path, bool replace) {
   if (::link(temporary, path) != 0) return false;
   ::unlink(temporary);
   return true;
+}
+
+bool drawRandom(std::span<std::uint8_t> into) {
+  return ::getrandom(into.data(), into.size(), GRND_NONBLOCK) == static_cast<ssize_t>(into.size());
 }
 
 }  // namespace scorevue
