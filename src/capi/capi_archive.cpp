@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capi/capi_internal.h"
+#include "opl/genmidi_bank.h"
 #include "subjects/subjects.h"
 
 using scorevue::capi::fail;
@@ -189,6 +190,9 @@ int scorevue_archive_set_bank(scorevue_archive* archive, const void* bank, std::
   return guarded(archive, [&] {
     if (bank == nullptr || size == 0) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no bank");
     const auto* first = static_cast<const std::uint8_t*>(bank);
+    const scorevue::opl::BankReading reading =
+        scorevue::opl::readGenmidiBank(std::span<const std::uint8_t>(first, size));
+    if (!reading.bank) return fail(archive, SCOREVUE_ERROR_FORMAT, "the bank: " + reading.error);
     archive->bank = std::vector<std::uint8_t>(first, first + size);
     return succeed(archive);
   });

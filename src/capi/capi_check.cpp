@@ -38,8 +38,7 @@ void fillFindings(scorevue_findings& out, const scorevue::ScoreReport& report, c
     out.messages.push_back(reportedMessage(finding, midi));
     std::string time;
     const bool timed = midi != nullptr && finding.hasOffset;
-    if (timed)
-      appendTickTime(time, i < midi->ticks.size() ? midi->ticks[i] : 0, options.report.ticksPerSecond);
+    if (timed) appendTickTime(time, i < midi->ticks.size() ? midi->ticks[i] : 0, options.report.ticksPerSecond);
     out.times.push_back(std::move(time));
     out.hasTime.push_back(timed);
     scorevue_finding record{};

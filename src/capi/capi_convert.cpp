@@ -19,23 +19,6 @@ namespace {
 
 enum class Asked { ToMidi, ToMus, Mend };
 
-// scoreconv's lines for the item, each without the name and its colon.
-std::string linesWithoutName(const std::string& lines, const std::string& name) {
-  std::string prefix = name;
-  prefix += ": ";
-  std::string out;
-  std::size_t at = 0;
-  while (at < lines.size()) {
-    std::size_t end = lines.find('\n', at);
-    if (end == std::string::npos) end = lines.size();
-    std::string_view line(lines.data() + at, end - at);
-    if (line.starts_with(prefix)) line.remove_prefix(prefix.size());
-    out.append(line).push_back('\n');
-    at = end + 1;
-  }
-  return out;
-}
-
 int convert(scorevue_archive* archive, std::size_t index, const char* options, void** bytes, std::size_t* size,
             char** notes, Asked asked) {
   using namespace scorevue;
@@ -80,7 +63,8 @@ int convert(scorevue_archive* archive, std::size_t index, const char* options, v
       return fail(archive, SCOREVUE_ERROR_FORMAT, message);
     }
     const std::string written = made.whole();
-    const std::string said = linesWithoutName(outcome.lines, subject.name);
+    // The lines as scoreconv prints them: "NAME: note: ...".
+    const std::string& said = outcome.lines;
     void* copy = capi::copyBytes(written.data(), written.size());
     if (notes != nullptr) {
       try {
@@ -100,18 +84,18 @@ int convert(scorevue_archive* archive, std::size_t index, const char* options, v
 
 extern "C" {
 
-int scorevue_to_midi(scorevue_archive* archive, std::size_t index, const char* options, void** bytes,
-                     std::size_t* size, char** notes) {
+int scorevue_to_midi(scorevue_archive* archive, std::size_t index, const char* options, void** bytes, std::size_t* size,
+                     char** notes) {
   return convert(archive, index, options, bytes, size, notes, Asked::ToMidi);
 }
 
-int scorevue_to_mus(scorevue_archive* archive, std::size_t index, const char* options, void** bytes,
-                    std::size_t* size, char** notes) {
+int scorevue_to_mus(scorevue_archive* archive, std::size_t index, const char* options, void** bytes, std::size_t* size,
+                    char** notes) {
   return convert(archive, index, options, bytes, size, notes, Asked::ToMus);
 }
 
-int scorevue_mend(scorevue_archive* archive, std::size_t index, const char* options, void** bytes,
-                  std::size_t* size, char** notes) {
+int scorevue_mend(scorevue_archive* archive, std::size_t index, const char* options, void** bytes, std::size_t* size,
+                  char** notes) {
   return convert(archive, index, options, bytes, size, notes, Asked::Mend);
 }
 

@@ -27,7 +27,7 @@ struct scorevue_findings {
 
 struct scorevue_archive {
   struct Score {
-    std::string name;           // as the tools print it after the archive's name and its colon
+    std::string name;  // as the tools print it after the archive's name and its colon
     int kind = SCOREVUE_KIND_MUS;
     scorevue::Subject subject;  // named as the tools name it: "ARCHIVE:NAME", or the file's name
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // read when first asked for, then kept

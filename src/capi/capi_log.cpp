@@ -28,8 +28,7 @@ using namespace scorevue;
 // The bank set on the handle, else --bank's, else the nearest one: the
 // archive's own GENMIDI lump (for bytes in memory: the one of the archive
 // handed over), else the installed one.
-BankChoice bankFor(const scorevue_archive& archive, const scorevue_archive::Score& score,
-                   const PlayOptions& options) {
+BankChoice bankFor(const scorevue_archive& archive, const scorevue_archive::Score& score, const PlayOptions& options) {
   if (archive.bank) {
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(*archive.bank);
     return readBankSubject(subjectOfBytes("<bank>", ByteSource::ofMemory(bytes)));
@@ -58,12 +57,13 @@ BankChoice bankFor(const scorevue_archive& archive, const scorevue_archive::Scor
   return BankFinder().forSubject("").choice;
 }
 
-// Whether a word of the options says what is written, or where.
+// Whether a word of the options says what is written, or where: the call
+// says what, and hands it back.
 bool namesOutput(const std::string& word) {
-  return word == "-t" || word.starts_with("--to") || word == "-o" || word.starts_with("--output") ||
-         word.starts_with("--pack") || word == "--play" || (word.size() > 2 && word[0] == '-' && word[1] != '-' &&
-                                                            (word.find('t') != std::string::npos ||
-                                                             word.find('o') != std::string::npos));
+  for (const char* option : {"--format", "--output", "--pack", "--play"})
+    if (word.starts_with(option)) return true;
+  // -t and -o, alone or among other short options.
+  return word.size() > 1 && word[0] == '-' && word[1] != '-' && word.find_first_of("to") != std::string::npos;
 }
 
 // The writes as records: the renderer's own log, at the chip's rate.
@@ -97,8 +97,8 @@ int recordLog(scorevue_archive* archive, const Subject& subject, const PlayOptio
 
 extern "C" {
 
-int scorevue_register_log(scorevue_archive* archive, std::size_t index, const char* options, int format,
-                          void** bytes, std::size_t* size) {
+int scorevue_register_log(scorevue_archive* archive, std::size_t index, const char* options, int format, void** bytes,
+                          std::size_t* size) {
   if (archive == nullptr) return SCOREVUE_ERROR_ARGUMENT;
   return guarded(archive, [&] {
     if (bytes == nullptr || size == nullptr) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no place for the bytes");
@@ -116,7 +116,7 @@ int scorevue_register_log(scorevue_archive* archive, std::size_t index, const ch
     // The options are read as scoreplay reads them for the log asked for
     // (the records as a VGM log's: neither has a chip's sound).
     const PlayFormat type = format == SCOREVUE_LOG_DRO ? PlayFormat::Dro : PlayFormat::Vgm;
-    std::string line = type == PlayFormat::Dro ? "--to=dro" : "--to=vgm";
+    std::string line = type == PlayFormat::Dro ? "--format=dro" : "--format=vgm";
     if (options != nullptr) (line += ' ') += options;
     const Subject subject = capi::keptSubject(*score);
     capi::CommandLine command("scoreplay", line.c_str(), subject.name);
