@@ -273,7 +273,9 @@ async function showLength() {
   try {
     lengthMs = await call('length', { id: file.id, index: score.index, options: { ...playOptions(), loop: false, bank: bankChoice() } });
   } catch {
-    lengthMs = 0;
+    // Without the driver's writes, the checks' length of the score.
+    const m = /^(\d+):(\d\d\.\d+)$/.exec(lengthOf(score.summary));
+    lengthMs = m ? (Number(m[1]) * 60 + Number(m[2])) * 1000 : 0;
   }
   showPosition(0);
 }
@@ -308,6 +310,15 @@ async function ensureAudio() {
 
 async function play(fromMs = state.player ? state.player.at : 0) {
   if (!state.selected) return;
+  try {
+    await startPlaying(fromMs);
+  } catch (e) {
+    state.player = null;
+    say(`${state.selected.score.name}: ${e.message}`);
+  }
+}
+
+async function startPlaying(fromMs) {
   await ensureAudio();
   await audio.resume();
   if (state.player && !state.player.paused && fromMs === undefined) return;

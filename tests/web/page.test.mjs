@@ -45,6 +45,10 @@ function makePk3(dir, musicWad) {
   return pk3;
 }
 
+// What the module says when it was built without the driver: the page then
+// cannot make sound, and the checks of its sound are skipped.
+const NO_REGISTER_LOGS = /register logs are left out of this build/;
+
 // Two notes that never end, and no end of the score.
 const BAD_SCORE = Buffer.from([0x4d, 0x55, 0x53, 0x1a, 5, 0, 18, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x90, 0x3c, 0x7f, 0x10, 0x60]);
 
@@ -108,7 +112,8 @@ describe('the page against the native tools', { skip }, () => {
         .toString()
         .split('\n')
         .filter((l) => l.startsWith(`${base}:`) && /: \d+ errors?, \d+ warnings?, \d+ infos?;/.test(l))
-        .map((l) => l.slice(base.length + 1).replace(/: \d+ errors?, .*$/, ''));
+        // A MIDI score's line says so after its name: "D_RUNNIN (MIDI): ...".
+        .map((l) => l.slice(base.length + 1).replace(/(?: \(MIDI\))?: \d+ errors?, .*$/, ''));
       assert.ok(names.length > 0, `scorecheck found no scores in ${base}`);
       const shown = await page.evaluate((base) => {
         const group = [...document.querySelectorAll('#tree > li')].find((g) => g.querySelector('.file').textContent === base);
@@ -155,13 +160,15 @@ describe('the page against the native tools', { skip }, () => {
     }
     // A finding's click marks its event's line in the listing.
     await chooseIn('BAD.MUS', 'BAD.MUS');
-    await page.click('[data-check="hanging-note"] button');
+    await page.click('[data-tab="checks"]');
+    await page.locator('[data-check="hanging-note"] button').first().click();
     assert.match(await page.evaluate(() => String(getSelection())), /^000012: /);
   });
 
   test('the roll is scoreroll\'s picture', async () => {
     await chooseIn('FDMUSIC.WAD', 'D_COUNTD');
     const svg = run('scoreroll', ['FDMUSIC.WAD:D_COUNTD'], { cwd: dir }).stdout.toString();
+    await page.click('[data-tab="roll"]');
     await page.waitForSelector('[data-view="roll"] svg');
     const diff = await page.evaluate((text) => {
       const native = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;
@@ -209,8 +216,20 @@ describe('the page against the native tools', { skip }, () => {
     assert.match(check.stdout.toString(), /^BACK\.WAD:D_RUNNIN: 0 errors/m);
   });
 
-  test('the page\'s audio path sounds as scoreplay does (10 s, OPL3)', async () => {
-    const frames = Int16Array.from(await page.evaluate(async () => Array.from(await window.scorevue.render('D_SHAWN', { synth: 'opl3', seconds: 10 }))));
+  test('the page\'s audio path sounds as scoreplay does (10 s, OPL3)', async (t) => {
+    const made = await page.evaluate(async () => {
+      try {
+        return { frames: Array.from(await window.scorevue.render('D_SHAWN', { synth: 'opl3', seconds: 10 })) };
+      } catch (e) {
+        return { error: e.message };
+      }
+    });
+    if (NO_REGISTER_LOGS.test(made.error ?? '')) {
+      t.skip(`the module makes no register logs (scorevue_register_log says "${made.error}")`);
+      return;
+    }
+    assert.equal(made.error, undefined);
+    const frames = Int16Array.from(made.frames);
     const wav = readWav(run('scoreplay', ['--synth=opl3', '--to=10', '-o', '-', '-t', 'wav', 'FDMUSIC.WAD:D_SHAWN'], { cwd: dir }).stdout);
     assert.equal(frames.length, 2 * 441000);
     const m = compareSound(frames, wav.frames, 44100);
