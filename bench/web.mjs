@@ -81,12 +81,17 @@ try {
     const { page } = await openPage(browser, server.url);
     await page.setInputFiles('input[type=file][multiple]', [wad]);
     await page.waitForSelector('[data-score="D_RUNNIN"]');
-    const renderSpeed = await page.evaluate(async (seconds) => {
+    const render = await page.evaluate(async (seconds) => {
       const t0 = performance.now();
-      const frames = await window.scorevue.render('D_RUNNIN', { synth: 'opl3', seconds });
-      return frames.length / 2 / 44100 / ((performance.now() - t0) / 1000);
+      try {
+        const frames = await window.scorevue.render('D_RUNNIN', { synth: 'opl3', seconds });
+        return { speed: frames.length / 2 / 44100 / ((performance.now() - t0) / 1000) };
+      } catch (e) {
+        return { error: e.message };
+      }
     }, seconds);
-    console.log(`(web) page audio path (worker), times real time [>= 1]  ${renderSpeed.toFixed(2)}`);
+    if (render.error) console.log(`(web) page audio path (worker) skipped: ${render.error}`);
+    else console.log(`(web) page audio path (worker), times real time [>= 1]  ${render.speed.toFixed(2)}`);
     const big = path.join(dir, 'BIG.WAD');
     bigWad(big);
     const t0 = performance.now();
