@@ -239,6 +239,68 @@ describe('the page against the native tools', { skip }, () => {
     assert.ok(m.spectralDb <= 15);
   });
 
+  // A download, or the page's message when the module cannot make it.
+  async function downloadOrMessage(action) {
+    await page.evaluate(() => (document.querySelector('#messages').textContent = ''));
+    const download = page.waitForEvent('download', { timeout: 60000 }).then((d) => d.path());
+    const said = page.waitForFunction(() => document.querySelector('#messages').textContent, null, { timeout: 60000 }).then((h) => h.jsonValue());
+    await page.click(`[data-action="${action}"]`);
+    const first = await Promise.race([download.then((file) => ({ file })), said.then((message) => ({ message }))]);
+    download.catch(() => {});
+    said.catch(() => {});
+    return first.file ? { bytes: fs.readFileSync(first.file) } : first;
+  }
+
+  test('the VGM download is scoreplay\'s register log', async (t) => {
+    await chooseIn('FDMUSIC.WAD', 'D_SHAWN');
+    const got = await downloadOrMessage('download-vgm');
+    if (NO_REGISTER_LOGS.test(got.message ?? '')) {
+      t.skip(`the module makes no register logs (the page says "${got.message}")`);
+      return;
+    }
+    assert.equal(got.message, undefined);
+    const expected = run('scoreplay', ['--synth=opl3', '--driver=doom-1.9', '-t', 'vgm', '-o', '-', 'FDMUSIC.WAD:D_SHAWN'], { cwd: dir }).stdout;
+    assert.ok(got.bytes.equals(expected), `VGM differs: ${got.bytes.length} bytes against ${expected.length}`);
+  });
+
+  test('the WAV download sounds as scoreplay\'s WAV does', async (t) => {
+    await chooseIn('BAD.MUS', 'BAD.MUS');
+    const got = await downloadOrMessage('download-wav');
+    if (NO_REGISTER_LOGS.test(got.message ?? '')) {
+      t.skip(`the module makes no register logs (the page says "${got.message}")`);
+      return;
+    }
+    assert.equal(got.message, undefined);
+    const wav = readWav(got.bytes);
+    assert.deepEqual([wav.rate, wav.channels], [44100, 2]);
+    const native = readWav(run('scoreplay', ['--synth=opl3', '-t', 'wav', '-o', '-', 'BAD.MUS'], { cwd: dir }).stdout);
+    const m = compareSound(wav.frames, native.frames, 44100);
+    assert.ok(Math.abs(m.levelDb) <= 1, `level ${m.levelDb} dB`);
+    assert.ok(m.correlation >= 0.95, `envelope r ${m.correlation}`);
+  });
+
+  test('play moves the position and the roll\'s playhead; pause holds them', async (t) => {
+    await chooseIn('FDMUSIC.WAD', 'D_COUNTD');
+    await page.click('[data-tab="roll"]');
+    await page.evaluate(() => (document.querySelector('#messages').textContent = ''));
+    await page.click('[data-action="play"]');
+    const moved = await page
+      .waitForFunction(() => document.querySelector('#messages').textContent || !document.querySelector('#position').textContent.startsWith('0:00.0 '), null, { timeout: 20000 })
+      .then((h) => h.jsonValue());
+    if (typeof moved === 'string' && NO_REGISTER_LOGS.test(moved)) {
+      t.skip(`the module makes no register logs (the page says "${moved}")`);
+      return;
+    }
+    assert.equal(await page.textContent('#messages'), '');
+    assert.ok(Number(await page.getAttribute('[data-view="roll"] .playhead', 'x1')) > 0, 'the playhead has not moved');
+    // Space pauses wherever the focus is but on a control of its own.
+    await page.focus('[data-view="roll"]');
+    await page.keyboard.press(' ');
+    const held = await page.textContent('#position');
+    await page.waitForTimeout(500);
+    assert.equal(await page.textContent('#position'), held, 'space did not pause');
+  });
+
   test('a file the tools cannot read is said so in their words', async () => {
     const junk = path.join(dir, 'JUNK.WAD');
     fs.writeFileSync(junk, Buffer.from('PWAD\xff\xff\xff\x7f\x0c\x00\x00\x00', 'latin1'));
