@@ -205,9 +205,16 @@ export class Resampler {
 // interleaved stereo floats (full scale 1), with the DC blocker applied and
 // the native level. The package's chip gives output A first: the left side
 // as the native player puts it (in OPL2 mode both carry every voice).
-// After the last record the chip rings on for `tailSeconds`.
+// After the music (its last record, or `musicSeconds` when that is later)
+// the release tails play as scoreplay plays them: in pieces of 10 ms until
+// one is silent (each side's swing below -90 dBFS), for `tailSeconds` at
+// most, the last 50 ms of the longest tail faded out. No tails: 0.
+const PIECE = Math.round(EMULATOR_RATE / 100);
+const SILENCE = 10 ** (-90 / 20);
+const TAIL_FADE = Math.round(0.05 * EMULATOR_RATE);
+
 export class ChipStream {
-  constructor(OPL3, records, { tailSeconds = 2, recordRate = DRIVER_RATE } = {}) {
+  constructor(OPL3, records, { tailSeconds = 10, recordRate = DRIVER_RATE, musicSeconds = 0 } = {}) {
     this.chip = new OPL3();
     this.recordRate = recordRate;
     const view = new DataView(records.buffer, records.byteOffset, records.byteLength);
@@ -218,7 +225,33 @@ export class ChipStream {
     this.blocker = new DcBlocker(EMULATOR_RATE);
     this.scratch = new Float32Array(2 * 256);
     const lastSample = this.count ? view.getUint32((this.count - 1) * RECORD_SIZE, true) : 0;
-    this.endFrame = this.frameOf(lastSample) + Math.round(tailSeconds * EMULATOR_RATE);
+    this.musicEnd = Math.max(this.frameOf(lastSample), Math.round(musicSeconds * EMULATOR_RATE));
+    this.endFrame = this.musicEnd + Math.round(tailSeconds * EMULATOR_RATE);
+    this.fadeFrom = this.endFrame - Math.min(TAIL_FADE, this.endFrame - this.musicEnd);
+    this.swing = [Infinity, -Infinity, Infinity, -Infinity];
+  }
+
+  // In the tails, the frames up to the end of the current piece.
+  toPieceEnd() {
+    if (this.frame < this.musicEnd) return this.musicEnd - this.frame;
+    return PIECE - ((this.frame - this.musicEnd) % PIECE);
+  }
+
+  // Keeps each side's lowest and highest value over a piece of the tails;
+  // a silent piece ends them.
+  watchTail(frames, from, count) {
+    const w = this.swing;
+    for (let i = from; i < from + count; ++i) {
+      const left = frames[2 * i];
+      const right = frames[2 * i + 1];
+      if (left < w[0]) w[0] = left;
+      if (left > w[1]) w[1] = left;
+      if (right < w[2]) w[2] = right;
+      if (right > w[3]) w[3] = right;
+    }
+    if ((this.frame + count - this.musicEnd) % PIECE !== 0) return;
+    if ((w[1] - w[0]) / 2 < SILENCE && (w[3] - w[2]) / 2 < SILENCE) this.endFrame = this.frame + count;
+    this.swing = [Infinity, -Infinity, Infinity, -Infinity];
   }
 
   frameOf(sample) {
@@ -250,10 +283,18 @@ export class ChipStream {
     let made = 0;
     while (made < frames && this.frame < this.endFrame) {
       this.writeDue();
-      const run = Math.min(this.runLength(frames - made), this.endFrame - this.frame, 256);
+      const run = Math.min(this.runLength(frames - made), this.endFrame - this.frame, this.toPieceEnd(), 256);
       const scratch = run === 256 ? this.scratch : this.scratch.subarray(0, 2 * run);
       this.chip.read(scratch);
       for (let i = 0; i < 2 * run; ++i) out[2 * made + i] = scratch[i] * LEVEL_GAIN;
+      if (this.frame >= this.musicEnd) this.watchTail(out, made, run);
+      for (let i = 0; i < run; ++i) {
+        const f = this.frame + i;
+        if (f < this.fadeFrom) continue;
+        const gain = (this.endFrame - f) / (this.endFrame - this.fadeFrom);
+        out[2 * (made + i)] *= gain;
+        out[2 * (made + i) + 1] *= gain;
+      }
       made += run;
       this.frame += run;
     }
@@ -263,8 +304,8 @@ export class ChipStream {
 }
 
 // The whole path to a rate: records in, stereo floats out, pulled.
-export function makeAudioPath(OPL3, records, { rate = 44100, tailSeconds = 2, recordRate } = {}) {
-  const chip = new ChipStream(OPL3, records, { tailSeconds, recordRate });
+export function makeAudioPath(OPL3, records, { rate = 44100, tailSeconds = 10, recordRate, musicSeconds } = {}) {
+  const chip = new ChipStream(OPL3, records, { tailSeconds, recordRate, musicSeconds });
   if (rate === EMULATOR_RATE) return { pull: (out, frames) => chip.fill(out, frames) };
   const resampler = new Resampler(EMULATOR_RATE, rate, (buffer, frames) => chip.fill(buffer, frames));
   return { pull: (out, frames) => resampler.pull(out, frames) };

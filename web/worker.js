@@ -283,17 +283,25 @@ function playOptions({ synth = 'opl3', driver = 'doom-1.9', from = 0, loop = fal
   return parts.join(' ');
 }
 
+// How long the score's music lasts, in seconds, as its checks' summary
+// says ("..., 1:23.478 at 140 Hz"): the tails start there at the latest.
+function musicSeconds(entry, index) {
+  const m = /(\d+):(\d\d\.\d+) at \d+ Hz/.exec(findings(entry, index).summary);
+  return m ? Number(m[1]) * 60 + Number(m[2]) : 0;
+}
+
 // The page's audio path, offline: interleaved 16-bit stereo at `rate`.
 function render(id, index, { synth = 'opl3', seconds = Infinity, rate = 44100, driver, bank } = {}, progress) {
   const records = registerLog(id, index, playOptions({ synth, driver }), LOG_RECORDS, bank);
-  const path = makeAudioPath(OPL3, records, { rate });
+  const music = musicSeconds(archiveOf(id), index);
+  const path = makeAudioPath(OPL3, records, { rate, musicSeconds: music });
   const chunk = 8192;
   const limit = Number.isFinite(seconds) ? Math.round(seconds * rate) : Infinity;
   const parts = [];
   let total = 0;
   const buffer = new Float32Array(2 * chunk);
   const lastSample = records.length >= RECORD_SIZE ? new DataView(records.buffer, records.byteOffset).getUint32(records.length - RECORD_SIZE, true) : 0;
-  const expected = Math.min(limit, Math.round((lastSample / 49716 + 2) * rate));
+  const expected = Math.min(limit, Math.round((Math.max(lastSample / 49716, music) + 1) * rate));
   while (total < limit) {
     const made = path.pull(buffer, Math.min(chunk, limit - total));
     if (!made) break;
@@ -338,7 +346,7 @@ const players = new Map();
 
 function startPlayer({ port, id, index, options, rate, bank }) {
   const records = registerLog(id, index, playOptions(options), LOG_RECORDS, bank);
-  const path = makeAudioPath(OPL3, records, { rate, tailSeconds: options.loop ? 0 : 2 });
+  const path = makeAudioPath(OPL3, records, { rate, tailSeconds: options.loop ? 0 : 10, musicSeconds: options.loop ? 0 : musicSeconds(archiveOf(id), index) });
   const player = { port, path, ended: false };
   const chunk = 2048;
   port.onmessage = (event) => {
