@@ -73,7 +73,7 @@ try {
   console.log(`(web) chip path, D_RUNNIN, times real time             ${chipSpeed.toFixed(2)}`);
   await repo.close();
 
-  const web = path.join(ROOT, 'build/web');
+  const web = process.env.SCOREVUE_WEB ?? path.join(ROOT, 'build/web');
   if (!fs.existsSync(path.join(web, 'scorevue.wasm'))) {
     console.log('(web) page figures skipped: build/web holds no page (make web)');
   } else {
