@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 namespace scorevue {
@@ -103,6 +104,10 @@ std::optional<std::vector<std::string>> OptionParser::parse(int argc, char** arg
   }
   longNames.push_back({nullptr, 0, nullptr, 0});
 
+  // getopt_long keeps its place in globals: one parse at a time, whichever
+  // thread asks (the C library parses its callers' options on theirs).
+  static std::mutex parsing;
+  const std::lock_guard lock(parsing);
   ::opterr = 1;
   ::optind = 0;  // from the start, whatever an earlier parse left
   int code;
