@@ -59,7 +59,7 @@ extern "C" {
 
 /* Frame formats of a player's output: interleaved, as many values a frame
  * as the player has channels. */
-#define SCOREVUE_FRAMES_S16 0 /* int16_t, full scale 32767 */
+#define SCOREVUE_FRAMES_S16 0 /* int16_t, the samples of scoreplay's 16-bit WAV */
 #define SCOREVUE_FRAMES_F32 1 /* float, full scale 1.0 */
 
 /* Register log formats. */

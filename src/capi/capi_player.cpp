@@ -207,13 +207,14 @@ int load(scorevue_player& p, scorevue_archive& archive, std::size_t index) {
   return succeed(&p);
 }
 
-// A float frame value as the WAV writer (libsndfile) makes it a 16-bit
-// sample: scaled by 32768, rounded down, clipped to the 16 bits.
+// A float frame value as the WAV writer (libsndfile, clipping) makes it a
+// 16-bit sample: scaled to 32 bits in float, rounded to the nearest, the
+// low 16 bits shifted away (so rounded down at 16), clipped.
 std::int16_t sample16(float value) {
-  const float scaled = std::floor(value * 32768.0f);
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32768.0f) return -32768;
-  return static_cast<std::int16_t>(scaled);
+  const float scaled = value * 2147483648.0f;
+  if (scaled >= 2147483647.0f) return 32767;
+  if (scaled <= -2147483648.0f) return -32768;
+  return static_cast<std::int16_t>(std::lrintf(scaled) >> 16);
 }
 
 #endif

@@ -163,9 +163,12 @@ static void test_pieces(scorevue_archive* archive) {
     EXPECT(scorevue_player_fill(player, SCOREVUE_FRAMES_F32, floats, whole + 1, &written) == SCOREVUE_OK);
     EXPECT(written == whole);
     for (i = 0; i < 2 * written; ++i) {
-      /* As the WAV writer makes them: scaled, rounded down, clipped. */
-      const float scaled = floorf(floats[i] * 32768.0f);
-      const short s = scaled >= 32767.0f ? 32767 : scaled <= -32768.0f ? -32768 : (short)scaled;
+      /* As the WAV writer makes them: scaled to 32 bits, rounded to the
+       * nearest, the low 16 bits dropped, clipped. */
+      const float scaled = floats[i] * 2147483648.0f;
+      const short s = scaled >= 2147483647.0f    ? 32767
+                      : scaled <= -2147483648.0f ? -32768
+                                                 : (short)(lrintf(scaled) >> 16);
       if (s != expected[i]) {
         ++failures;
         fprintf(stderr, "float frame %lu: %d against %d\n", (unsigned long)i, s, expected[i]);
@@ -246,7 +249,7 @@ static unsigned long le32(const unsigned char* at) {
 /* The S16 frames against the samples of scoreplay's WAV file, read by the
  * RIFF chunks: "RIFF" size "WAVE", then chunks of a name and a length. */
 static void test_wav(scorevue_archive* archive, const char* score_path, const char* folder) {
-  static const char* const cases[] = {"--synth=opl", "--synth=opl3 --sample-rate=48000 --music-volume=100"};
+  static const char* const cases[] = {"--synth=opl", "--synth=opl3", "--synth=opl3 --sample-rate=48000 --music-volume=100"};
   size_t c;
   for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
     char command[4096], wav_path[1024];
@@ -323,6 +326,11 @@ int main(void) {
   test_pieces(archive);
   test_threads(archive);
   test_wav(archive, score_path, folder);
+  scorevue_archive_free(archive);
+  /* A real score's many frames: some fall within a hair of a whole 16-bit
+   * step, where a rounding of its own would part from the WAV writer's. */
+  EXPECT(scorevue_open_file(SAMPLE_SCORE, &archive) == SCOREVUE_OK);
+  test_wav(archive, SAMPLE_SCORE, folder);
   scorevue_archive_free(archive);
   {
     char command[512];
