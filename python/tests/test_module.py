@@ -177,3 +177,27 @@ def test_every_error_is_an_error() -> None:
     for kind in (scorevue.ArgumentError, scorevue.ReadError, scorevue.FormatError, scorevue.UnsupportedError, scorevue.OutOfMemoryError, scorevue.StateError):
         assert issubclass(kind, scorevue.Error)
         assert kind("message").message == "message"
+
+
+@pytest.mark.parametrize(
+    ("keywords", "options"),
+    [
+        ({"music_volume": 120}, "--music-volume=120"),
+        ({"synth": "opl3", "driver": "doom-1.9", "sample_rate": 48000}, "--synth=opl3 --driver=doom-1.9 --sample-rate=48000"),
+        ({"raw": True, "swapped_stereo": True, "all_channels": False}, "--raw --swapped-stereo"),
+        ({"from_": "0:10", "to": 12.5, "driver": None}, "--from=0:10 --to=12.5"),
+        ({}, ""),
+    ],
+)
+def test_keywords_are_long_options(keywords: dict[str, Any], options: str) -> None:
+    from scorevue._options import long_options
+
+    assert long_options(**keywords) == options
+
+
+@pytest.mark.parametrize("value", ["", "two words", "tab\there"])
+def test_keyword_values_must_be_words(value: str) -> None:
+    from scorevue._options import long_options
+
+    with pytest.raises(ValueError):
+        long_options(bank=value)
