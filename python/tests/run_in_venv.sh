@@ -40,4 +40,4 @@ case $installed in
   "$work/venv/"*) ;;
   *) echo "the tests would import $installed, not the package installed in $work/venv"; exit 1 ;;
 esac
-"$work/venv/bin/python" -m pytest -p no:cacheprovider -q "$work/python/tests"
+"$work/venv/bin/python" -m pytest -p no:cacheprovider -q -rs "$work/python/tests"
