@@ -109,3 +109,16 @@ inline constexpr std::uint32_t kLongDelayUnit = 256;
 inline constexpr std::uint32_t kLongestDelayCount = 256;  // value 255 + 1
 
 }  // namespace scorevue::reglog::dro
+
+namespace scorevue::reglog::records {
+
+// The library's own log: each write as a record of 8 bytes, at the chip's
+// own sample rate (its 14.31818 MHz clock / 288).
+inline constexpr std::uint32_t kSampleRate = 49716;
+inline constexpr std::size_t kRecordSize = 8;
+// A record: the sample (uint32), the register (uint16: the second set in
+// bit 8, the chip's number in bits 9-11), the value, a byte of 0.
+inline constexpr std::uint16_t kChipShift = 9;
+inline constexpr int kMostChips = 8;
+
+}  // namespace scorevue::reglog::records

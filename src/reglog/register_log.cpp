@@ -3,16 +3,28 @@
 
 #include "reglog/dro_writer.h"
 #include "reglog/log_facts.h"
+#include "reglog/record_writer.h"
 #include "reglog/vgm_writer.h"
 
 namespace scorevue::reglog {
 
-std::uint32_t logRate(LogFormat format) { return format == LogFormat::Vgm ? vgm::kSampleRate : dro::kTicksPerSecond; }
+std::uint32_t logRate(LogFormat format) {
+  switch (format) {
+    case LogFormat::Vgm: return vgm::kSampleRate;
+    case LogFormat::Dro: return dro::kTicksPerSecond;
+    case LogFormat::Records: return records::kSampleRate;
+  }
+  return vgm::kSampleRate;
+}
 
 bool holdsLoop(LogFormat format) { return format == LogFormat::Vgm; }
 
 std::string unfitChips(LogFormat format, const LogChips& chips) {
-  // Both formats hold one OPL2, two OPL2s or one OPL3.
+  if (format == LogFormat::Records)
+    return chips.count > records::kMostChips
+               ? "the register records hold up to " + std::to_string(records::kMostChips) + " chips"
+               : std::string();
+  // Both files hold one OPL2, two OPL2s or one OPL3.
   const std::string_view name = format == LogFormat::Vgm ? "a VGM log" : "a DRO log";
   if (chips.opl3 && chips.count > 1)
     return std::string(name) + " holds one OPL3 chip, not " + std::to_string(chips.count) +
@@ -24,6 +36,7 @@ std::string unfitChips(LogFormat format, const LogChips& chips) {
 
 std::unique_ptr<RegisterLog> makeRegisterLog(LogFormat format, const LogChips& chips, const LogTags& tags) {
   if (format == LogFormat::Vgm) return std::make_unique<VgmWriter>(chips, tags);
+  if (format == LogFormat::Records) return std::make_unique<RecordWriter>();
   return std::make_unique<DroWriter>(chips);
 }
 

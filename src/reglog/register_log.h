@@ -12,7 +12,8 @@
 
 namespace scorevue::reglog {
 
-enum class LogFormat { Vgm, Dro };
+// VGM and DRO files, and the library's records of the writes.
+enum class LogFormat { Vgm, Dro, Records };
 
 // The chips a log is of: OPL2s (9 voices each) or OPL3s, and how many.
 struct LogChips {

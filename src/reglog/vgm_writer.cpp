@@ -121,7 +121,11 @@ std::vector<std::uint8_t> VgmWriter::finish(std::uint64_t totalSamples) {
     put32(file, vgm::kYmf262ClockField, vgm::kYmf262Clock);
   else
     put32(file, vgm::kYm3812ClockField, vgm::kYm3812Clock | (chips_.count == 2 ? vgm::kDualChipBit : 0));
-  file.insert(file.end(), data_.begin(), data_.end());
+  // Copied in after a resize: g++ 12 wrongly warns of an insertion here
+  // (a write out of bounds) in position-independent code.
+  const std::size_t headerEnd = file.size();
+  file.resize(headerEnd + data_.size());
+  std::copy(data_.begin(), data_.end(), file.begin() + static_cast<std::ptrdiff_t>(headerEnd));
   put32(file, vgm::kTagOffsetField, static_cast<std::uint32_t>(file.size() - vgm::kTagOffsetField));
   appendTag(file);
   put32(file, vgm::kEndOffsetField, static_cast<std::uint32_t>(file.size() - vgm::kEndOffsetField));

@@ -192,6 +192,10 @@ NamedSubject openSubject(const std::string& argument, const FileOpener& openFile
   return {std::nullopt, systemError(error)};
 }
 
+Subject subjectOfBytes(const std::string& name, ByteSource bytes) {
+  return subjectOf(name, std::move(bytes), baseName(name));
+}
+
 std::optional<FoundSubjects> archiveScores(const Subject& archive) {
   FoundSubjects found;
   Tally tally;
@@ -199,6 +203,24 @@ std::optional<FoundSubjects> archiveScores(const Subject& archive) {
   found.unreadable = !found.messages.empty();
   return found;
 }
+
+namespace {
+
+void addSubject(Subject subject, FoundSubjects& found, bool withMidi) {
+  if (!isArchive(subject.kind)) {
+    found.subjects.push_back(std::move(subject));
+    return;
+  }
+  Tally tally;
+  if (addArchive(subject, found, tally, false, withMidi) && tally.scores == 0)
+    found.messages.push_back({subject.name, emptyArchiveMessage(tally), false});
+}
+
+void noteUnreadable(FoundSubjects& found) {
+  for (const SubjectMessage& message : found.messages) found.unreadable = found.unreadable || message.unreadable;
+}
+
+}  // namespace
 
 FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi) {
   FoundSubjects found;
@@ -208,15 +230,16 @@ FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withM
       found.messages.push_back({argument, named.error});
       continue;
     }
-    if (!isArchive(named.subject->kind)) {
-      found.subjects.push_back(std::move(*named.subject));
-      continue;
-    }
-    Tally tally;
-    if (addArchive(*named.subject, found, tally, false, withMidi) && tally.scores == 0)
-      found.messages.push_back({named.subject->name, emptyArchiveMessage(tally), false});
+    addSubject(std::move(*named.subject), found, withMidi);
   }
-  for (const SubjectMessage& message : found.messages) found.unreadable = found.unreadable || message.unreadable;
+  noteUnreadable(found);
+  return found;
+}
+
+FoundSubjects subjectsOf(Subject subject, bool withMidi) {
+  FoundSubjects found;
+  addSubject(std::move(subject), found, withMidi);
+  noteUnreadable(found);
   return found;
 }
 

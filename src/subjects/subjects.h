@@ -27,6 +27,8 @@ struct NamedSubject {
   std::string error;
 };
 NamedSubject openSubject(const std::string& argument, const FileOpener& openFile = openPlainFile);
+// Bytes already at hand as the subject a file of that name would be.
+Subject subjectOfBytes(const std::string& name, ByteSource bytes);
 
 // A run over whole archives: each argument that is an archive stands for
 // each MUS score in it, WAD archives inside it included (ARCHIVE:PATH:LUMP).
@@ -44,6 +46,9 @@ struct FoundSubjects {
 };
 // `withMidi`: an archive's MIDI lumps are subjects too.
 FoundSubjects findSubjects(const std::vector<std::string>& arguments, bool withMidi = false);
+// What one subject already opened stands for in such a run: itself, or, for
+// an archive, its scores and the messages of what it holds.
+FoundSubjects subjectsOf(Subject subject, bool withMidi = false);
 
 // The MUS scores of an archive already opened, as a run over it finds them
 // (those of the WAD archives inside a PK3 too), and what is wrong with it;

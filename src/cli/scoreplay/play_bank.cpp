@@ -27,7 +27,9 @@ BankChoice failed(std::string error) {
   return choice;
 }
 
-BankChoice readSubject(const Subject& subject) {
+}  // namespace
+
+BankChoice readBankSubject(const Subject& subject) {
   const LoadedBytes loaded = subject.load();
   if (!loaded.bytes) return failed(subject.name + ": " + loaded.error);
   // A bank is never larger than this, on a pipe or in a file: a pipe is
@@ -45,6 +47,8 @@ BankChoice readSubject(const Subject& subject) {
   choice.source = subject.name;
   return choice;
 }
+
+namespace {
 
 // The GENMIDI lump of an archive, if it has one.
 std::optional<Subject> bankLumpOf(const std::string& archive) {
@@ -66,7 +70,7 @@ BankChoice installedBank() {
       const std::string path = folder + "/" + wad;
       if (!isFile(path)) continue;
       // A damaged bank there is an error, not passed over for the next.
-      if (const std::optional<Subject> lump = bankLumpOf(path)) return readSubject(*lump);
+      if (const std::optional<Subject> lump = bankLumpOf(path)) return readBankSubject(*lump);
     }
   return failed(kNoBank);
 }
@@ -76,10 +80,10 @@ BankChoice installedBank() {
 BankChoice readNamedBank(const std::string& argument) {
   const NamedSubject named = openSubject(argument);
   if (!named.subject) return failed(argument + ": " + named.error);
-  if (!isArchive(named.subject->kind)) return readSubject(*named.subject);
+  if (!isArchive(named.subject->kind)) return readBankSubject(*named.subject);
   const std::optional<Subject> lump = bankLumpOf(argument);
   if (!lump) return failed(argument + ": the archive holds no " + kBankLump + " lump");
-  return readSubject(*lump);
+  return readBankSubject(*lump);
 }
 
 const BankFinder::Container& BankFinder::container(const std::string& name) {
@@ -89,7 +93,7 @@ const BankFinder::Container& BankFinder::container(const std::string& name) {
     const NamedSubject named = openSubject(name);
     container.archive = named.subject && isArchive(named.subject->kind);
     if (container.archive)
-      if (const std::optional<Subject> lump = bankLumpOf(name)) container.own = readSubject(*lump);
+      if (const std::optional<Subject> lump = bankLumpOf(name)) container.own = readBankSubject(*lump);
     found = containers_.emplace(name, std::move(container)).first;
   }
   return found->second;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "opl/genmidi_bank.h"
+#include "subjects/subject.h"
 
 namespace scorevue {
 
@@ -22,6 +23,8 @@ struct BankChoice {
 // A bank named on the command line: a GENMIDI lump's bytes, an OP2 file, a
 // WAD or PK3 archive holding a GENMIDI lump, or ARCHIVE:GENMIDI.
 BankChoice readNamedBank(const std::string& argument);
+// The bank a subject's bytes hold (a GENMIDI lump, an OP2 file).
+BankChoice readBankSubject(const Subject& subject);
 
 class BankFinder {
  public:

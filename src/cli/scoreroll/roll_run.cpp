@@ -17,13 +17,6 @@
 namespace scorevue {
 namespace {
 
-enum RollStatus : int {
-  kDrawn = kToolDone,
-  kNothingDrawn = 1,  // --from lies past the end of the score
-  kNotDrawn = kToolCouldNotRead,
-  kBadUsage = kToolBadUsage,
-};
-
 int fail(std::FILE* err, const std::string& name, const std::string& what) {
   std::fprintf(err, "scoreroll: %s: %s\n", name.c_str(), what.c_str());
   return kNotDrawn;
@@ -69,14 +62,19 @@ int runScoreroll(int argc, char** argv, ToolStreams streams) {
     return fail(
         err, input,
         "is a " + std::string(fileKindName(subject.kind)) + " archive; name one of its scores as " + input + ":LUMP");
+  return drawSubject(subject, *arguments, streams);
+}
+
+int drawSubject(const Subject& subject, const RollArguments& arguments, ToolStreams streams) {
+  std::FILE* const err = streams.err;
   const LoadedBytes loaded = subject.load();
-  if (!loaded.bytes) return fail(err, input, loaded.error);
+  if (!loaded.bytes) return fail(err, subject.name, loaded.error);
   // Each pass reads the score from its start, so a stream is kept whole first.
   std::optional<ByteSource> bytes = loaded.bytes->keptWhole();
   if (!bytes) return fail(err, subject.name, "cannot be read");
   // A MIDI file is drawn as the score the game made of it, its notes told.
   if (subject.kind == FileKind::Midi) {
-    const std::optional<GameScore> game = midiAsTheGame(*bytes, arguments->roll.ticksPerSecond);
+    const std::optional<GameScore> game = midiAsTheGame(*bytes, arguments.roll.ticksPerSecond);
     if (!game) return fail(err, subject.name, "cannot be read");
     if (!game->mus) return fail(err, subject.name, "a MIDI file that cannot be read: " + game->error);
     for (const std::string& note : game->notes)
@@ -86,14 +84,14 @@ int runScoreroll(int argc, char** argv, ToolStreams streams) {
   const ScoreOpener open = [&bytes] { return bytes->open(); };
   // No picture, and no output file, for what is no score, or when nothing
   // of it is to be drawn.
-  const std::optional<RollPlan> plan = planRoll(open, arguments->roll);
+  const std::optional<RollPlan> plan = planRoll(open, arguments.roll);
   if (!plan) return fail(err, subject.name, "not a MUS score");
-  if (fromPastTheEnd(*plan, arguments->roll)) {
+  if (fromPastTheEnd(*plan, arguments.roll)) {
     std::fprintf(err, "scoreroll: %s: note: nothing to draw: --from is past the end of the music\n",
                  subject.name.c_str());
     return kNothingDrawn;
   }
-  return draw(open, subject.name, *arguments, *plan, streams.out, err);
+  return draw(open, subject.name, arguments, *plan, streams.out, err);
 }
 
 }  // namespace scorevue

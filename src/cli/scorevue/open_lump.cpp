@@ -32,10 +32,14 @@ NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, b
   // Every name, the archive's in ARCHIVE:MEMBER too, is opened as typed,
   // then upper-cased, then as the one entry that matches ignoring case.
   const FileOpener opener = [](const std::string& name) { return openScore(name, asciiUpperCased(name)); };
-  NamedScore named;
   NamedSubject found = openSubject(typedName, opener);
-  if (!found.subject) return named;
-  named.subject = std::move(*found.subject);
+  if (!found.subject) return {};
+  return openSubjectScore(std::move(*found.subject), blockSize, inMemory);
+}
+
+NamedScore openSubjectScore(Subject subject, std::size_t blockSize, bool inMemory) {
+  NamedScore named;
+  named.subject = std::move(subject);
   const LoadedBytes loaded = named.subject.load();
   if (loaded.bytes && inMemory) named.file = openCopyInMemory(*loaded.bytes, blockSize);
   if (loaded.bytes && !named.file) named.file = loaded.bytes->open(blockSize);

@@ -19,6 +19,8 @@ struct NamedScore {
 };
 // With `inMemory`, a file's bytes are copied into memory and read from there.
 NamedScore openNamedScore(const std::string& typedName, std::size_t blockSize, bool inMemory = false);
+// The same for a subject already opened.
+NamedScore openSubjectScore(Subject subject, std::size_t blockSize, bool inMemory = false);
 
 // For an archive, which is no score: a line that tells how to name one of
 // its scores, with the archive named `shownName`. None when the subject is

@@ -28,7 +28,9 @@ int listScore(std::span<const std::string_view> arguments, OutputBuffer& out, in
   RunOptions options;
   if (const int status = parseArguments(arguments, options, out)) return status;
 
-  const NamedScore opened = openNamedScore(options.typedFileName, tuning.blockSize, tuning.scoreInMemory);
+  const NamedScore opened = tuning.subject != nullptr
+                                ? openSubjectScore(*tuning.subject, tuning.blockSize, tuning.scoreInMemory)
+                                : openNamedScore(options.typedFileName, tuning.blockSize, tuning.scoreInMemory);
   if (!opened.file) {
     print<"Can't open file %s\n">(out, *options.fileName);
     return kCantOpen;

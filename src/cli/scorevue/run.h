@@ -8,6 +8,7 @@
 
 #include "listing/event_lines.h"
 #include "score/score_file.h"
+#include "subjects/subject.h"
 #include "text/output_buffer.h"
 
 namespace scorevue {
@@ -23,6 +24,9 @@ struct RunTuning {
   // The score read into memory first and listed from there, so that tiny
   // blocks cost no system call each.
   bool scoreInMemory = false;
+  // A subject already opened (a library's score in memory), listed in
+  // place of what the file name opens; the name is still the one shown.
+  const Subject* subject = nullptr;
 };
 
 // Takes the arguments after the program name; the listing and every message

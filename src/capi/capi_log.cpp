@@ -1,0 +1,160 @@
+// The music driver's register writes for a score, through scoreplay's own
+// option parser, bank finder and register logs: VGM and DRO files as
+// scoreplay writes them, and the writes as plain records.
+#include "capi/capi_internal.h"
+
+#if SCOREVUE_CAPI_PLAYER
+#include "cli/common/midi_subject.h"
+#include "cli/common/output_plan.h"
+#include "cli/scoreplay/play_bank.h"
+#include "cli/scoreplay/play_formats.h"
+#include "cli/scoreplay/play_log.h"
+#include "cli/scoreplay/play_options.h"
+#include "cli/scoreplay/play_render.h"
+#include "play/render_log.h"
+#include "subjects/archive.h"
+#include "subjects/subjects.h"
+#endif
+
+using scorevue::capi::fail;
+using scorevue::capi::guarded;
+using scorevue::capi::succeed;
+
+#if SCOREVUE_CAPI_PLAYER
+namespace {
+
+using namespace scorevue;
+
+// The bank set on the handle, else --bank's, else the nearest one: the
+// archive's own GENMIDI lump (for bytes in memory: the one of the archive
+// handed over), else the installed one.
+BankChoice bankFor(const scorevue_archive& archive, const scorevue_archive::Score& score, const PlayOptions& options) {
+  if (archive.bank) {
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(*archive.bank);
+    return readBankSubject(subjectOfBytes("<bank>", ByteSource::ofMemory(bytes)));
+  }
+  if (options.bank) return readNamedBank(*options.bank);
+  if (!archive.inMemory) return BankFinder().forSubject(score.subject.name).choice;
+  if (archive.file && isArchive(archive.file->kind)) {
+    const LoadedBytes loaded = archive.file->load();
+    if (loaded.bytes) {
+      const OpenedArchive opened = openArchive(*loaded.bytes, archive.file->kind);
+      if (opened.archive) {
+        const MemberLookup lookup = opened.archive->find("GENMIDI", archive.name);
+        if (lookup.member) {
+          Subject lump;
+          lump.name = archive.name + ":" + lookup.member->path;
+          lump.load = [opened, id = lookup.member->id] {
+            MemberBytes bytes = opened.archive->bytes(id);
+            return LoadedBytes{std::move(bytes.bytes), std::move(bytes.error)};
+          };
+          return readBankSubject(lump);
+        }
+      }
+    }
+  }
+  // A name with no archive in it: the installed bank.
+  return BankFinder().forSubject("").choice;
+}
+
+// Whether a word of the options says what is written, or where: the call
+// says what, and hands it back.
+bool namesOutput(const std::string& word) {
+  for (const char* option : {"--format", "--output", "--pack", "--play"})
+    if (word.starts_with(option)) return true;
+  // -t and -o, alone or among other short options.
+  return word.size() > 1 && word[0] == '-' && word[1] != '-' && word.find_first_of("to") != std::string::npos;
+}
+
+// The writes as records: the renderer's own log, at the chip's rate.
+int recordLog(scorevue_archive* archive, const Subject& subject, const PlayOptions& options,
+              const opl::GenmidiBank& bank, void** bytes, std::size_t* size) {
+  const LoadedBytes loaded = subject.load();
+  if (!loaded.bytes) return fail(archive, SCOREVUE_ERROR_FORMAT, subject.name + ": " + loaded.error);
+  std::optional<ByteSource> score = loaded.bytes;
+  // A MIDI file is logged as the score the game made of it.
+  if (subject.kind == FileKind::Midi) {
+    std::optional<GameScore> game = midiAsTheGame(*score, options.render.ticksPerSecond);
+    if (!game) return fail(archive, SCOREVUE_ERROR_READ, subject.name + ": cannot be read");
+    if (!game->mus)
+      return fail(archive, SCOREVUE_ERROR_FORMAT, subject.name + ": a MIDI file that cannot be read: " + game->error);
+    score = ByteSource::ofMemory(game->mus);
+  }
+  const play::ScoreOpener open = [&score] { return score->open(); };
+  PlayItem item;
+  item.subject = subject;
+  item.name = subject.name;
+  const play::LogRendering log =
+      play::renderLog(open, options.render, bank, reglog::LogFormat::Records, logTags(item, options.render));
+  if (!log.rendering.rendered) return fail(archive, SCOREVUE_ERROR_FORMAT, subject.name + ": " + log.rendering.error);
+  *bytes = capi::copyBytes(log.bytes.data(), log.bytes.size());
+  *size = log.bytes.size();
+  return succeed(archive);
+}
+
+}  // namespace
+#endif
+
+extern "C" {
+
+int scorevue_register_log(scorevue_archive* archive, std::size_t index, const char* options, int format, void** bytes,
+                          std::size_t* size) {
+  if (archive == nullptr) return SCOREVUE_ERROR_ARGUMENT;
+  return guarded(archive, [&] {
+    if (bytes == nullptr || size == nullptr) return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no place for the bytes");
+    *bytes = nullptr;
+    *size = 0;
+    if (format != SCOREVUE_LOG_VGM && format != SCOREVUE_LOG_DRO && format != SCOREVUE_LOG_RECORDS)
+      return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no register log format " + std::to_string(format));
+#if SCOREVUE_CAPI_PLAYER
+    scorevue_archive::Score* score = nullptr;
+    if (const int status = capi::loadScore(archive, index, score)) return status;
+    for (const std::string& word : capi::splitOptions(options))
+      if (namesOutput(word))
+        return fail(archive, SCOREVUE_ERROR_ARGUMENT,
+                    "scoreplay: " + word + ": the call says what is written and hands it back");
+    // The options are read as scoreplay reads them for the log asked for
+    // (the records as a VGM log's: neither has a chip's sound).
+    const PlayFormat type = format == SCOREVUE_LOG_DRO ? PlayFormat::Dro : PlayFormat::Vgm;
+    std::string line = type == PlayFormat::Dro ? "--format=dro" : "--format=vgm";
+    if (options != nullptr) (line += ' ') += options;
+    const Subject subject = capi::keptSubject(*score);
+    capi::CommandLine command("scoreplay", line.c_str(), subject.name);
+    capi::MessageStream messages;
+    std::optional<PlayOptions> parsed = parsePlayOptions(command.argc(), command.argv(), messages.stream());
+    if (!parsed) return fail(archive, SCOREVUE_ERROR_ARGUMENT, messages.text());
+    if (parsed->files.size() != 1)
+      return fail(archive, SCOREVUE_ERROR_ARGUMENT, "scoreplay: the options name a FILE of their own");
+    if (const std::string refusal = formatUsageError(type, *parsed, 1); !refusal.empty())
+      return fail(archive, SCOREVUE_ERROR_ARGUMENT, "scoreplay: " + refusal);
+    parsed->render.sampleRate = outputRate(type, *parsed);
+    const BankChoice bank = bankFor(*archive, *score, *parsed);
+    if (!bank.bank) return fail(archive, SCOREVUE_ERROR_FORMAT, bank.error);
+    if (format == SCOREVUE_LOG_RECORDS) return recordLog(archive, subject, *parsed, *bank.bank, bytes, size);
+    PlayItem item;
+    item.subject = subject;
+    item.name = subject.name;
+    item.output = std::string(kStandardOutputName);
+    item.type = type;
+    PlaySetup setup;
+    setup.bank = bank.bank;
+    capi::MessageStream made;
+    const PlayOutcome outcome = renderItem(item, *parsed, setup, made.stream());
+    if (outcome.failed || outcome.nothing) {
+      std::string message = outcome.lines;
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+      return fail(archive, outcome.nothing ? SCOREVUE_ERROR_ARGUMENT : SCOREVUE_ERROR_FORMAT, message);
+    }
+    const std::string written = made.whole();
+    *bytes = capi::copyBytes(written.data(), written.size());
+    *size = written.size();
+    return succeed(archive);
+#else
+    (void)index;
+    (void)options;
+    return fail(archive, SCOREVUE_ERROR_UNSUPPORTED, "register logs are left out of this build");
+#endif
+  });
+}
+
+}  // extern "C"
