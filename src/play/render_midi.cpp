@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "midi/smf_reader.h"
 #include "midi/tick_clock.h"
 #include "play/output_stage.h"
+#include "play/render_steps.h"
 #include "play/rendering_limits.h"
 #include "play/synth_frames.h"
 #include "text/tick_time.h"
@@ -160,32 +163,120 @@ LoopFrames loopOf(const MidiTime& time, Wide length, std::uint32_t rate) {
   return {time.frame(length, rate), time.frame(2 * length, rate)};
 }
 
-// One pass over the file's events, from `base` on, up to `stop`: an event
-// there is played where the pass ends there as the file does, not where it
-// is cut (--to, or the longest loop).
-void playPass(std::span<const std::uint8_t> midi, const MidiTime& time, Wide base, Wide stop, bool stopIncluded,
-              audio::SoundFontSynth& synth, std::uint32_t synthRate, SynthFrames& frames) {
-  midi::SmfReader reader(midi);
-  midi::TickClock clock(reader.score().division, 1);
-  midi::SmfEvent e;
-  while (reader.next(e)) {
-    const Wide at = base + time.ofExact(clock.exact(e.tick));
-    if (at > stop || (at == stop && !stopIncluded)) return;
-    if (e.kind == midi::SmfKind::Tempo) clock.setTempo(e.tick, e.tempo);
-    if (e.kind != midi::SmfKind::Channel) continue;
-    if (at < time.from()) {
-      if (!touchesANote(e.status)) synth.message(e.status, e.first, e.second);
-      continue;
+// The file's messages as cues, pass after pass: each at the start of the
+// synthesizer's block nearest its sample, played where a pass ends as the
+// file does, not where it is cut (--to, or the longest loop); before
+// --from, what does not touch a note, quietly.
+class MidiCues final : public MusicCues {
+ public:
+  MidiCues(std::span<const std::uint8_t> midi, const MidiPass& pass, const MidiTime& time, Wide end, unsigned passes,
+           audio::SoundFontSynth& synth, std::uint32_t synthRate)
+      : midi_(midi), pass_(pass), time_(time), end_(end), passes_(passes), synth_(synth), synthRate_(synthRate) {}
+
+  std::optional<std::uint64_t> next() override {
+    while (true) {
+      if (!reader_) {
+        if (!forever_ && started_ >= passes_) return std::nullopt;
+        const Wide base = pass_.length * started_;
+        if (started_ > 0) {
+          if (base >= end_) return std::nullopt;
+          if (!looped_) {
+            loopCue_ = true;
+            return base >= time_.from() ? nearestBlock(time_.frame(base, synthRate_)) : 0;
+          }
+        }
+        reader_.emplace(midi_);
+        clock_.emplace(reader_->score().division, 1);
+        continue;
+      }
+      midi::SmfEvent e;
+      if (!reader_->next(e)) {
+        closePass();
+        continue;
+      }
+      const Wide base = pass_.length * started_;
+      const Wide at = base + time_.ofExact(clock_->exact(e.tick));
+      const Wide passEnd = base + pass_.length;
+      const Wide stop = std::min(passEnd, end_);
+      const bool stopIncluded = !pass_.cut && passEnd <= end_;
+      if (at > stop || (at == stop && !stopIncluded)) {
+        closePass();
+        continue;
+      }
+      if (e.kind == midi::SmfKind::Tempo) clock_->setTempo(e.tick, e.tempo);
+      if (e.kind != midi::SmfKind::Channel) continue;
+      loopCue_ = false;
+      message_ = {e.status, e.first, e.second};
+      if (at < time_.from()) {
+        if (touchesANote(e.status)) continue;
+        return 0;
+      }
+      return nearestBlock(time_.frame(at, synthRate_));
     }
-    frames.renderTo(nearestBlock(time.frame(at, synthRate)));
-    synth.message(e.status, e.first, e.second);
   }
-}
+
+  void play() override {
+    if (loopCue_) {
+      resetChannels(synth_);
+      looped_ = true;
+      return;
+    }
+    synth_.message(message_[0], message_[1], message_[2]);
+  }
+
+  std::uint64_t end() const override { return time_.frame(end_, synthRate_); }
+  const std::string& error() const override { return error_; }
+  void stop() override { releaseAll(synth_); }
+  bool silent() const override { return false; }
+
+  void loopForever(bool on) {
+    if (pass_.length == 0) return;  // a file of no length has nothing to repeat
+    forever_ = on;
+    if (on) {
+      end_ = ~Wide{0};
+    } else if (end_ == ~Wide{0}) {
+      const std::uint64_t passes = reader_ || looped_ ? started_ + 1 : std::max<std::uint64_t>(started_, 1);
+      passes_ = passes;
+      end_ = pass_.length * passes;
+    }
+  }
+
+ private:
+  void closePass() {
+    clock_.reset();
+    reader_.reset();
+    ++started_;
+    looped_ = false;
+  }
+
+  std::span<const std::uint8_t> midi_;
+  const MidiPass& pass_;
+  const MidiTime& time_;
+  Wide end_;
+  std::uint64_t passes_;
+  audio::SoundFontSynth& synth_;
+  std::uint32_t synthRate_;
+  bool forever_ = false;
+  std::uint64_t started_ = 0;  // the passes ended
+  bool looped_ = false;        // the channels have been reset for the pass that opens next
+  std::optional<midi::SmfReader> reader_;
+  std::optional<midi::TickClock> clock_;
+  bool loopCue_ = false;
+  std::array<std::uint8_t, 3> message_{};
+  std::string error_;
+};
 
 }  // namespace
 
 std::uint32_t midiSynthRate(std::uint32_t outputRate) {
   return std::clamp(outputRate, audio::kLowestSynthRate, audio::kHighestSynthRate);
+}
+
+std::optional<PassLength> midiPassLength(std::span<const std::uint8_t> midi, const RenderOptions& options) {
+  const MidiPass pass = readPass(midi, options);
+  if (!pass.error.empty()) return std::nullopt;
+  // In MidiTime's units, 1000 x den a second.
+  return PassLength{static_cast<std::uint64_t>(pass.length), static_cast<std::uint64_t>(pass.den)};
 }
 
 std::optional<LoopFrames> loopOfMidiRendering(std::span<const std::uint8_t> midi, const RenderOptions& options) {
@@ -194,30 +285,44 @@ std::optional<LoopFrames> loopOfMidiRendering(std::span<const std::uint8_t> midi
   return loopOf(MidiTime(pass.den, 0), pass.length, options.sampleRate);
 }
 
-Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
-                     std::uint32_t synthRate, FrameSink& sink) {
+struct MidiRender::State {
   Rendering result;
-  const MidiPass read = readPass(midi, options);
+  MidiPass read;
+  std::optional<MidiTime> time;
+  std::unique_ptr<OutputStage> stage;
+  std::unique_ptr<MidiCues> cues;
+  std::unique_ptr<RenderSteps> steps;
+  bool over = true;
+};
+
+MidiRender::MidiRender(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
+                       std::uint32_t synthRate, FrameSink& sink)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  Rendering& result = s.result;
+  s.read = readPass(midi, options);
+  const MidiPass& read = s.read;
   if (!read.error.empty()) {
     result.error = "a MIDI file that cannot be read: " + read.error;
-    return result;
+    return;
   }
   result.readingNotes = read.notes;
   const Wide length = read.length;  // of one loop
   if (read.cut) noteLoopCut(options, result);
 
-  const MidiTime time(read.den, options.fromMilliseconds);
+  const MidiTime& time = s.time.emplace(read.den, options.fromMilliseconds);
   const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
   Wide end = length * loops;
   if (options.toMilliseconds) end = std::min(end, time.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = time.from() + time.ofMilliseconds(options.longestRenderingMilliseconds);
-  if (!settleEnd(end, time.from(), longestEnd, options, result)) return result;
+  if (!settleEnd(end, time.from(), longestEnd, options, result)) return;
 
-  OutputStage stage(synthRate, options.sampleRate, sink);
+  s.stage = std::make_unique<OutputStage>(synthRate, options.sampleRate, sink, options.outputThread);
+  OutputStage& stage = *s.stage;
   if (!stage.error().empty()) {
     result.error = stage.error();
-    return result;
+    return;
   }
   const std::uint64_t musicEnd = time.frame(end, options.sampleRate);
   if (options.loopTags) {
@@ -229,23 +334,37 @@ Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& op
         time.frame(time.from() + time.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
     stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
   }
+  s.cues = std::make_unique<MidiCues>(midi, read, time, end, loops, synth, synthRate);
+  s.steps = std::make_unique<RenderSteps>(
+      *s.cues, [&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage, options, synthRate);
+  s.over = false;
+}
 
-  SynthFrames frames([&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage);
-  for (unsigned pass = 0; pass < loops && !stage.failed(); ++pass) {
-    const Wide base = length * pass;
-    if (pass > 0) {
-      if (base >= end) break;
-      if (base >= time.from()) frames.renderTo(nearestBlock(time.frame(base, synthRate)));
-      resetChannels(synth);
-    }
-    const Wide passEnd = base + length;
-    playPass(midi, time, base, std::min(passEnd, end), !read.cut && passEnd <= end, synth, synthRate, frames);
+MidiRender::~MidiRender() = default;
+
+bool MidiRender::step() {
+  State& s = *state_;
+  if (s.over) return false;
+  if (s.steps->step()) return true;
+  s.over = true;
+  finishRendering(*s.stage, s.result);
+  return false;
+}
+
+const Rendering& MidiRender::result() const { return state_->result; }
+
+void MidiRender::loopForever(bool on) {
+  if (state_->cues && !state_->steps->musicEnded()) state_->cues->loopForever(on);
+}
+
+bool MidiRender::musicEnded() const { return !state_->steps || state_->steps->musicEnded(); }
+
+Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
+                     std::uint32_t synthRate, FrameSink& sink) {
+  MidiRender render(midi, options, synth, synthRate, sink);
+  while (render.step()) {
   }
-  frames.renderTo(time.frame(end, synthRate));
-  endRendering(
-      frames, stage, options, synthRate, [&synth] { releaseAll(synth); }, [] { return false; });
-  finishRendering(stage, result);
-  return result;
+  return render.result();
 }
 
 }  // namespace scorevue::play

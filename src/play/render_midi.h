@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -27,6 +28,34 @@ std::uint32_t midiSynthRate(std::uint32_t outputRate);
 // notes of damage come too.
 Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
                      std::uint32_t synthRate, FrameSink& sink);
+
+// A MIDI file's rendering made a step at a time, each step handing the
+// sink a piece of frames at most: the frames are renderMidi's however
+// they are pulled. The bytes, the options, the synthesizer and the sink
+// are kept by reference.
+class MidiRender {
+ public:
+  MidiRender(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
+             std::uint32_t synthRate, FrameSink& sink);
+  ~MidiRender();
+  MidiRender(const MidiRender&) = delete;
+  MidiRender& operator=(const MidiRender&) = delete;
+
+  // The next step; false once the rendering is over, and result() whole.
+  bool step();
+  const Rendering& result() const;
+  // As ScoreRender's: the file starts again at its end, its channels
+  // reset, for ever while this is on.
+  void loopForever(bool on);
+  bool musicEnded() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One pass of a MIDI file; none when it cannot be read.
+std::optional<PassLength> midiPassLength(std::span<const std::uint8_t> midi, const RenderOptions& options);
 
 // The loop a loop-tagged rendering of the file will have, found before
 // rendering; none when the file cannot be read.

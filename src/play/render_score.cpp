@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 
 #include "play/output_stage.h"
+#include "play/render_steps.h"
 #include "play/rendering_limits.h"
 #include "play/score_clock.h"
 #include "play/synth_frames.h"
@@ -73,52 +75,6 @@ struct LengthCounter : EventConsumer {
   std::optional<OutsideChannel> outside;
 };
 
-// One pass over the score's events, from `base` ticks on, up to `stop`:
-// an event there is played where the pass ends there as the score does,
-// not where it is cut (--to, or the longest loop).
-class LoopPass : public EventConsumer {
- public:
-  LoopPass(const ScoreClock& clock, Wide stop, bool stopIncluded, std::uint64_t base, const ChannelRule& rule,
-           PlaybackSynth& synth, SynthFrames& renderer)
-      : clock_(clock),
-        stop_(stop),
-        stopIncluded_(stopIncluded),
-        tick_(base),
-        rule_(rule),
-        synth_(synth),
-        renderer_(renderer) {}
-
-  void event(const ScoreEvent& e) {
-    const Wide at = clock_.ofTick(tick_);
-    if (at > stop_ || (at == stop_ && !stopIncluded_)) {
-      ended_ = true;
-      return;
-    }
-    if (!e.dataCutOff()) {
-      if (at < clock_.from()) {
-        synth_.quietEvent(rule_.played(e));
-      } else {
-        renderer_.renderTo(clock_.synthFrame(at, rate()));
-        synth_.event(rule_.played(e));
-      }
-    }
-    tick_ += delayOf(e);
-  }
-  bool stopped() const { return ended_; }
-
- private:
-  std::uint32_t rate() const { return static_cast<std::uint32_t>(synth_.rate()); }
-
-  const ScoreClock& clock_;
-  Wide stop_;
-  bool stopIncluded_;
-  std::uint64_t tick_;
-  const ChannelRule& rule_;
-  PlaybackSynth& synth_;
-  SynthFrames& renderer_;
-  bool ended_ = false;
-};
-
 // What the first reading of a score finds: where its events start, the
 // channels its header names, one pass's length in ticks (cut at the
 // longest a loop is played: a damaged score's delays can run for years),
@@ -161,21 +117,186 @@ std::optional<LoopFrames> loopOfRendering(const ScoreOpener& open, const RenderO
   return loopOf(ScoreClock(options.ticksPerSecond, 0), pass->length, options.sampleRate);
 }
 
-Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
-  Rendering result;
-  const std::optional<ScorePass> read = readPass(open, options);
-  if (!read) {
-    result.error = "not a MUS score";
-    return result;
-  }
-  const std::uint16_t scoreStart = read->scoreStart;
-  const ChannelRule& channels = read->channels;
-  const std::uint64_t length = read->length;  // of one loop, in ticks
-  const bool loopCut = read->cut;
-  result.outsideChannel = read->outside;
-  if (loopCut) noteLoopCut(options, result);
+namespace {
 
-  const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
+// The score's events as cues, pass after pass: each event at its exact
+// sample, played where a pass ends as the score does, not where it is cut
+// (--to, or the longest loop); before --from, quietly.
+class ScoreCues final : public MusicCues {
+ public:
+  ScoreCues(const ScoreOpener& open, const ScorePass& pass, const ScoreClock& clock, Wide end, unsigned passes,
+            PlaybackSynth& synth)
+      : open_(open),
+        pass_(pass),
+        clock_(clock),
+        end_(end),
+        passes_(passes),
+        synth_(synth),
+        rate_(static_cast<std::uint32_t>(synth.rate())) {}
+
+  std::optional<std::uint64_t> next() override {
+    while (error_.empty()) {
+      if (!decoder_) {
+        if (!forever_ && started_ >= passes_) return std::nullopt;
+        if (started_ > 0) {
+          const Wide start = clock_.ofTick(pass_.length * started_);
+          if (start >= end_) return std::nullopt;
+          if (!looped_) {
+            cue_ = Cue::Loop;
+            return start >= clock_.from() ? clock_.synthFrame(start, rate_) : 0;
+          }
+        }
+        openPass();
+        continue;
+      }
+      if (events_.empty() && !refill()) {
+        closePass();
+        continue;
+      }
+      const ScoreEvent e = events_.front();
+      events_.pop_front();
+      const Wide at = clock_.ofTick(tick_);
+      const Wide passEnd = clock_.ofTick(pass_.length * (started_ + 1));
+      const Wide stop = std::min(passEnd, end_);
+      const bool stopIncluded = !pass_.cut && passEnd <= end_;
+      if (at > stop || (at == stop && !stopIncluded)) {
+        closePass();
+        continue;
+      }
+      tick_ += delayOf(e);
+      if (e.dataCutOff()) continue;
+      event_ = pass_.channels.played(e);
+      if (at < clock_.from()) {
+        cue_ = Cue::Quiet;
+        return 0;
+      }
+      cue_ = Cue::Event;
+      return clock_.synthFrame(at, rate_);
+    }
+    return std::nullopt;
+  }
+
+  void play() override {
+    switch (cue_) {
+      case Cue::Loop:
+        synth_.loop();
+        looped_ = true;
+        break;
+      case Cue::Quiet: synth_.quietEvent(event_); break;
+      case Cue::Event: synth_.event(event_); break;
+    }
+  }
+
+  std::uint64_t end() const override { return clock_.synthFrame(end_, rate_); }
+  const std::string& error() const override { return error_; }
+  void stop() override { synth_.stop(); }
+  bool silent() const override { return synth_.silent(); }
+
+  void loopForever(bool on) {
+    if (pass_.length == 0) return;  // a score of no length has nothing to repeat
+    forever_ = on;
+    if (on) {
+      end_ = ~Wide{0};
+    } else if (end_ == ~Wide{0}) {
+      // The pass that plays is the last (or the first, when none has started).
+      const std::uint64_t passes = decoder_ || looped_ ? started_ + 1 : std::max<std::uint64_t>(started_, 1);
+      passes_ = passes;
+      end_ = clock_.ofTick(pass_.length * passes);
+    }
+  }
+
+ private:
+  enum class Cue { Loop, Quiet, Event };
+
+  // The events the decoder hands out, kept until they are played.
+  struct Queue : EventConsumer {
+    static constexpr std::size_t kEnough = 256;
+    void event(const ScoreEvent& e) {
+      ScoreEvent kept = e;
+      kept.delay.bytes = nullptr;  // valid only during the call
+      events->push_back(kept);
+      ended = ended || e.type() == EventType::EndOfScore;
+    }
+    bool stopped() const { return events->size() >= kEnough; }
+    std::deque<ScoreEvent>* events = nullptr;
+    bool ended = false;
+  };
+
+  void openPass() {
+    file_ = open_();
+    if (!file_) {
+      error_ = "cannot be read again";
+      return;
+    }
+    decoder_.emplace(*file_, pass_.scoreStart, DecodeUntil::EndOfScore);
+    queue_ = Queue{};
+    queue_.events = &events_;
+    events_.clear();
+    tick_ = pass_.length * started_;
+  }
+
+  // More events from the decoder; false when it has no more.
+  bool refill() {
+    if (queue_.ended) return false;
+    decoder_->decode(queue_);
+    return !events_.empty();
+  }
+
+  void closePass() {
+    decoder_.reset();
+    file_.reset();
+    events_.clear();
+    ++started_;
+    looped_ = false;
+  }
+
+  const ScoreOpener& open_;
+  const ScorePass& pass_;
+  const ScoreClock& clock_;
+  Wide end_;
+  std::uint64_t passes_;
+  PlaybackSynth& synth_;
+  std::uint32_t rate_;
+  bool forever_ = false;
+  std::uint64_t started_ = 0;  // the passes ended
+  bool looped_ = false;        // the synthesizer has been told of the pass that opens next
+  std::unique_ptr<ScoreFile> file_;
+  std::optional<EventDecoder> decoder_;
+  Queue queue_;
+  std::deque<ScoreEvent> events_;
+  std::uint64_t tick_ = 0;
+  Cue cue_ = Cue::Event;
+  ScoreEvent event_;
+  std::string error_;
+};
+
+}  // namespace
+
+struct ScoreRender::State {
+  Rendering result;
+  std::optional<ScorePass> read;
+  std::optional<ScoreClock> clock;
+  std::unique_ptr<OutputStage> stage;
+  std::unique_ptr<ScoreCues> cues;
+  std::unique_ptr<RenderSteps> steps;
+  bool over = false;
+};
+
+ScoreRender::ScoreRender(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  Rendering& result = s.result;
+  s.over = true;
+  s.read = readPass(open, options);
+  if (!s.read) {
+    result.error = "not a MUS score";
+    return;
+  }
+  const std::uint64_t length = s.read->length;  // of one loop, in ticks
+  result.outsideChannel = s.read->outside;
+  if (s.read->cut) noteLoopCut(options, result);
+
+  const ScoreClock& clock = s.clock.emplace(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
   const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
@@ -183,12 +304,13 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
-  if (!settleEnd(end, clock.from(), longestEnd, options, result)) return result;
+  if (!settleEnd(end, clock.from(), longestEnd, options, result)) return;
 
-  OutputStage stage(synthRate, options.sampleRate, sink, options.outputThread);
+  s.stage = std::make_unique<OutputStage>(synthRate, options.sampleRate, sink, options.outputThread);
+  OutputStage& stage = *s.stage;
   if (!stage.error().empty()) {
     result.error = stage.error();
-    return result;
+    return;
   }
   stage.skip(clock.framesBeforeFrom(options.sampleRate));
   const std::uint64_t musicEnd = clock.outputFrame(end, options.sampleRate);
@@ -196,38 +318,51 @@ Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, Pla
     result.loop = loopOf(clock, length, options.sampleRate);
     stage.endAt(musicEnd);
   }
-  const bool fading = options.fadeMilliseconds > 0;
-  if (fading) {
+  if (options.fadeMilliseconds > 0) {
     const std::uint64_t fade =
         clock.outputFrame(clock.from() + clock.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
     stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
   }
+  s.cues = std::make_unique<ScoreCues>(open, *s.read, clock, end, loops, synth);
+  s.steps = std::make_unique<RenderSteps>(
+      *s.cues, [&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage, options, synthRate);
+  s.over = false;
+}
 
-  SynthFrames renderer([&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage);
-  for (unsigned pass = 0; pass < loops && !stage.failed(); ++pass) {
-    const std::uint64_t base = length * pass;
-    const Wide start = clock.ofTick(base);
-    if (pass > 0) {
-      if (start >= end) break;
-      if (start >= clock.from()) renderer.renderTo(clock.synthFrame(start, synthRate));
-      synth.loop();
-    }
-    const std::unique_ptr<ScoreFile> file = open();
-    if (!file) {
-      result.error = "cannot be read again";
-      return result;
-    }
-    const Wide passEnd = clock.ofTick(base + length);
-    LoopPass consumer(clock, std::min(passEnd, end), !loopCut && passEnd <= end, base, channels, synth, renderer);
-    EventDecoder decoder(*file, scoreStart, DecodeUntil::EndOfScore);
-    decoder.decode(consumer);
+ScoreRender::~ScoreRender() = default;
+
+bool ScoreRender::step() {
+  State& s = *state_;
+  if (s.over) return false;
+  if (s.steps->step()) return true;
+  s.over = true;
+  if (!s.cues->error().empty()) {
+    s.result.error = s.cues->error();
+    return false;
   }
-  renderer.renderTo(clock.synthFrame(end, synthRate));
+  finishRendering(*s.stage, s.result);
+  return false;
+}
 
-  endRendering(
-      renderer, stage, options, synthRate, [&synth] { synth.stop(); }, [&synth] { return synth.silent(); });
-  finishRendering(stage, result);
-  return result;
+const Rendering& ScoreRender::result() const { return state_->result; }
+
+void ScoreRender::loopForever(bool on) {
+  if (state_->cues && !state_->steps->musicEnded()) state_->cues->loopForever(on);
+}
+
+bool ScoreRender::musicEnded() const { return !state_->steps || state_->steps->musicEnded(); }
+
+std::optional<PassLength> passLength(const ScoreOpener& open, const RenderOptions& options) {
+  const std::optional<ScorePass> pass = readPass(open, options);
+  if (!pass) return std::nullopt;
+  return PassLength{pass->length * 1000, options.ticksPerSecond};
+}
+
+Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
+  ScoreRender render(open, options, synth, sink);
+  while (render.step()) {
+  }
+  return render.result();
 }
 
 std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options) {

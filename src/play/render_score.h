@@ -61,7 +61,45 @@ struct Rendering {
 // out, in milliseconds; none when the score cannot be read.
 std::optional<std::uint64_t> musicMilliseconds(const ScoreOpener& open, const RenderOptions& options);
 
+// The whole rendering: a ScoreRender's steps to its end.
 Rendering renderScore(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink);
+
+// A score's rendering made a step at a time, each step handing the sink a
+// piece of frames at most: the frames are renderScore's however they are
+// pulled. The opener, the options, the synthesizer and the sink are kept
+// by reference.
+class ScoreRender {
+ public:
+  ScoreRender(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink);
+  ~ScoreRender();
+  ScoreRender(const ScoreRender&) = delete;
+  ScoreRender& operator=(const ScoreRender&) = delete;
+
+  // The next step; false once the rendering is over, and result() whole.
+  bool step();
+  const Rendering& result() const;
+  // The music starts again at its end, as the game loops it, for ever (no
+  // longest rendering, no tails) while this is on; turned off, the pass
+  // that plays is the last. Once the music has ended it changes nothing.
+  void loopForever(bool on);
+  // Whether the music has ended (the tails may still play).
+  bool musicEnded() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// How long one pass of the music lasts, exactly: `numerator / denominator`
+// milliseconds (cut at the longest a loop is played).
+struct PassLength {
+  std::uint64_t numerator = 0;
+  std::uint64_t denominator = 1;
+  std::uint64_t milliseconds() const { return numerator / denominator; }
+};
+
+// One pass of a score; none when it cannot be read.
+std::optional<PassLength> passLength(const ScoreOpener& open, const RenderOptions& options);
 
 // The loop a loop-tagged rendering of the score will have, found before
 // rendering (a WAV file's header holds it); none when the score cannot be read.

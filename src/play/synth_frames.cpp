@@ -1,4 +1,4 @@
-// Making the synthesizer's frames in pieces, and the tails after the music.
+// Making the synthesizer's frames in pieces, and telling silence.
 #include "play/synth_frames.h"
 
 #include <algorithm>
@@ -10,9 +10,6 @@ namespace {
 // one step of 16 bits is below; the chip's silence is a small offset, not
 // zero).
 constexpr float kSilence = 3.1622776e-5f;
-
-// Frames made past the end of a fade.
-constexpr std::size_t kPastTheFade = 64;
 
 }  // namespace
 
@@ -49,33 +46,6 @@ std::span<const float> SynthFrames::make(std::size_t count) {
   make_(frames_.data(), count);
   made_ += count;
   return {frames_.data(), 2 * count};
-}
-
-void endRendering(SynthFrames& frames, OutputStage& stage, const RenderOptions& options, std::uint32_t synthRate,
-                  const std::function<void()>& stop, const std::function<bool()>& silent) {
-  if (options.fadeMilliseconds > 0 || options.loopTags) {
-    // What sounds after a loop is its opening, not the release tails.
-    frames.push(kPastTheFade);
-    stage.finish();
-    return;
-  }
-  stop();
-  const std::uint64_t piece = std::max<std::uint64_t>(1, synthRate / 100);
-  const std::uint64_t longestTail = options.longestTailMilliseconds * synthRate / 1000;
-  const std::uint64_t fade = options.tailFadeMilliseconds * synthRate / 1000;
-  HeldFade last(static_cast<std::size_t>(std::min(fade, longestTail)), stage);
-  for (std::uint64_t made = 0; made < longestTail && !stage.failed();) {
-    bool quiet = true;
-    for (std::uint64_t left = std::min(piece, longestTail - made); left > 0;) {
-      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, SynthFrames::kPiece));
-      quiet = frames.push(count, last) && quiet;
-      left -= count;
-      made += count;
-    }
-    if (quiet || silent()) break;
-  }
-  last.finish();
-  stage.finish();
 }
 
 }  // namespace scorevue::play

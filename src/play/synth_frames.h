@@ -1,6 +1,5 @@
 // A synthesizer's frames on their way to the output stage: made in pieces
-// that end where the next event is due, and after the music, the release
-// tails until they are silent or the longest tail is out.
+// that end where the next event is due, or held back at the end.
 #pragma once
 
 #include <array>
@@ -11,7 +10,6 @@
 
 #include "play/held_fade.h"
 #include "play/output_stage.h"
-#include "play/render_options.h"
 
 namespace scorevue::play {
 
@@ -44,15 +42,5 @@ class SynthFrames {
 // Whether a stretch of stereo frames is silence: its swing on each side
 // below -90 dBFS.
 bool silentFrames(std::span<const float> stereo);
-
-// The end of a rendering, once the frames up to the end of the music are
-// made. A fade, or a loop-tagged rendering's end, ends the output: a few
-// frames more go in, so that its last one comes out of the resampler
-// whatever its rounding. Else the music stops (`stop`) and the tails play
-// in pieces of 10 ms until one is silent (or `silent` says the synthesizer
-// is), or for the longest tail; their last stretch fades out. The stage is
-// finished.
-void endRendering(SynthFrames& frames, OutputStage& stage, const RenderOptions& options, std::uint32_t synthRate,
-                  const std::function<void()>& stop, const std::function<bool()>& silent);
 
 }  // namespace scorevue::play

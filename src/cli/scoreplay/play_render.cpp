@@ -2,7 +2,12 @@
 // sound file that appears only when whole, or copied to standard output.
 #include "cli/scoreplay/play_render.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +36,22 @@ namespace {
 constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
 
 }  // namespace
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string unfitSoundfont(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat info {};
+  const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  ::close(fd);
+  if (folder) return std::strerror(EISDIR);
+  if (!audio::isSoundFont(path)) return "not a SoundFont (no RIFF sfbk header)";
+  return {};
+}
 
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error) {
   const play::RenderOptions& render = options.render;

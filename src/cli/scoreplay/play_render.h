@@ -26,6 +26,16 @@ struct PlaySetup {
 
 using PlayOutcome = ItemReport;
 
+// Debian's default General MIDI SoundFont, where one is installed.
+inline constexpr const char* kDefaultSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+bool exists(const std::string& path);
+
+// Why a file is no SoundFont to load, in the system's words or by its
+// first bytes; empty when it is one. The synthesizer's loader is not given
+// what is plainly no SoundFont.
+std::string unfitSoundfont(const std::string& path);
+
 // The synthesizer the options ask for, or none, with why in `error`.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error);
 

@@ -33,28 +33,7 @@
 namespace scorevue {
 namespace {
 
-// Debian's default General MIDI SoundFont, where one is installed.
-constexpr const char* kDefaultSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* kNoSoundfont = "no SoundFont: name one with --soundfont";
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
-// Why a file is no SoundFont to load, in the system's words or by its
-// first bytes; empty when it is one. The synthesizer's loader is not given
-// what is plainly no SoundFont.
-std::string unfitSoundfont(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat info {};
-  const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-  ::close(fd);
-  if (folder) return std::strerror(EISDIR);
-  if (!audio::isSoundFont(path)) return "not a SoundFont (no RIFF sfbk header)";
-  return {};
-}
 
 // What is said of the bank an item was rendered with.
 struct BankNote {
