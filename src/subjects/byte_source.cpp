@@ -78,6 +78,7 @@ ByteSource ByteSource::range(std::uint64_t start, std::uint64_t size) const {
 
 bool ByteSource::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   if (shared_->stream || offset > size_ || into.size() > size_ - offset) return false;
+  if (into.empty()) return true;  // an empty vector's data may be null, which memcpy may not take
   if (shared_->memory) {
     std::memcpy(into.data(), shared_->memory->data() + start_ + offset, into.size());
     return true;
