@@ -41,6 +41,7 @@ class StreamPlayer::Frames final : public FrameSink {
   // Up to `frames` frames into `stereo`; how many.
   std::size_t take(float* stereo, std::size_t frames) {
     const std::size_t count = std::min(frames, this->frames());
+    if (count == 0) return 0;
     std::memcpy(stereo, kept_.data() + taken_, 2 * count * sizeof(float));
     taken_ += 2 * count;
     return count;
