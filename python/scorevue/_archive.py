@@ -261,7 +261,7 @@ class Score:
         """The score as a Standard MIDI File, as ``scoreconv`` writes it with its options (a MIDI score unchanged).
 
         With ``with_notes=True``: the bytes and what scoreconv says of the
-        conversion, one line each.
+        conversion, its lines as it prints them ("D_ONE: note: ...").
         """
         return self._convert(lib.scorevue_to_midi, options, with_notes)
 
@@ -272,7 +272,7 @@ class Score:
     def to_mus(self, options: str = "", *, with_notes: bool = False) -> bytes | tuple[bytes, list[str]]:
         """The score as a MUS score, as the game converted a MIDI file and ``scoreconv`` writes it (a MUS score unchanged).
 
-        With ``with_notes=True``: the bytes and what was dropped or changed, one line each.
+        With ``with_notes=True``: the bytes and what was dropped or changed, scoreconv's lines.
         """
         return self._convert(lib.scorevue_to_mus, options, with_notes)
 
@@ -283,7 +283,7 @@ class Score:
     def mend(self, options: str = "", *, with_notes: bool = False) -> bytes | tuple[bytes, list[str]]:
         """The MUS score mended as ``scoreconv --mend`` mends it.
 
-        With ``with_notes=True``: the bytes and what was mended, one line each.
+        With ``with_notes=True``: the bytes and what was mended, scoreconv's lines.
         """
         return self._convert(lib.scorevue_mend, options, with_notes)
 

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import json
+import re
 import subprocess
 import wave
 from pathlib import Path
@@ -21,7 +22,8 @@ FM_OPTIONS: list[dict[str, Any]] = [
     {},
     {"synth": "opl3"},
     {"driver": "doom1-1.666", "music_volume": 127},
-    {"synth": "opl3", "loops": 2, "chips": 2, "all_channels": True},
+    # Two chips are two OPL2s: a log holds one OPL3 at most.
+    {"synth": "opl", "loops": 2, "chips": 2, "all_channels": True},
 ]
 RENDER_OPTIONS: list[dict[str, Any]] = [
     {},
@@ -29,6 +31,8 @@ RENDER_OPTIONS: list[dict[str, Any]] = [
     {"synth": "opl3", "driver": "doom2-1.666", "music_volume": 127, "raw": True, "swapped_stereo": True},
     {"sample_rate": 22050, "emulator": "dosbox", "rate": 70},
 ]
+
+SUMMARY = re.compile(r"\d+ errors?, \d+ warnings?, \d+ infos?; ")
 
 
 def argument(archive: scorevue.Archive, score: scorevue.Score) -> str:
@@ -58,8 +62,24 @@ def freedoom_scores(freedoom: Path, monkeypatch: pytest.MonkeyPatch) -> list[tup
     return [(archive, score) for score in archive.scores]
 
 
-def shortest(found: list[tuple[scorevue.Archive, scorevue.Score]], kind: str) -> tuple[scorevue.Archive, scorevue.Score]:
-    return min((pair for pair in found if pair[1].kind == kind), key=lambda pair: len(pair[1].data))
+def shortest(found: list[tuple[scorevue.Archive, scorevue.Score]]) -> tuple[scorevue.Archive, scorevue.Score]:
+    return min(found, key=lambda pair: len(pair[1].data))
+
+
+def freedoom_pair(found: list[tuple[scorevue.Archive, scorevue.Score]], folder: Path) -> list[tuple[str, scorevue.Score]]:
+    """The IWAD's shortest score, and a MUS score made of it, each with the name the tools take it by.
+
+    Freedoom's music is MIDI lumps; its MUS conversion (written to a file
+    in ``folder``) is a MUS score of real music.
+    """
+    archive, score = shortest(found)
+    pairs = [(argument(archive, score), score)]
+    if score.kind == "midi":
+        mus = folder / f"{score.name}.mus"
+        mus.write_bytes(score.to_mus())
+        converted = scorevue.open(mus)
+        pairs.append((str(mus), converted.scores[0]))
+    return pairs
 
 
 # -- listing --
@@ -119,8 +139,13 @@ def test_summary_is_scorechecks_line(tools: Any, subjects: list[tuple[scorevue.A
     for archive, score in subjects:
         name = argument(archive, score)
         lines = tools.run("scorecheck", "-S", "info", name, cwd=Path.cwd(), status=None).decode().splitlines()
-        # The text report's summary line: "NAME: 0 errors, ...", "NAME (MIDI): ..." for a MIDI score.
-        summaries = [line.split(": ", 1)[1] for line in lines if line.split(": ", 1)[0] in (name, name + " (MIDI)")]
+        # The text report's summary line: "NAME: 0 errors, ...", "NAME (MIDI): ..." for a MIDI score; the
+        # findings after it ("NAME: error: ...") are not summaries.
+        summaries = [
+            rest
+            for head, _, rest in (line.partition(": ") for line in lines)
+            if head in (name, name + " (MIDI)") and SUMMARY.match(rest)
+        ]
         assert summaries == [score.summary("-S info")], name
 
 
@@ -137,10 +162,11 @@ def test_damaged_score_findings(subjects: list[tuple[scorevue.Archive, scorevue.
 # -- conversion --
 
 
-def converted(tools: Any, folder: Path, name: str, *options: str) -> bytes:
-    out = folder / "out.bin"
+def converted(tools: Any, folder: Path, name: str, to: str, *options: str) -> bytes:
+    """The file ``scoreconv -t TO`` writes for the score (it takes the output's extension as its format's)."""
+    out = folder / f"out.{to}"
     out.unlink(missing_ok=True)
-    tools.run("scoreconv", "-q", "-o", out, *options, name, cwd=Path.cwd(), status=None)
+    tools.run("scoreconv", "-q", "-t", to, "-o", out, *options, name, cwd=Path.cwd(), status=None)
     return out.read_bytes()
 
 
@@ -148,13 +174,13 @@ def check_conversions(tools: Any, tmp_path: Path, found: list[tuple[scorevue.Arc
     for archive, score in found:
         name = argument(archive, score)
         if score.kind == "mus":
-            assert score.to_midi() == converted(tools, tmp_path, name, "-t", "mid"), name
-            assert score.to_midi("--rate=280") == converted(tools, tmp_path, name, "-t", "mid", "--rate=280"), name
-            assert score.mend() == converted(tools, tmp_path, name, "-t", "mus"), name
+            assert score.to_midi() == converted(tools, tmp_path, name, "mid"), name
+            assert score.to_midi("--rate=280") == converted(tools, tmp_path, name, "mid", "--rate=280"), name
+            assert score.mend() == converted(tools, tmp_path, name, "mus"), name
             assert score.to_mus() == score.data
         else:
-            assert score.to_mus() == converted(tools, tmp_path, name, "-t", "mus"), name
-            assert score.to_mus("--rate=70") == converted(tools, tmp_path, name, "-t", "mus", "--rate=70"), name
+            assert score.to_mus() == converted(tools, tmp_path, name, "mus"), name
+            assert score.to_mus("--rate=70") == converted(tools, tmp_path, name, "mus", "--rate=70"), name
             assert score.to_midi() == score.data
 
 
@@ -172,13 +198,14 @@ def test_conversion_notes_are_scoreconvs(tools: Any, subjects: list[tuple[scorev
         for call, to in ((score.to_midi, "mid"), (score.mend if score.kind == "mus" else score.to_mus, "mus")):
             data, notes = call(with_notes=True)
             assert data == call()
-            out = tmp_path / "noted.bin"
+            out = tmp_path / f"noted.{to}"
             out.unlink(missing_ok=True)
             said = subprocess.run(
                 [str(tools.path("scoreconv")), "-t", to, "-o", str(out), name], capture_output=True, check=False
             ).stderr.decode()
             assert out.read_bytes() == data, (name, to)
-            assert [f"{name}: note: {note}" for note in notes] == said.splitlines(), (name, to)
+            # scoreconv's own lines on its standard error: "NAME: note: ..."
+            assert notes == said.splitlines(), (name, to)
 
 
 # -- drawing --
@@ -218,12 +245,13 @@ def test_register_logs_are_scoreplays(tools: Any, tmp_path: Path, subjects: list
 
 
 def test_register_log_of_freedoom(tools: Any, tmp_path: Path, freedoom_scores: list[tuple[scorevue.Archive, scorevue.Score]]) -> None:
-    for kind in ("mus", "midi"):
-        archive, score = shortest(freedoom_scores, kind)
+    pairs = freedoom_pair(freedoom_scores, tmp_path)
+    assert [score.kind for name, score in pairs] == ["midi", "mus"]
+    for name, score in pairs:
         out = tmp_path / "log.vgm"
         out.unlink(missing_ok=True)
-        tools.run("scoreplay", "-q", "-t", "vgm", "-o", out, argument(archive, score), cwd=Path.cwd())
-        assert score.register_log() == out.read_bytes(), score.name
+        tools.run("scoreplay", "-q", "-t", "vgm", "-o", out, name, cwd=Path.cwd())
+        assert score.register_log() == out.read_bytes(), name
 
 
 # -- rendering --
@@ -281,7 +309,8 @@ def test_render_with_a_bank_set_on_the_archive(tools: Any, tmp_path: Path, files
 
 
 def test_render_of_freedoom(tools: Any, tmp_path: Path, freedoom_scores: list[tuple[scorevue.Archive, scorevue.Score]]) -> None:
-    archive, score = shortest(freedoom_scores, "mus")
-    name = argument(archive, score)
-    assert_same_frames(score.render(), rendered(tools, tmp_path, name), name)
-    assert_same_frames(score.render(synth="opl3", driver="doom-1.9", sample_rate=44100), rendered(tools, tmp_path, name, "--synth=opl3"), name)
+    for name, score in freedoom_pair(freedoom_scores, tmp_path):
+        assert_same_frames(score.render(), rendered(tools, tmp_path, name), name)
+        assert_same_frames(
+            score.render(synth="opl3", driver="doom-1.9", sample_rate=44100), rendered(tools, tmp_path, name, "--synth=opl3"), name
+        )
