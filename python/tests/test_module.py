@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import gc
 import io
+import json
 import os
 import re
 import zipfile
@@ -73,11 +74,18 @@ def test_bytes_list_as_the_named_file(files: Path, monkeypatch: pytest.MonkeyPat
     assert scorevue.open(scores.melody()).name == "<memory>"
 
 
-def test_names_match_ignoring_case_and_the_last_wins() -> None:
+def test_names_match_ignoring_case_and_the_last_wins(tools: Any, tmp_path: Path) -> None:
+    # Two lumps of one name (in two cases) are one score, the later lump's, as
+    # the game takes it and the tools list it.
     later = scores.mus(scores.play(0, 70, 100, wait=10) + scores.end())
-    archive = scorevue.open(scores.wad([("D_ONE", scores.melody()), ("D_ONE", later)]))
-    assert archive["d_one"] is archive.scores[1]
+    wad = tmp_path / "TWICE.WAD"
+    wad.write_bytes(scores.wad([("D_ONE", scores.melody()), ("D_PLAIN", scores.melody()), ("d_one", later)]))
+    archive = scorevue.open(wad)
+    checked = [json.loads(line)["file"] for line in tools.run("scorecheck", "--format=json", wad, status=None).decode().splitlines()]
+    assert [f"{wad}:{score.name}" for score in archive.scores] == checked
+    assert len(archive.scores) == 2
     assert archive["D_One"].data == later
+    assert archive["d_plain"].data == scores.melody()
     with pytest.raises(KeyError):
         archive["D_NONE"]
 
@@ -136,12 +144,27 @@ def test_a_missing_file(tmp_path: Path) -> None:
     assert "NOPE.WAD" in str(raised.value)
 
 
-@pytest.mark.parametrize("data", [b"", b"garbage, no score", b"MUS\x1a\x00", b"PWAD\xff\xff\xff\x7f\x00\x00\x00\x00"])
+@pytest.mark.parametrize("data", [b"", b"garbage, no score", b"PWAD\xff\xff\xff\x7f\x00\x00\x00\x00"])
 def test_bytes_that_are_no_score(data: bytes) -> None:
     with pytest.raises(scorevue.FormatError) as raised:
         scorevue.open(data, name="JUNK.LMP")
     assert raised.value.status == 3
-    assert str(raised.value)
+    assert "JUNK.LMP" in str(raised.value)
+
+
+def test_a_score_cut_short_opens_and_its_calls_say_so(tools: Any, tmp_path: Path) -> None:
+    # The MUS magic and no header: a score, as the tools take it, that the
+    # checks find is none and the lister refuses.
+    cut = tmp_path / "CUT.MUS"
+    cut.write_bytes(b"MUS\x1a\x00")
+    score = scorevue.open(cut.read_bytes(), name="CUT.MUS").scores[0]
+    assert (score.name, score.kind) == ("CUT.MUS", "mus")
+    record = json.loads(tools.run("scorecheck", "--format=json", "CUT.MUS", cwd=tmp_path, status=2))
+    assert score.report() == record
+    assert [finding["check"] for finding in score.check()] == ["not-mus"]
+    with pytest.raises(scorevue.FormatError) as raised:
+        score.listing()
+    assert raised.value.output.encode() == tools.run("scorevue", "CUT.MUS", cwd=tmp_path, status=5)  # type: ignore[attr-defined]
 
 
 def test_bad_options_raise_with_the_tools_words(files: Path, tools: Any) -> None:

@@ -27,6 +27,10 @@ def pieces(player: scorevue.Player, sizes: list[int], dtype: type = numpy.int16)
     for size in itertools.cycle(sizes):
         piece = player.fill(size, dtype)
         assert piece.shape[1] == player.channels and len(piece) <= size
+        if size == 0:
+            # Asking for nothing gives nothing, and is not the end.
+            assert piece.shape == (0, player.channels)
+            continue
         if len(piece) == 0:
             break
         got.append(piece)
