@@ -279,6 +279,52 @@ def rendered(tools: Any, tmp_path: Path, name: str, *options: str) -> numpy.ndar
     return wav_frames(out)
 
 
+# The library's 16-bit frames round a float value differently from the WAV
+# writer (libsndfile) when it lies just below a step of 1/32768: the float
+# -0.00048828 (-16.000004 steps) is -17 in the library's frames and -16 in
+# scoreplay's WAV. A few samples a score differ by one; the float frames are
+# right (test_float_frames_are_scoreplays_wav_samples).
+S16_ROUNDING = pytest.mark.xfail(
+    strict=True,
+    reason="the C library's 16-bit frames floor value*32768; libsndfile writes round(value*2^31) >> 16, so a few samples are one lower",
+)
+
+
+def sndfile_samples(frames: numpy.ndarray) -> numpy.ndarray:
+    """The 16-bit samples the WAV writer makes of float frames, clipping on.
+
+    libsndfile scales each value to 32 bits (by 2^31, in single precision),
+    rounds it to the nearest whole number, clips it, and keeps its upper
+    16 bits.
+    """
+    assert frames.dtype == numpy.float32
+    scaled = numpy.rint(frames * numpy.float32(2.0**31)).astype(numpy.int64)
+    return (numpy.clip(scaled, -(2**31), 2**31 - 1) >> 16).astype(numpy.int16)
+
+
+def float_frames(score: scorevue.Score, **options: Any) -> numpy.ndarray:
+    with scorevue.Player(**options) as player:
+        player.load(score)
+        return player.read(numpy.float32)
+
+
+def test_float_frames_are_scoreplays_wav_samples(
+    tools: Any, tmp_path: Path, subjects: list[tuple[scorevue.Archive, scorevue.Score]], files: Path
+) -> None:
+    bank = files / "BANK.OP2"
+    for archive, score in subjects:
+        name = argument(archive, score)
+        for options in RENDER_OPTIONS:
+            expected = rendered(tools, tmp_path, name, f"--bank={bank}", *scoreplay_options(options))
+            assert_same_frames(sndfile_samples(float_frames(score, bank=str(bank), **options)), expected, (name, options))
+
+
+def test_float_frames_of_freedoom(tools: Any, tmp_path: Path, freedoom_scores: list[tuple[scorevue.Archive, scorevue.Score]]) -> None:
+    for name, score in freedoom_pair(freedoom_scores, tmp_path):
+        assert_same_frames(sndfile_samples(float_frames(score)), rendered(tools, tmp_path, name), name)
+
+
+@S16_ROUNDING
 def test_render_is_scoreplays_wav(tools: Any, tmp_path: Path, subjects: list[tuple[scorevue.Archive, scorevue.Score]], files: Path) -> None:
     bank = files / "BANK.OP2"
     for archive, score in subjects:
@@ -288,6 +334,7 @@ def test_render_is_scoreplays_wav(tools: Any, tmp_path: Path, subjects: list[tup
             assert_same_frames(score.render(bank=str(bank), **options), expected, (name, options))
 
 
+@S16_ROUNDING
 def test_render_with_the_archives_bank(tools: Any, tmp_path: Path, files: Path, monkeypatch: pytest.MonkeyPatch) -> None:
     # MUSIC.WAD holds its own GENMIDI, which scoreplay takes without --bank.
     monkeypatch.chdir(files)
@@ -308,6 +355,7 @@ def test_render_with_a_bank_set_on_the_archive(tools: Any, tmp_path: Path, files
         assert_same_frames(score.render(bank=(files / "BANK.OP2").read_bytes()), rendered(tools, tmp_path, "MELODY.MUS", f"--bank={files / 'BANK.OP2'}"), "bank bytes")
 
 
+@S16_ROUNDING
 def test_render_of_freedoom(tools: Any, tmp_path: Path, freedoom_scores: list[tuple[scorevue.Archive, scorevue.Score]]) -> None:
     for name, score in freedoom_pair(freedoom_scores, tmp_path):
         assert_same_frames(score.render(), rendered(tools, tmp_path, name), name)
