@@ -10,7 +10,7 @@ import weakref
 from ctypes import byref, c_int, c_size_t, c_void_p
 from typing import TYPE_CHECKING, Any, Iterator, Literal, Union, overload
 
-from ._errors import ArgumentError, Error, FormatError, ReadError, StateError, raise_status
+from ._errors import ArgumentError, Error, ReadError, StateError, raise_status
 from ._library import lib, take_bytes, take_text, text
 from ._options import Value, join, long_options
 
@@ -21,9 +21,11 @@ Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
 
 _KINDS = {0: "mus", 1: "midi"}
 _LOG_FORMATS = {"vgm": 0, "dro": 1, "records": 2}
-# The lister's exit statuses past 1 (its syntax text, shown on request), and
-# what each is here.
-_LISTER_FAILURES: dict[int, type[Error]] = {2: ArgumentError, 3: ArgumentError, 4: ReadError, 5: FormatError}
+# The lister's exit statuses that are the caller's errors, and what each is
+# here: a switch rejected, more than one name, a file that failed to open.
+# Status 5 ("Bad file.", a score that is no MUS score: a MIDI file) is what
+# the lister prints for such a score, and is returned as its listing.
+_LISTER_FAILURES: dict[int, type[Error]] = {2: ArgumentError, 3: ArgumentError, 4: ReadError}
 
 
 def _encode(options: str) -> bytes:
@@ -185,9 +187,11 @@ class Score:
     def listing(self, switches: str = "") -> str:
         """What the lister ``scorevue`` prints on its standard output for the score, with its switches ("/S /T").
 
-        The score is named as the tools name it ("DOOM2.WAD:D_RUNNIN"). A
-        run the lister fails (a bad switch, a score that is no MUS score)
-        raises, with the lister's text as the message and in ``output``.
+        The score is named as the tools name it ("DOOM2.WAD:D_RUNNIN"). The
+        lister reads MUS scores alone: for a MIDI score, or one too damaged
+        to read, it prints "Bad file." (its exit status 5), and that is the
+        listing. A switch the lister rejects raises ``ArgumentError`` with
+        the lister's text as the message and in ``output``.
         """
         pointer, length, status = c_void_p(), c_size_t(), c_int(0)
         archive = self.archive

@@ -88,15 +88,10 @@ def freedoom_pair(found: list[tuple[scorevue.Archive, scorevue.Score]], folder: 
 def check_listings(tools: Any, found: list[tuple[scorevue.Archive, scorevue.Score]], switch_sets: list[str]) -> None:
     for archive, score in found:
         for switches in switch_sets:
-            expected = tools.run("scorevue", argument(archive, score), *switches.split(), cwd=Path.cwd(), status=None)
-            if score.kind == "mus":
-                assert score.listing(switches).encode("utf-8", "surrogateescape") == expected, (score.name, switches)
-            else:
-                # The lister reads MUS scores only: "Bad file.", its status 5.
-                with pytest.raises(scorevue.FormatError) as raised:
-                    score.listing(switches)
-                assert raised.value.output.encode() == expected  # type: ignore[attr-defined]
-                assert raised.value.exit_status == 5  # type: ignore[attr-defined]
+            # The lister reads MUS scores only: a MIDI score is "Bad file.", its status 5.
+            status = 0 if score.kind == "mus" else 5
+            expected = tools.run("scorevue", argument(archive, score), *switches.split(), cwd=Path.cwd(), status=status)
+            assert score.listing(switches).encode("utf-8", "surrogateescape") == expected, (score.name, switches)
 
 
 def test_listing_is_the_listers_output(tools: Any, subjects: list[tuple[scorevue.Archive, scorevue.Score]]) -> None:

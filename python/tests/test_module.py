@@ -154,7 +154,7 @@ def test_bytes_that_are_no_score(data: bytes) -> None:
 
 def test_a_score_cut_short_opens_and_its_calls_say_so(tools: Any, tmp_path: Path) -> None:
     # The MUS magic and no header: a score, as the tools take it, that the
-    # checks find is none and the lister refuses.
+    # checks find is none and the lister calls a bad file.
     cut = tmp_path / "CUT.MUS"
     cut.write_bytes(b"MUS\x1a\x00")
     score = scorevue.open(cut.read_bytes(), name="CUT.MUS").scores[0]
@@ -162,9 +162,8 @@ def test_a_score_cut_short_opens_and_its_calls_say_so(tools: Any, tmp_path: Path
     record = json.loads(tools.run("scorecheck", "--format=json", "CUT.MUS", cwd=tmp_path, status=2))
     assert score.report() == record
     assert [finding["check"] for finding in score.check()] == ["not-mus"]
-    with pytest.raises(scorevue.FormatError) as raised:
-        score.listing()
-    assert raised.value.output.encode() == tools.run("scorevue", "CUT.MUS", cwd=tmp_path, status=5)  # type: ignore[attr-defined]
+    assert score.listing() == "Bad file.\n"
+    assert score.listing().encode() == tools.run("scorevue", "CUT.MUS", cwd=tmp_path, status=5)
 
 
 def test_bad_options_raise_with_the_tools_words(files: Path, tools: Any) -> None:
