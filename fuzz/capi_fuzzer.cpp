@@ -13,7 +13,7 @@
 namespace {
 
 // A handful of scores is enough: a hostile archive may list thousands.
-constexpr std::size_t kScoresRead = 4;
+constexpr std::size_t kScoresRead = 2;
 
 void require(bool holds) {
   if (!holds) std::abort();

@@ -24,8 +24,8 @@ struct RunTuning {
   // The score read into memory first and listed from there, so that tiny
   // blocks cost no system call each.
   bool scoreInMemory = false;
-  // A subject already opened (a library's score in memory), listed in
-  // place of what the file name opens; the name is still the one shown.
+  // What the file name stands for, already opened (the C library's score,
+  // kept in memory): listed in place of opening the name, still shown.
   const Subject* subject = nullptr;
 };
 
