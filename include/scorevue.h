@@ -169,8 +169,8 @@ SCOREVUE_API int scorevue_to_midi(scorevue_archive* archive, size_t index, const
                                   size_t* size, char** notes);
 SCOREVUE_API int scorevue_to_mus(scorevue_archive* archive, size_t index, const char* options, void** bytes,
                                  size_t* size, char** notes);
-SCOREVUE_API int scorevue_mend(scorevue_archive* archive, size_t index, const char* options, void** bytes,
-                               size_t* size, char** notes);
+SCOREVUE_API int scorevue_mend(scorevue_archive* archive, size_t index, const char* options, void** bytes, size_t* size,
+                               char** notes);
 /* The archive, written again as scoreconv writes it, with the score's lump
  * (or member) holding `lump` in place of its bytes: a WAD as a PWAD, a PK3
  * as a PK3. Free with scorevue_free. */
