@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "play/opl_playback.h"
-#include "play/render_score.h"
+#include "timeline/render_score.h"
 #include "support/genmidi_writer.h"
 
 namespace {

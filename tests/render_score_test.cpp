@@ -12,7 +12,7 @@
 #include "opl/genmidi_bank.h"
 #include "opl/opl_chip.h"
 #include "play/opl_playback.h"
-#include "play/render_score.h"
+#include "timeline/render_score.h"
 #include "play/soundfont_playback.h"
 #include "support/genmidi_writer.h"
 #include "support/midi_sinks.h"

@@ -13,7 +13,7 @@
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
 #include "play/render_midi.h"
-#include "play/render_score.h"
+#include "timeline/render_score.h"
 #include "play/soundfont_playback.h"
 #include "play/stream_player.h"
 #include "support/genmidi_writer.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "play/frame_sink.h"
+#include "timeline/frame_sink.h"
 #include "play/render_midi.h"
 
 namespace scorevue::play {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/scoreplay/play_options.h"
+#include "cli/scoreplay_base/play_options.h"
 #include "cli/scoreplay/play_render.h"
 #include "subjects/subject.h"
 
