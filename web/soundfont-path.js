@@ -11,13 +11,13 @@ export const BLOCK = 64;
 
 // The native player's level (libfluidsynth's own gain) over this synth's,
 // on the same MIDI and SoundFont: the median of the RMS differences over
-// the first 10 s of Freedoom 2's scores through TimGM6mb.
-// tests/web/soundfont_sound.test.mjs measures it again.
+// the first 10 s of Freedoom 2's 35 scores through TimGM6mb (29 of them
+// lie within 3 dB of it). tests/web/soundfont.test.mjs measures it again.
 export const LEVEL_GAIN_DB = -8.2;
 const LEVEL_GAIN = Math.pow(10, LEVEL_GAIN_DB / 20);
 
 // After the music the tails play in pieces of 10 ms until one is silent
-// (each side's swing below -90 dBFS), for `tailSeconds` at most.
+// (its peak below -90 dBFS), for `tailSeconds` at most.
 const SILENCE = 10 ** (-90 / 20);
 
 // The package's module file imports its Ogg Vorbis decoder (for SF3's
