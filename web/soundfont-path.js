@@ -88,8 +88,15 @@ export async function makeSoundFontPath(core, soundFont, midiBytes, { rate = 441
   sequencer.skipToFirstNoteOn = false;
   sequencer.loopCount = loop ? Infinity : 0;
   sequencer.loadNewSongList([midi]);
-  if (from > 0) sequencer.currentTime = Math.min(from, midi.duration);
   sequencer.play();
+  if (from > 0) {
+    const start = Math.min(from, midi.duration);
+    sequencer.currentTime = start;
+    // The sequencer moves to the first event at or after `start` and
+    // counts from there; counted from `start` itself, that event sounds
+    // when it is due, as the native player's --from plays it.
+    sequencer.recalculateStartTime(start);
+  }
   return new SoundFontStream(synth, sequencer, { rate, musicSeconds: midi.duration - Math.min(from, midi.duration), loop, tailSeconds });
 }
 
