@@ -117,7 +117,8 @@ int scorevue_register_log(scorevue_archive* archive, std::size_t index, const ch
                                   : format == SCOREVUE_LOG_DRO   ? reglog::LogFormat::Dro
                                                                  : reglog::LogFormat::Vgm;
     capi::MessageStream made;
-    const PlayOutcome outcome = logItem(item, log, *parsed, *bank.bank, tagsFor(*archive, item, *parsed), made.stream());
+    const PlayOutcome outcome =
+        logItem(item, log, *parsed, *bank.bank, tagsFor(*archive, item, *parsed), made.stream());
     if (outcome.failed || outcome.nothing) {
       std::string message = outcome.lines;
       if (!message.empty() && message.back() == '\n') message.pop_back();

@@ -24,11 +24,11 @@
 #include "midi/smf_reader.h"
 #include "play/opl_playback.h"
 #include "play/render_midi.h"
-#include "timeline/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
+#include "timeline/render_score.h"
 
 namespace scorevue {
 

@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
+#include "chipless/render_log.h"
 #include "cli/common/output_target.h"
 #include "cli/common/version.h"
 #include "cli/scoreplay_base/play_score.h"
-#include "chipless/render_log.h"
 
 namespace scorevue {
 namespace {
