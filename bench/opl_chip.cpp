@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "resample/resampler.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
 #include "chips/nuked_chip.h"
+#include "resample/resampler.h"
 
 namespace {
 

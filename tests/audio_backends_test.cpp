@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "resample/resampler.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
+#include "resample/resampler.h"
 #include "support/run_binary.h"
 #include "support/signal_measure.h"
 

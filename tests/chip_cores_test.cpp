@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "resample/resampler.h"
 #include "chips/chip_cores.h"
+#include "resample/resampler.h"
 #include "support/signal_measure.h"
 #include "support/sound_reading.h"
 

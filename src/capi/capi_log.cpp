@@ -51,6 +51,17 @@ BankChoice bankFor(const scorevue_archive& archive, const scorevue_archive::Scor
   return BankFinder().forSubject("").choice;
 }
 
+// The names the log carries, as scoreplay gives them run in the file's
+// folder on its bare name: for bytes in memory, the archive handed over is
+// that file, and a score of it names it as its game.
+reglog::LogTags tagsFor(const scorevue_archive& archive, const PlayItem& item, const PlayOptions& options) {
+  reglog::LogTags tags = logTags(item, options.render);
+  const std::size_t colon = item.name.rfind(':');
+  if (archive.inMemory && colon != std::string::npos && item.name.substr(0, colon) == archive.name)
+    tags.game = archive.name.substr(archive.name.rfind('/') + 1);
+  return tags;
+}
+
 // Whether a word of the options says what is written, or where: the call
 // says what, and hands it back.
 bool namesOutput(const std::string& word) {
@@ -106,7 +117,8 @@ int scorevue_register_log(scorevue_archive* archive, std::size_t index, const ch
                                   : format == SCOREVUE_LOG_DRO   ? reglog::LogFormat::Dro
                                                                  : reglog::LogFormat::Vgm;
     capi::MessageStream made;
-    const PlayOutcome outcome = logItem(item, log, *parsed, *bank.bank, made.stream());
+    const PlayOutcome outcome =
+        logItem(item, log, *parsed, *bank.bank, tagsFor(*archive, item, *parsed), made.stream());
     if (outcome.failed || outcome.nothing) {
       std::string message = outcome.lines;
       if (!message.empty() && message.back() == '\n') message.pop_back();

@@ -16,10 +16,10 @@
 
 #include "audio/soundfont_synth.h"
 #include "cli/common/midi_subject.h"
+#include "cli/scoreplay/play_render.h"
 #include "cli/scoreplay_base/play_bank.h"
 #include "cli/scoreplay_base/play_formats.h"
 #include "cli/scoreplay_base/play_options.h"
-#include "cli/scoreplay/play_render.h"
 #include "opl/genmidi_bank.h"
 #include "play/stream_player.h"
 
@@ -57,7 +57,6 @@ int guarded(scorevue_player* player, Body&& body) noexcept {
     return fail(player, SCOREVUE_ERROR_FORMAT, "unexpected failure");
   }
 }
-
 
 using namespace scorevue;
 
@@ -211,7 +210,6 @@ std::int16_t sample16(float value) {
   if (scaled <= -2147483648.0f) return -32768;
   return static_cast<std::int16_t>(std::lrintf(scaled) >> 16);
 }
-
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 #include "opl/dmx_driver.h"
 #include "opl/genmidi_bank.h"
 #include "opl/register_sink.h"
-#include "timeline/playback_synth.h"
 #include "reglog/register_log.h"
+#include "timeline/playback_synth.h"
 
 namespace scorevue::play {
 

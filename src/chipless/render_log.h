@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "opl/genmidi_bank.h"
+#include "reglog/register_log.h"
 #include "timeline/render_options.h"
 #include "timeline/render_score.h"
-#include "reglog/register_log.h"
 
 namespace scorevue::play {
 

@@ -13,11 +13,11 @@
 #include "midi/midi_numbers.h"
 #include "midi/smf_reader.h"
 #include "midi/tick_clock.h"
+#include "text/tick_time.h"
 #include "timeline/output_stage.h"
 #include "timeline/render_steps.h"
 #include "timeline/rendering_limits.h"
 #include "timeline/synth_frames.h"
-#include "text/tick_time.h"
 
 namespace scorevue::play {
 namespace {

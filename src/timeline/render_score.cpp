@@ -8,15 +8,15 @@
 #include <deque>
 #include <optional>
 
+#include "score/event_decoder.h"
+#include "score/music_facts.h"
+#include "score/score_header.h"
+#include "text/tick_time.h"
 #include "timeline/output_stage.h"
 #include "timeline/render_steps.h"
 #include "timeline/rendering_limits.h"
 #include "timeline/score_clock.h"
 #include "timeline/synth_frames.h"
-#include "score/event_decoder.h"
-#include "score/music_facts.h"
-#include "score/score_header.h"
-#include "text/tick_time.h"
 
 namespace scorevue::play {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "score/score_file.h"
 #include "timeline/frame_sink.h"
 #include "timeline/playback_synth.h"
 #include "timeline/render_options.h"
-#include "score/score_file.h"
 
 namespace scorevue::play {
 

@@ -24,11 +24,11 @@
 #include "midi/smf_reader.h"
 #include "play/opl_playback.h"
 #include "play/render_midi.h"
-#include "timeline/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
+#include "timeline/render_score.h"
 
 namespace scorevue {
 
@@ -149,7 +149,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   if (!item.subject) return ItemReport::message(item, options.quiet);
   if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
   if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
-    return logItem(item, *log, options, *setup.bank, out);
+    return logItem(item, *log, options, *setup.bank, logTags(item, options.render), out);
   ItemScore kept = keptBytes(item);
   if (kept.failure) return *kept.failure;
   // A MIDI file goes to the SoundFont synthesizer as MIDI; to the FM

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "cli/scoreplay/play_tags.h"
 #include "cli/scoreplay_base/play_options.h"
 #include "cli/scoreplay_base/play_plan.h"
 #include "cli/scoreplay_base/play_report.h"
-#include "cli/scoreplay/play_tags.h"
 #include "opl/genmidi_bank.h"
 #include "timeline/playback_synth.h"
 #include "timeline/render_score.h"

@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
+#include "chipless/render_log.h"
 #include "cli/common/output_target.h"
 #include "cli/common/version.h"
 #include "cli/scoreplay_base/play_score.h"
-#include "chipless/render_log.h"
 
 namespace scorevue {
 namespace {
@@ -34,9 +34,9 @@ reglog::LogTags logTags(const PlayItem& item, const play::RenderOptions& options
 }
 
 PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options,
-                     const opl::GenmidiBank& bank, const play::ScoreOpener& open,
+                     const opl::GenmidiBank& bank, const reglog::LogTags& tags, const play::ScoreOpener& open,
                      const std::vector<std::string>& midiNotes, std::FILE* out) {
-  const play::LogRendering log = play::renderLog(open, options.render, bank, format, logTags(item, options.render));
+  const play::LogRendering log = play::renderLog(open, options.render, bank, format, tags);
   if (!log.rendering.rendered) return ItemReport::failure(item.name, log.rendering.error);
   if (log.rendering.nothing) {
     std::vector<std::string> said = options.quiet ? std::vector<std::string>{} : midiNotes;
@@ -54,11 +54,11 @@ PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayO
 }
 
 PlayOutcome logItem(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options,
-                    const opl::GenmidiBank& bank, std::FILE* out) {
+                    const opl::GenmidiBank& bank, const reglog::LogTags& tags, std::FILE* out) {
   const ItemScore score = driverScore(item, keptBytes(item), options);
   if (score.failure) return *score.failure;
   const play::ScoreOpener open = [&score] { return score.bytes->open(); };
-  return writeLog(item, format, options, bank, open, score.midiNotes, out);
+  return writeLog(item, format, options, bank, tags, open, score.midiNotes, out);
 }
 
 }  // namespace scorevue

@@ -19,15 +19,16 @@ namespace scorevue {
 // name, without its folders), this program's, and how it was played.
 reglog::LogTags logTags(const PlayItem& item, const play::RenderOptions& options);
 
-// The log of the score `open` opens, the notes said after `midiNotes`.
+// The log of the score `open` opens, carrying `tags`, the notes said
+// after `midiNotes`.
 PlayOutcome writeLog(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options,
-                     const opl::GenmidiBank& bank, const play::ScoreOpener& open,
+                     const opl::GenmidiBank& bank, const reglog::LogTags& tags, const play::ScoreOpener& open,
                      const std::vector<std::string>& midiNotes, std::FILE* out);
 
 // The log of an item that has a subject: its score read (a MIDI file as
 // the game's), then written as writeLog writes it. `out` is standard
 // output, for an item whose output is kStandardOutputName.
 PlayOutcome logItem(const PlayItem& item, reglog::LogFormat format, const PlayOptions& options,
-                    const opl::GenmidiBank& bank, std::FILE* out);
+                    const opl::GenmidiBank& bank, const reglog::LogTags& tags, std::FILE* out);
 
 }  // namespace scorevue

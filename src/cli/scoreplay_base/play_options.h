@@ -8,9 +8,9 @@
 
 #include "cli/common/output_formats.h"
 #include "cli/common/writing_options.h"
-#include "timeline/render_options.h"
 #include "reglog/register_log.h"
 #include "sound_choices/sound_format.h"
+#include "timeline/render_options.h"
 
 namespace scorevue {
 
