@@ -24,7 +24,7 @@
 #include "bench_music.h"
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
-#include "play/render_score.h"
+#include "timeline/render_score.h"
 
 namespace {
 

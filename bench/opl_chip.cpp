@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/resampler.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
 #include "chips/nuked_chip.h"
+#include "resample/resampler.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
       std::printf("%-52s %8.1f   chip+converter / chip %.3f\n", label, ns, ratio);
     }
     // The Resampler itself, as the player calls it, in pieces of 4096 frames.
-    scorevue::audio::Resampler resampler(kChipRate, rate);
+    scorevue::resample::Resampler resampler(kChipRate, rate);
     std::vector<float> out;
     out.reserve(static_cast<std::size_t>(static_cast<double>(native.size()) * rate / kChipRate) + 8192);
     const auto start = Clock::now();

@@ -25,8 +25,8 @@
 #include "opl/genmidi_bank.h"
 #include "play/dc_blocker.h"
 #include "play/opl_playback.h"
-#include "play/render_score.h"
 #include "play/sound_file_frames.h"
+#include "timeline/render_score.h"
 
 namespace {
 

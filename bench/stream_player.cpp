@@ -17,8 +17,8 @@
 #include "bench_music.h"
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
-#include "play/render_score.h"
 #include "play/stream_player.h"
+#include "timeline/render_score.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "play/opl_playback.h"
-#include "play/render_score.h"
 #include "support/genmidi_writer.h"
+#include "timeline/render_score.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/resampler.h"
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
 #include "audio/soundfont_synth.h"
+#include "resample/resampler.h"
 #include "support/run_binary.h"
 #include "support/signal_measure.h"
 
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 // Resamples in uneven pieces, as a renderer feeds it.
 std::vector<float> resample(std::span<const float> in, double outRate) {
-  audio::Resampler resampler(kChipRate, outRate);
+  resample::Resampler resampler(kChipRate, outRate);
   EXPECT_TRUE(resampler.ok()) << resampler.error();
   std::vector<float> out;
   for (std::size_t at = 0, piece = 2; at < in.size(); at += piece, piece = piece * 3 % 2000 + 2)
@@ -61,7 +61,7 @@ TEST(Resampler, PutsAClickWhereItsTimeFalls) {
 }
 
 TEST(Resampler, EqualRatesPassThroughAndBadRatesAreRefused) {
-  audio::Resampler same(44100, 44100);
+  resample::Resampler same(44100, 44100);
   ASSERT_TRUE(same.ok());
   const std::vector<float> in = {0.1f, -0.2f, 0.3f, -0.4f};
   std::vector<float> out;
@@ -69,7 +69,7 @@ TEST(Resampler, EqualRatesPassThroughAndBadRatesAreRefused) {
   same.finish(out);
   EXPECT_EQ(out, in);
   for (const auto& [from, to] : {std::pair{0.0, 44100.0}, std::pair{44100.0, -1.0}, std::pair{1000.0, 1e6}}) {
-    audio::Resampler bad(from, to);
+    resample::Resampler bad(from, to);
     EXPECT_FALSE(bad.ok());
     EXPECT_NE(bad.error(), "");
   }

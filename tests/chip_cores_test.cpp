@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/resampler.h"
 #include "chips/chip_cores.h"
+#include "resample/resampler.h"
 #include "support/signal_measure.h"
 #include "support/sound_reading.h"
 
@@ -64,7 +64,7 @@ std::vector<float> render(ChipCore core, const std::vector<Tone>& tones, std::si
 
 // Resamples in uneven pieces, as a renderer feeds it.
 std::vector<float> resample(std::span<const float> in, double outRate) {
-  audio::Resampler resampler(kRate, outRate);
+  resample::Resampler resampler(kRate, outRate);
   EXPECT_TRUE(resampler.ok()) << resampler.error();
   std::vector<float> out;
   for (std::size_t at = 0, piece = 2; at < in.size(); at += piece, piece = piece * 3 % 2000 + 2)

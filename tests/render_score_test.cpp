@@ -12,11 +12,11 @@
 #include "opl/genmidi_bank.h"
 #include "opl/opl_chip.h"
 #include "play/opl_playback.h"
-#include "play/render_score.h"
 #include "play/soundfont_playback.h"
 #include "support/genmidi_writer.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
+#include "timeline/render_score.h"
 
 namespace scorevue::testing {
 namespace {

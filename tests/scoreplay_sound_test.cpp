@@ -12,11 +12,11 @@
 
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
-#include "play/render_score.h"
 #include "support/genmidi_writer.h"
 #include "support/midi_sinks.h"
 #include "support/player_runs.h"
 #include "support/signal_measure.h"
+#include "timeline/render_score.h"
 
 namespace scorevue::testing {
 namespace {

@@ -13,13 +13,13 @@
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
 #include "play/render_midi.h"
-#include "play/render_score.h"
 #include "play/soundfont_playback.h"
 #include "play/stream_player.h"
 #include "support/genmidi_writer.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
 #include "support/smf_writer.h"
+#include "timeline/render_score.h"
 
 namespace scorevue::testing {
 namespace {

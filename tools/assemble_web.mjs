@@ -1,6 +1,7 @@
 // Assembles the page's static folder, build/web/: the page's own files
 // (web/), the WebAssembly module, the npm files the page names in
-// web/vendor-files.txt (copied to vendor/ under their base names), and
+// web/vendor-files.txt (copied to vendor/ under their base names, or under
+// the name that follows the file's path on its line), and
 // Freedoom's instrument bank, the GENMIDI lump of Debian's freedoom2.wad.
 // Run from the source folder by `make web`, after the module is built.
 import fs from 'node:fs';
@@ -49,11 +50,11 @@ if (fs.existsSync(vendorList)) {
   const vendor = path.join(out, 'vendor');
   fs.mkdirSync(vendor, { recursive: true });
   for (const line of fs.readFileSync(vendorList, 'utf8').split('\n')) {
-    const file = line.trim();
-    if (file === '' || file.startsWith('#')) continue;
+    const [file, name] = line.trim().split(/\s+/);
+    if (!file || file.startsWith('#')) continue;
     const from = path.join(source, 'node_modules', file);
     if (!fs.existsSync(from)) fail(`node_modules/${file} is missing: run npm ci`);
-    fs.copyFileSync(from, path.join(vendor, path.basename(file)));
+    fs.copyFileSync(from, path.join(vendor, name ?? path.basename(file)));
   }
 }
 

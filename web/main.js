@@ -40,7 +40,7 @@ async function openFiles(list) {
   for (const file of list) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     if (/\.(sf2|sf3)$/i.test(file.name)) {
-      say(`${file.name}: SoundFont playback is not in this page yet; the FM chip plays.`);
+      await addSoundFont(file.name, bytes);
       continue;
     }
     if (BANK_NAME.test(file.name) || isOp2(bytes)) {
@@ -70,6 +70,23 @@ function addBank(name, bytes) {
   $('#bank').append(option);
   $('#bank').value = option.value;
   say(`${name}: instrument bank added and chosen.`);
+}
+
+// A dropped SoundFont becomes the page's (the last one dropped) and is
+// offered as the player's synth, chosen at once.
+async function addSoundFont(name, bytes) {
+  try {
+    await call('soundfont', { bytes: bytes.buffer }, { transfer: [bytes.buffer] });
+  } catch (e) {
+    say(`${name}: ${e.message}`);
+    return;
+  }
+  const option = $('#synth option[value="soundfont"]');
+  option.disabled = false;
+  option.textContent = `SoundFont: ${name}`;
+  $('#synth').value = 'soundfont';
+  $('#synth').dispatchEvent(new Event('change'));
+  say(`${name}: SoundFont added and chosen; scores play through it as MIDI.`);
 }
 
 function bankChoice() {
@@ -422,6 +439,13 @@ $('[data-action="zoom-out"]').addEventListener('click', () => zoom(0.5));
 $('#seek').addEventListener('change', (event) => lengthMs && play((Number(event.target.value) / 1000) * lengthMs));
 for (const id of ['#synth', '#driver', '#bank', '#loop'])
   $(id).addEventListener('change', () => state.player && play(state.player.at));
+// The driver and the FM bank are the chip's; the SoundFont synth has neither.
+$('#synth').addEventListener('change', () => {
+  const soundFont = $('#synth').value === 'soundfont';
+  $('#driver').disabled = soundFont;
+  $('#bank').disabled = soundFont;
+  if (state.selected && !state.player) showLength();
+});
 $('#about-open').addEventListener('click', () => $('#about').showModal());
 document.addEventListener('keydown', (event) => {
   if (event.key !== ' ' || event.target.closest('input[type=text], textarea, select, button')) return;

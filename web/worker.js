@@ -4,6 +4,7 @@
 // {id, progress} on the way.
 import { inflateSync } from './vendor/browser.js';
 import { RECORD_SIZE, loadOpl3, makeAudioPath, toInt16 } from './chip-path.js';
+import { loadSpessa, makeSoundFontPath, midiSeconds, readSoundFont } from './soundfont-path.js';
 
 const LOG_RECORDS = 2;
 const FRAMES_S16 = 0;
@@ -291,17 +292,24 @@ function musicSeconds(entry, index) {
 }
 
 // The page's audio path, offline: interleaved 16-bit stereo at `rate`.
-function render(id, index, { synth = 'opl3', seconds = Infinity, rate = 44100, driver, bank } = {}, progress) {
+async function render(id, index, { synth = 'opl3', seconds = Infinity, rate = 44100, driver, bank } = {}, progress) {
+  if (synth === 'soundfont') return pullAll(await soundFontPath(id, index, { rate }), seconds, rate, midiSeconds(spessa, midiOf(id, index)) + 1, progress);
   const records = registerLog(id, index, playOptions({ synth, driver }), LOG_RECORDS, bank);
   const music = musicSeconds(archiveOf(id), index);
   const path = makeAudioPath(OPL3, records, { rate, musicSeconds: music });
+  const lastSample = records.length >= RECORD_SIZE ? new DataView(records.buffer, records.byteOffset).getUint32(records.length - RECORD_SIZE, true) : 0;
+  return pullAll(path, seconds, rate, Math.max(lastSample / 49716, music) + 1, progress);
+}
+
+// Pulls a path's frames to its end or `seconds`, saying how far it is
+// against `expectedSeconds`: interleaved 16-bit stereo.
+function pullAll(path, seconds, rate, expectedSeconds, progress) {
   const chunk = 8192;
   const limit = Number.isFinite(seconds) ? Math.round(seconds * rate) : Infinity;
   const parts = [];
   let total = 0;
   const buffer = new Float32Array(2 * chunk);
-  const lastSample = records.length >= RECORD_SIZE ? new DataView(records.buffer, records.byteOffset).getUint32(records.length - RECORD_SIZE, true) : 0;
-  const expected = Math.min(limit, Math.round((Math.max(lastSample / 49716, music) + 1) * rate));
+  const expected = Math.min(limit, Math.round(expectedSeconds * rate));
   while (total < limit) {
     const made = path.pull(buffer, Math.min(chunk, limit - total));
     if (!made) break;
@@ -340,13 +348,44 @@ function wavFile(frames, rate) {
   return out;
 }
 
+// ---- The SoundFont synth: a score as MIDI through the dropped SoundFont ----
+
+let spessa = null;
+let soundFont = null;
+
+async function useSoundFont(bytes) {
+  if (!spessa) spessa = await loadSpessa(new URL('vendor/spessasynth_core.js', self.location.href).href, new URL('vendor/stb-vorbis.js', self.location.href).href);
+  soundFont = readSoundFont(spessa, bytes);
+}
+
+// What the SoundFont synth plays: a MIDI lump's own bytes, a MUS score's
+// as scoreconv converts it.
+function midiOf(id, index) {
+  const entry = archiveOf(id);
+  if (module._scorevue_score_kind(entry.handle, index) !== 1) return convert(entry, index, 'to_midi').bytes;
+  return withSlots(2, (slot) => {
+    check(entry, module._scorevue_score_bytes(entry.handle, index, slot(0), slot(1)));
+    return module.HEAPU8.slice(ptr(slot(0)), ptr(slot(0)) + size(slot(1)));
+  });
+}
+
+function soundFontPath(id, index, options) {
+  if (!soundFont) throw new Error('no SoundFont: drop an .sf2 or .sf3 file first');
+  return makeSoundFontPath(spessa, soundFont, midiOf(id, index), options);
+}
+
 // ---- Playback: frames made ahead into the audio worklet's port ----
 
 const players = new Map();
 
-function startPlayer({ port, id, index, options, rate, bank }) {
-  const records = registerLog(id, index, playOptions(options), LOG_RECORDS, bank);
-  const path = makeAudioPath(OPL3, records, { rate, tailSeconds: options.loop ? 0 : 10, musicSeconds: options.loop ? 0 : musicSeconds(archiveOf(id), index) });
+async function startPlayer({ port, id, index, options, rate, bank }) {
+  let path;
+  if (options.synth === 'soundfont') {
+    path = await soundFontPath(id, index, { rate, from: options.from, loop: options.loop });
+  } else {
+    const records = registerLog(id, index, playOptions(options), LOG_RECORDS, bank);
+    path = makeAudioPath(OPL3, records, { rate, tailSeconds: options.loop ? 0 : 10, musicSeconds: options.loop ? 0 : musicSeconds(archiveOf(id), index) });
+  }
   const player = { port, path, ended: false };
   const chunk = 2048;
   port.onmessage = (event) => {
@@ -392,8 +431,10 @@ const calls = {
     if (what === 'midi') return convert(entry, index, 'to_midi');
     if (what === 'mus') return convert(entry, index, 'to_mus');
     if (what === 'mended') return convert(entry, index, 'mend');
+    if (what === 'vgm' && synth === 'soundfont')
+      return { bytes: registerLog(id, index, playOptions({ synth: 'opl3', driver }), 0, bank), notes: 'The VGM log is the OPL3 chip\'s: a SoundFont writes no registers.' };
     if (what === 'vgm') return { bytes: registerLog(id, index, playOptions({ synth, driver }), 0, bank) };
-    if (what === 'wav') return { bytes: wavFile(render(id, index, { synth, driver, bank }, progress), 44100) };
+    if (what === 'wav') return render(id, index, { synth, driver, bank }, progress).then((frames) => ({ bytes: wavFile(frames, 44100) }));
     throw new Error(`no download ${what}`);
   },
   replace({ id, index, with: kind }) {
@@ -405,15 +446,19 @@ const calls = {
     return render(id, index, options);
   },
   length({ id, index, options }) {
+    if (options.synth === 'soundfont') return soundFont ? midiSeconds(spessa, midiOf(id, index)) * 1000 : 0;
     // One pass, without tails, in milliseconds: from the records' last write.
     const records = registerLog(id, index, playOptions(options), LOG_RECORDS, options.bank);
     if (records.length < RECORD_SIZE) return 0;
     return (new DataView(records.buffer, records.byteOffset).getUint32(records.length - RECORD_SIZE, true) / 49716) * 1000;
   },
-  play({ port, id, index, options, rate, bank }) {
+  async play({ port, id, index, options, rate, bank }) {
     const token = players.size + 1 + Math.random();
-    players.set(token, startPlayer({ port, id, index, options, rate, bank }));
+    players.set(token, await startPlayer({ port, id, index, options, rate, bank }));
     return token;
+  },
+  async soundfont({ bytes }) {
+    await useSoundFont(new Uint8Array(bytes));
   },
   stop({ token }) {
     const player = players.get(token);

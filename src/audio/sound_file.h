@@ -12,14 +12,13 @@
 #include <string>
 
 #include "audio/sound_bytes.h"
+#include "sound_choices/sound_format.h"
 
 struct sf_private_tag;
 
 namespace scorevue::audio {
 
 class SoundFileIo;
-
-enum class SoundFormat { Wav, Flac, OggVorbis, OggOpus };
 
 // What a file holds besides its frames, where its format has room for it.
 struct SoundFileExtras {

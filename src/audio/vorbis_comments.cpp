@@ -104,8 +104,6 @@ std::string writeFlac(DescriptorStream& stream, std::span<const VorbisComment> c
 
 }  // namespace
 
-bool writesVorbisComments() { return true; }
-
 std::string writeVorbisComments(int fd, SoundFormat format, std::span<const VorbisComment> comments) {
   DescriptorStream stream(fd);
   switch (format) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/sound_file.h"
+#include "sound_choices/vorbis_tags.h"
 
 namespace scorevue::audio {
 
@@ -15,12 +16,6 @@ struct VorbisComment {
   std::string name;  // upper case ASCII, no '='
   std::string value;
 };
-
-// Whether this build writes Vorbis comments (it has TagLib).
-bool writesVorbisComments();
-
-// Whether a format's tags are Vorbis comments.
-constexpr bool hasVorbisComments(SoundFormat format) { return format != SoundFormat::Wav; }
 
 // Replaces the file's comments with these, in this order, keeping its
 // vendor text. `fd` is the file, open for reading and writing, every byte

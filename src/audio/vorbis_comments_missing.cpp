@@ -3,8 +3,6 @@
 
 namespace scorevue::audio {
 
-bool writesVorbisComments() { return false; }
-
 std::string writeVorbisComments(int, SoundFormat, std::span<const VorbisComment>) {
   return "this build writes no tags into FLAC, OGG or Opus files (it was built without TagLib)";
 }

@@ -3,24 +3,18 @@
 // scoreplay writes them, and the writes as plain records.
 #include "capi/capi_internal.h"
 
-#if SCOREVUE_CAPI_PLAYER
-#include "cli/common/midi_subject.h"
 #include "cli/common/output_plan.h"
-#include "cli/scoreplay/play_bank.h"
-#include "cli/scoreplay/play_formats.h"
-#include "cli/scoreplay/play_log.h"
-#include "cli/scoreplay/play_options.h"
-#include "cli/scoreplay/play_render.h"
-#include "play/render_log.h"
+#include "cli/scoreplay_base/play_bank.h"
+#include "cli/scoreplay_base/play_formats.h"
+#include "cli/scoreplay_base/play_log.h"
+#include "cli/scoreplay_base/play_options.h"
 #include "subjects/archive.h"
 #include "subjects/subjects.h"
-#endif
 
 using scorevue::capi::fail;
 using scorevue::capi::guarded;
 using scorevue::capi::succeed;
 
-#if SCOREVUE_CAPI_PLAYER
 namespace {
 
 using namespace scorevue;
@@ -57,6 +51,17 @@ BankChoice bankFor(const scorevue_archive& archive, const scorevue_archive::Scor
   return BankFinder().forSubject("").choice;
 }
 
+// The names the log carries, as scoreplay gives them run in the file's
+// folder on its bare name: for bytes in memory, the archive handed over is
+// that file, and a score of it names it as its game.
+reglog::LogTags tagsFor(const scorevue_archive& archive, const PlayItem& item, const PlayOptions& options) {
+  reglog::LogTags tags = logTags(item, options.render);
+  const std::size_t colon = item.name.rfind(':');
+  if (archive.inMemory && colon != std::string::npos && item.name.substr(0, colon) == archive.name)
+    tags.game = archive.name.substr(archive.name.rfind('/') + 1);
+  return tags;
+}
+
 // Whether a word of the options says what is written, or where: the call
 // says what, and hands it back.
 bool namesOutput(const std::string& word) {
@@ -66,34 +71,7 @@ bool namesOutput(const std::string& word) {
   return word.size() > 1 && word[0] == '-' && word[1] != '-' && word.find_first_of("to") != std::string::npos;
 }
 
-// The writes as records: the renderer's own log, at the chip's rate.
-int recordLog(scorevue_archive* archive, const Subject& subject, const PlayOptions& options,
-              const opl::GenmidiBank& bank, void** bytes, std::size_t* size) {
-  const LoadedBytes loaded = subject.load();
-  if (!loaded.bytes) return fail(archive, SCOREVUE_ERROR_FORMAT, subject.name + ": " + loaded.error);
-  std::optional<ByteSource> score = loaded.bytes;
-  // A MIDI file is logged as the score the game made of it.
-  if (subject.kind == FileKind::Midi) {
-    std::optional<GameScore> game = midiAsTheGame(*score, options.render.ticksPerSecond);
-    if (!game) return fail(archive, SCOREVUE_ERROR_READ, subject.name + ": cannot be read");
-    if (!game->mus)
-      return fail(archive, SCOREVUE_ERROR_FORMAT, subject.name + ": a MIDI file that cannot be read: " + game->error);
-    score = ByteSource::ofMemory(game->mus);
-  }
-  const play::ScoreOpener open = [&score] { return score->open(); };
-  PlayItem item;
-  item.subject = subject;
-  item.name = subject.name;
-  const play::LogRendering log =
-      play::renderLog(open, options.render, bank, reglog::LogFormat::Records, logTags(item, options.render));
-  if (!log.rendering.rendered) return fail(archive, SCOREVUE_ERROR_FORMAT, subject.name + ": " + log.rendering.error);
-  *bytes = capi::copyBytes(log.bytes.data(), log.bytes.size());
-  *size = log.bytes.size();
-  return succeed(archive);
-}
-
 }  // namespace
-#endif
 
 extern "C" {
 
@@ -106,7 +84,6 @@ int scorevue_register_log(scorevue_archive* archive, std::size_t index, const ch
     *size = 0;
     if (format != SCOREVUE_LOG_VGM && format != SCOREVUE_LOG_DRO && format != SCOREVUE_LOG_RECORDS)
       return fail(archive, SCOREVUE_ERROR_ARGUMENT, "no register log format " + std::to_string(format));
-#if SCOREVUE_CAPI_PLAYER
     scorevue_archive::Score* score = nullptr;
     if (const int status = capi::loadScore(archive, index, score)) return status;
     for (const std::string& word : capi::splitOptions(options))
@@ -130,16 +107,18 @@ int scorevue_register_log(scorevue_archive* archive, std::size_t index, const ch
     parsed->render.sampleRate = outputRate(type, *parsed);
     const BankChoice bank = bankFor(*archive, *score, *parsed);
     if (!bank.bank) return fail(archive, SCOREVUE_ERROR_FORMAT, bank.error);
-    if (format == SCOREVUE_LOG_RECORDS) return recordLog(archive, subject, *parsed, *bank.bank, bytes, size);
     PlayItem item;
     item.subject = subject;
     item.name = subject.name;
     item.output = std::string(kStandardOutputName);
     item.type = type;
-    PlaySetup setup;
-    setup.bank = bank.bank;
+    // The records are the renderer's own log, at the chip's rate.
+    const reglog::LogFormat log = format == SCOREVUE_LOG_RECORDS ? reglog::LogFormat::Records
+                                  : format == SCOREVUE_LOG_DRO   ? reglog::LogFormat::Dro
+                                                                 : reglog::LogFormat::Vgm;
     capi::MessageStream made;
-    const PlayOutcome outcome = renderItem(item, *parsed, setup, made.stream());
+    const PlayOutcome outcome =
+        logItem(item, log, *parsed, *bank.bank, tagsFor(*archive, item, *parsed), made.stream());
     if (outcome.failed || outcome.nothing) {
       std::string message = outcome.lines;
       if (!message.empty() && message.back() == '\n') message.pop_back();
@@ -149,11 +128,6 @@ int scorevue_register_log(scorevue_archive* archive, std::size_t index, const ch
     *bytes = capi::copyBytes(written.data(), written.size());
     *size = written.size();
     return succeed(archive);
-#else
-    (void)index;
-    (void)options;
-    return fail(archive, SCOREVUE_ERROR_UNSUPPORTED, "register logs are left out of this build");
-#endif
   });
 }
 

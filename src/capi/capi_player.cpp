@@ -14,27 +14,23 @@
 
 #include "capi/capi_internal.h"
 
-#ifdef SCOREVUE_CAPI_PLAYER
 #include "audio/soundfont_synth.h"
 #include "cli/common/midi_subject.h"
-#include "cli/scoreplay/play_bank.h"
-#include "cli/scoreplay/play_formats.h"
-#include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_render.h"
+#include "cli/scoreplay_base/play_bank.h"
+#include "cli/scoreplay_base/play_formats.h"
+#include "cli/scoreplay_base/play_options.h"
 #include "opl/genmidi_bank.h"
 #include "play/stream_player.h"
-#endif
 
 struct scorevue_player {
   std::string error;
-#ifdef SCOREVUE_CAPI_PLAYER
   scorevue::PlayOptions options;
   std::string soundfont;                                   // the SoundFont synth's
   std::shared_ptr<const scorevue::opl::GenmidiBank> bank;  // set, or --bank's
   std::unique_ptr<scorevue::play::StreamPlayer> player;    // the score loaded
   std::vector<float> floats;                               // an S16 fill's frames on their way
   bool loop = false;
-#endif
 };
 
 namespace {
@@ -61,8 +57,6 @@ int guarded(scorevue_player* player, Body&& body) noexcept {
     return fail(player, SCOREVUE_ERROR_FORMAT, "unexpected failure");
   }
 }
-
-#ifdef SCOREVUE_CAPI_PLAYER
 
 using namespace scorevue;
 
@@ -217,8 +211,6 @@ std::int16_t sample16(float value) {
   return static_cast<std::int16_t>(std::lrintf(scaled) >> 16);
 }
 
-#endif
-
 }  // namespace
 
 extern "C" {
@@ -227,17 +219,12 @@ int scorevue_player_new(const char* options, scorevue_player** player) {
   if (player == nullptr) return SCOREVUE_ERROR_ARGUMENT;
   *player = new (std::nothrow) scorevue_player;
   if (*player == nullptr) return SCOREVUE_ERROR_MEMORY;
-#ifdef SCOREVUE_CAPI_PLAYER
   return guarded(*player, [&] {
     scorevue_player& p = **player;
     if (const int status = readOptions(p, options); status != SCOREVUE_OK) return status;
     if (const int status = readSetup(p); status != SCOREVUE_OK) return status;
     return succeed(&p);
   });
-#else
-  (void)options;
-  return fail(*player, SCOREVUE_ERROR_UNSUPPORTED, "the player is left out of this build");
-#endif
 }
 
 void scorevue_player_free(scorevue_player* player) { delete player; }
@@ -248,7 +235,6 @@ const char* scorevue_player_error(const scorevue_player* player) {
 
 int scorevue_player_set_bank(scorevue_player* player, const void* bank, std::size_t size) {
   if (player == nullptr || (bank == nullptr && size > 0)) return fail(player, SCOREVUE_ERROR_ARGUMENT, "no bank");
-#ifdef SCOREVUE_CAPI_PLAYER
   return guarded(player, [&] {
     const auto* first = static_cast<const std::uint8_t*>(bank);
     const opl::BankReading reading = opl::readGenmidiBank(std::span(first, size));
@@ -256,43 +242,25 @@ int scorevue_player_set_bank(scorevue_player* player, const void* bank, std::siz
     player->bank = std::make_shared<const opl::GenmidiBank>(*reading.bank);
     return succeed(player);
   });
-#else
-  return fail(player, SCOREVUE_ERROR_UNSUPPORTED, "the player is left out of this build");
-#endif
 }
 
 int scorevue_player_load(scorevue_player* player, scorevue_archive* archive, std::size_t index) {
   if (player == nullptr) return SCOREVUE_ERROR_ARGUMENT;
   if (archive == nullptr) return fail(player, SCOREVUE_ERROR_ARGUMENT, "no archive");
-#ifdef SCOREVUE_CAPI_PLAYER
   return guarded(player, [&] { return load(*player, *archive, index); });
-#else
-  (void)index;
-  return fail(player, SCOREVUE_ERROR_UNSUPPORTED, "the player is left out of this build");
-#endif
 }
 
 unsigned scorevue_player_sample_rate(const scorevue_player* player) {
-#ifdef SCOREVUE_CAPI_PLAYER
   return player != nullptr ? player->options.render.sampleRate : 0;
-#else
-  (void)player;
-  return 0;
-#endif
 }
 
 unsigned scorevue_player_channels(const scorevue_player*) { return 2; }
 
 int scorevue_player_set_loop(scorevue_player* player, int loop) {
   if (player == nullptr) return SCOREVUE_ERROR_ARGUMENT;
-#ifdef SCOREVUE_CAPI_PLAYER
   player->loop = loop != 0;
   if (player->player) player->player->setLooping(player->loop);
   return succeed(player);
-#else
-  (void)loop;
-  return fail(player, SCOREVUE_ERROR_UNSUPPORTED, "the player is left out of this build");
-#endif
 }
 
 int scorevue_player_fill(scorevue_player* player, int format, void* buffer, std::size_t frames, std::size_t* written) {
@@ -301,7 +269,6 @@ int scorevue_player_fill(scorevue_player* player, int format, void* buffer, std:
   if (format != SCOREVUE_FRAMES_S16 && format != SCOREVUE_FRAMES_F32)
     return fail(player, SCOREVUE_ERROR_ARGUMENT, "no such frame format");
   if (buffer == nullptr && frames > 0) return fail(player, SCOREVUE_ERROR_ARGUMENT, "no buffer");
-#ifdef SCOREVUE_CAPI_PLAYER
   if (!player->player) return fail(player, SCOREVUE_ERROR_STATE, "no score loaded");
   return guarded(player, [&] {
     play::StreamPlayer& stream = *player->player;
@@ -325,43 +292,23 @@ int scorevue_player_fill(scorevue_player* player, int format, void* buffer, std:
     if (!stream.error().empty()) return fail(player, SCOREVUE_ERROR_READ, stream.error());
     return succeed(player);
   });
-#else
-  (void)buffer;
-  (void)frames;
-  return fail(player, SCOREVUE_ERROR_UNSUPPORTED, "the player is left out of this build");
-#endif
 }
 
 int scorevue_player_seek(scorevue_player* player, std::uint64_t milliseconds) {
   if (player == nullptr) return SCOREVUE_ERROR_ARGUMENT;
-#ifdef SCOREVUE_CAPI_PLAYER
   if (!player->player) return fail(player, SCOREVUE_ERROR_STATE, "no score loaded");
   return guarded(player, [&] {
     if (!player->player->seek(milliseconds)) return fail(player, SCOREVUE_ERROR_FORMAT, player->player->error());
     return succeed(player);
   });
-#else
-  (void)milliseconds;
-  return fail(player, SCOREVUE_ERROR_UNSUPPORTED, "the player is left out of this build");
-#endif
 }
 
 std::uint64_t scorevue_player_position(const scorevue_player* player) {
-#ifdef SCOREVUE_CAPI_PLAYER
   return player != nullptr && player->player ? player->player->position() : 0;
-#else
-  (void)player;
-  return 0;
-#endif
 }
 
 std::uint64_t scorevue_player_length(const scorevue_player* player) {
-#ifdef SCOREVUE_CAPI_PLAYER
   return player != nullptr && player->player ? player->player->length() : 0;
-#else
-  (void)player;
-  return 0;
-#endif
 }
 
 }  // extern "C"

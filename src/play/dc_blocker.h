@@ -8,10 +8,9 @@
 #include <cstddef>
 #include <numbers>
 
-namespace scorevue::play {
+#include "sound_choices/dc_corner.h"
 
-// The corner: -3 dB here, -0.04 dB at 20 Hz.
-inline constexpr double kDcCornerHz = 2.0;
+namespace scorevue::play {
 
 class DcBlocker {
  public:

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "play/quiet_event.h"
+#include "timeline/quiet_event.h"
+#include "timeline/render_options.h"
 
 namespace scorevue::play {
 namespace {
@@ -17,15 +18,6 @@ opl::DriverOptions playable(opl::DriverOptions options, chips::ChipCore core) {
 }
 
 }  // namespace
-
-opl::DriverOptions driverOptions(const RenderOptions& options) {
-  opl::DriverOptions driver;
-  driver.mode = options.synth == SynthKind::Opl3 ? opl::OplMode::Opl3 : opl::OplMode::Opl2;
-  driver.version = options.driverVersion;
-  driver.musicVolume = options.musicVolume;
-  driver.chips = options.chips;
-  return driver;
-}
 
 ChipOptions chipOptions(const RenderOptions& options) { return {options.emulator, options.raw, options.swappedStereo}; }
 

@@ -13,14 +13,10 @@
 #include "opl/opl_chip.h"
 #include "opl/register_sink.h"
 #include "play/dc_blocker.h"
-#include "play/playback_synth.h"
-#include "play/render_options.h"
+#include "timeline/playback_synth.h"
+#include "timeline/render_options.h"
 
 namespace scorevue::play {
-
-// The driver's options a render asks for: OPL2 or OPL3, the driver
-// version, the music volume, the chips.
-opl::DriverOptions driverOptions(const RenderOptions& options);
 
 // What becomes of the chips' outputs: which core makes them, whether they
 // are written as they come, and the sides of an OPL3.

@@ -13,11 +13,11 @@
 #include "midi/midi_numbers.h"
 #include "midi/smf_reader.h"
 #include "midi/tick_clock.h"
-#include "play/output_stage.h"
-#include "play/render_steps.h"
-#include "play/rendering_limits.h"
-#include "play/synth_frames.h"
 #include "text/tick_time.h"
+#include "timeline/output_stage.h"
+#include "timeline/render_steps.h"
+#include "timeline/rendering_limits.h"
+#include "timeline/synth_frames.h"
 
 namespace scorevue::play {
 namespace {

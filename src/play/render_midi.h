@@ -10,9 +10,9 @@
 #include <span>
 
 #include "audio/soundfont_synth.h"
-#include "play/frame_sink.h"
-#include "play/render_options.h"
-#include "play/render_score.h"
+#include "timeline/frame_sink.h"
+#include "timeline/render_options.h"
+#include "timeline/render_score.h"
 
 namespace scorevue::play {
 

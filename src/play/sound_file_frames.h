@@ -4,7 +4,7 @@
 #include <span>
 
 #include "audio/sound_file.h"
-#include "play/frame_sink.h"
+#include "timeline/frame_sink.h"
 
 namespace scorevue::play {
 

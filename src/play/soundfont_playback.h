@@ -7,7 +7,7 @@
 
 #include "audio/soundfont_synth.h"
 #include "midi/event_converter.h"
-#include "play/playback_synth.h"
+#include "timeline/playback_synth.h"
 
 namespace scorevue::play {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "play/frame_sink.h"
 #include "play/render_midi.h"
+#include "timeline/frame_sink.h"
 
 namespace scorevue::play {
 namespace {

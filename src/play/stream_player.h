@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "audio/soundfont_synth.h"
-#include "play/playback_synth.h"
-#include "play/render_options.h"
-#include "play/render_score.h"
+#include "timeline/playback_synth.h"
+#include "timeline/render_options.h"
+#include "timeline/render_score.h"
 
 namespace scorevue::play {
 

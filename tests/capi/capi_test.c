@@ -622,6 +622,7 @@ static void expect_log(scorevue_archive* archive, size_t index, const char* name
   scorevue_free(bytes);
   free(written.bytes);
 }
+#endif
 
 static uint32_t little32(const unsigned char* at) {
   return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
@@ -671,15 +672,18 @@ static void expect_records_as_vgm(scorevue_archive* archive, size_t index, const
   scorevue_free(records);
 }
 
+/* Register logs are made in every build, with the player or without:
+ * where scoreplay is built they are its own, byte for byte. */
 static void test_register_logs(void) {
-  char name[1024];
-  char options[1200];
   const char* wad_path = fixture("music.wad");
   scorevue_archive* wad = open_or_die(wad_path);
   blob bank = read_file(fixture("bank.op2"));
   blob freedoom = read_file("/usr/share/games/doom/freedoom2.wad");
   void* bytes = NULL;
   size_t size = 0;
+#ifdef SCOREPLAY_BINARY
+  char name[1024];
+  char options[1200];
   snprintf(name, sizeof name, "%s:D_DEMO", wad_path);
   expect_log(wad, 0, name, SCOREVUE_LOG_VGM, "");
   expect_log(wad, 0, name, SCOREVUE_LOG_DRO, "");
@@ -687,9 +691,13 @@ static void test_register_logs(void) {
   expect_log(wad, 0, name, SCOREVUE_LOG_VGM, "--synth=opl --chips=2 --music-volume=8");
   snprintf(name, sizeof name, "%s:D_MIDI", wad_path);
   expect_log(wad, 1, name, SCOREVUE_LOG_DRO, "");
+#endif
   expect_records_as_vgm(wad, 0, "");
   expect_records_as_vgm(wad, 0, "--synth=opl --chips=2");
   expect_records_as_vgm(wad, 0, "--synth=opl3");
+  /* A MIDI lump is logged as the score the game made of it. */
+  expect_records_as_vgm(wad, 1, "--synth=opl3");
+#ifdef SCOREPLAY_BINARY
   /* --bank names the bank; scorevue_archive_set_bank sets it first. */
   if (freedoom.status == 0) {
     void* named = NULL;
@@ -712,6 +720,7 @@ static void test_register_logs(void) {
     scorevue_free(bytes);
     bytes = NULL;
   }
+#endif
   /* Errors. */
   EXPECT_STATUS(scorevue_register_log(wad, 0, "", 7, &bytes, &size), SCOREVUE_ERROR_ARGUMENT);
   EXPECT_STATUS(scorevue_register_log(wad, 0, "--synth=soundfont", SCOREVUE_LOG_VGM, &bytes, &size),
@@ -728,6 +737,29 @@ static void test_register_logs(void) {
   free(freedoom.bytes);
   scorevue_archive_free(wad);
 }
+
+#ifndef SCOREPLAY_BINARY
+/* Without the player's sound libraries every player call says it is left
+ * out, and nothing it is given is touched. */
+static void test_player_left_out(void) {
+  scorevue_player* player = NULL;
+  scorevue_archive* wad = open_or_die(fixture("music.wad"));
+  short frames[64];
+  size_t written = 99;
+  EXPECT_STATUS(scorevue_player_new("--synth=opl3", &player), SCOREVUE_ERROR_UNSUPPORTED);
+  EXPECT(player != NULL && strstr(scorevue_player_error(player), "left out of this build") != NULL);
+  EXPECT(strstr(scorevue_player_error(player), "register logs are made") != NULL);
+  EXPECT_STATUS(scorevue_player_load(player, wad, 0), SCOREVUE_ERROR_UNSUPPORTED);
+  EXPECT_STATUS(scorevue_player_load(player, NULL, 0), SCOREVUE_ERROR_ARGUMENT);
+  EXPECT_STATUS(scorevue_player_fill(player, SCOREVUE_FRAMES_S16, frames, 32, &written), SCOREVUE_ERROR_UNSUPPORTED);
+  EXPECT(written == 0);
+  EXPECT_STATUS(scorevue_player_fill(player, 9, frames, 32, &written), SCOREVUE_ERROR_ARGUMENT);
+  EXPECT_STATUS(scorevue_player_seek(player, 1000), SCOREVUE_ERROR_UNSUPPORTED);
+  EXPECT_STATUS(scorevue_player_set_loop(player, 1), SCOREVUE_ERROR_UNSUPPORTED);
+  EXPECT(scorevue_player_sample_rate(player) == 0 && scorevue_player_length(player) == 0);
+  scorevue_player_free(player);
+  scorevue_archive_free(wad);
+}
 #endif
 
 int main(void) {
@@ -741,8 +773,9 @@ int main(void) {
   test_roll();
   test_conversions();
   test_replace();
-#ifdef SCOREPLAY_BINARY
   test_register_logs();
+#ifndef SCOREPLAY_BINARY
+  test_player_left_out();
 #endif
   if (failures != 0) {
     fprintf(stderr, "%d failed\n", failures);

@@ -6,6 +6,6 @@ import path from 'node:path';
 
 import { ROOT } from './native.mjs';
 
-const files = ['chip_sound.test.mjs', 'browser_chip.test.mjs', 'page.test.mjs'].map((f) => path.join(ROOT, 'tests/web', f));
+const files = ['chip_sound.test.mjs', 'soundfont_path.test.mjs', 'browser_chip.test.mjs', 'page.test.mjs', 'soundfont.test.mjs'].map((f) => path.join(ROOT, 'tests/web', f));
 const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', ...files], { stdio: 'inherit' });
 process.exit(result.status ?? 1);

@@ -2,7 +2,7 @@
 // second, as --loop-tags renders it, at the format's own rate.
 #include "cli/scoreplay/loop_render.h"
 
-#include "cli/scoreplay/play_formats.h"
+#include "cli/scoreplay_base/play_formats.h"
 
 namespace scorevue {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_render.h"
+#include "cli/scoreplay_base/play_options.h"
 #include "subjects/subject.h"
 
 namespace scorevue {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/common/gnu_tool.h"
-#include "cli/scoreplay/play_options.h"
 #include "cli/scoreplay/play_render.h"
+#include "cli/scoreplay_base/play_options.h"
 
 namespace scorevue {
 

@@ -10,16 +10,16 @@
 
 #include "cli/common/midi_subject.h"
 #include "cli/common/output_plan.h"
-#include "cli/scoreplay/play_bank.h"
-#include "cli/scoreplay/play_formats.h"
-#include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_run.h"
 #include "cli/scoreplay/terminal_keys.h"
+#include "cli/scoreplay_base/play_bank.h"
+#include "cli/scoreplay_base/play_formats.h"
+#include "cli/scoreplay_base/play_plan.h"
 #include "opl/driver_version.h"
-#include "play/frame_sink.h"
-#include "play/render_score.h"
 #include "score/score_header.h"
 #include "speaker/sdl_speaker.h"
+#include "timeline/frame_sink.h"
+#include "timeline/render_score.h"
 
 namespace scorevue {
 namespace {

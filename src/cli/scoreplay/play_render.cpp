@@ -19,23 +19,18 @@
 #include "cli/common/gnu_tool.h"
 #include "cli/common/midi_subject.h"
 #include "cli/common/output_target.h"
-#include "cli/scoreplay/play_log.h"
+#include "cli/scoreplay_base/play_log.h"
+#include "cli/scoreplay_base/play_score.h"
 #include "midi/smf_reader.h"
 #include "play/opl_playback.h"
 #include "play/render_midi.h"
-#include "play/render_score.h"
 #include "play/sound_file_frames.h"
 #include "play/soundfont_playback.h"
 #include "score/music_facts.h"
 #include "score/score_header.h"
+#include "timeline/render_score.h"
 
 namespace scorevue {
-namespace {
-
-// The most of a score on a pipe that is kept in memory to be played.
-constexpr std::uint64_t kLargestStreamedScore = 64 << 20;
-
-}  // namespace
 
 bool exists(const std::string& path) {
   struct stat info {};
@@ -62,14 +57,6 @@ std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const
     return std::make_unique<play::SoundFontPlayback>(std::move(synth), rate);
   }
   return std::make_unique<play::OplPlayback>(*setup.bank, play::driverOptions(render), play::chipOptions(render));
-}
-
-std::string outsideChannelNote(const play::OutsideChannel& outside) {
-  const bool secondary = outside.channel >= static_cast<int>(kFirstSecondaryChannel);
-  const unsigned count = secondary ? outside.secondaryChannels : outside.primaryChannels;
-  return "channel " + std::to_string(outside.channel) + " is outside the header's " + std::to_string(count) +
-         (secondary ? " secondary" : " primary") + (count == 1 ? " channel" : " channels") +
-         " and plays as percussion, as the game played it; --all-channels plays it as written";
 }
 
 namespace {
@@ -161,32 +148,17 @@ PlayOutcome renderMidiItem(const PlayItem& item, const PlayOptions& options, con
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out) {
   if (!item.subject) return ItemReport::message(item, options.quiet);
   if (!item.error.empty()) return ItemReport::failure(item.name, item.error);
-  const LoadedBytes loaded = item.subject->load();
-  if (!loaded.bytes) return ItemReport::failure(item.name, loaded.error);
-  // Each loop reads the score from its start, so a stream is kept whole first.
-  std::optional<ByteSource> bytes = loaded.bytes->keptWhole(kLargestStreamedScore);
-  if (!bytes && errno == EFBIG) return ItemReport::failure(item.name, "more than 64 MiB on a pipe: too large to play");
-  if (!bytes) return ItemReport::failure(item.name, "cannot be read");
-  const std::optional<reglog::LogFormat> log = logFormatOf(item.type);
+  if (const std::optional<reglog::LogFormat> log = logFormatOf(item.type))
+    return logItem(item, *log, options, *setup.bank, logTags(item, options.render), out);
+  ItemScore kept = keptBytes(item);
+  if (kept.failure) return *kept.failure;
   // A MIDI file goes to the SoundFont synthesizer as MIDI; to the FM
-  // driver, and into a register log, as the score the game made of it,
-  // with its notes.
-  if (item.subject->kind == FileKind::Midi && options.render.synth == play::SynthKind::SoundFont && !log)
-    return renderMidiItem(item, options, setup, *bytes, out);
-  std::vector<std::string> midiNotes;
-  if (item.subject->kind == FileKind::Midi) {
-    std::optional<GameScore> game = midiAsTheGame(*bytes, options.render.ticksPerSecond);
-    if (!game) return ItemReport::failure(item.name, "cannot be read");
-    if (!game->mus) return ItemReport::failure(item.name, "a MIDI file that cannot be read: " + game->error);
-    bytes = ByteSource::ofMemory(game->mus);
-    midiNotes = std::move(game->notes);
-  }
-  const play::ScoreOpener open = [&bytes] { return bytes->open(); };
-  {
-    const std::unique_ptr<ScoreFile> file = open();
-    if (!file || !readScoreHeader(*file)) return ItemReport::failure(item.name, "not a MUS score");
-  }
-  if (log) return writeLog(item, *log, options, setup, open, midiNotes, out);
+  // driver as the score the game made of it, with its notes.
+  if (item.subject->kind == FileKind::Midi && options.render.synth == play::SynthKind::SoundFont)
+    return renderMidiItem(item, options, setup, *kept.bytes, out);
+  ItemScore score = driverScore(item, std::move(kept), options);
+  if (score.failure) return *score.failure;
+  const play::ScoreOpener open = [&score] { return score.bytes->open(); };
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makeSynth(options, setup, error);
   if (!synth) return ItemReport::failure(item.name, error);
@@ -199,7 +171,7 @@ PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const P
   const MakeFrames makeFrames = [&](play::FrameSink& sink) {
     return play::renderScore(open, options.render, *synth, sink);
   };
-  return writeSound(item, options, setup, out, loop, makeFrames, std::move(midiNotes));
+  return writeSound(item, options, setup, out, loop, makeFrames, std::move(score.midiNotes));
 }
 
 }  // namespace scorevue

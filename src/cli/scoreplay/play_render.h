@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "cli/common/item_report.h"
-#include "cli/scoreplay/play_options.h"
-#include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_tags.h"
+#include "cli/scoreplay_base/play_options.h"
+#include "cli/scoreplay_base/play_plan.h"
+#include "cli/scoreplay_base/play_report.h"
 #include "opl/genmidi_bank.h"
-#include "play/playback_synth.h"
-#include "play/render_score.h"
+#include "timeline/playback_synth.h"
+#include "timeline/render_score.h"
 
 namespace scorevue {
 
@@ -23,8 +23,6 @@ struct PlaySetup {
   std::string soundfont;                         // the SoundFont synth
   ScoreTags tags;
 };
-
-using PlayOutcome = ItemReport;
 
 // Debian's default General MIDI SoundFont, where one is installed.
 inline constexpr const char* kDefaultSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
@@ -38,11 +36,6 @@ std::string unfitSoundfont(const std::string& path);
 
 // The synthesizer the options ask for, or none, with why in `error`.
 std::unique_ptr<play::PlaybackSynth> makeSynth(const PlayOptions& options, const PlaySetup& setup, std::string& error);
-
-// What is said of a score with an event on a channel its header does not
-// name, when that plays as percussion: "channel 3 is outside the header's 2
-// primary channels and plays as percussion, ...".
-std::string outsideChannelNote(const play::OutsideChannel& outside);
 
 // `out` is standard output, for an item whose output is kStandardOutputName.
 PlayOutcome renderItem(const PlayItem& item, const PlayOptions& options, const PlaySetup& setup, std::FILE* out);

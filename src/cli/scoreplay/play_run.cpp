@@ -18,11 +18,11 @@
 #include "cli/common/output_target.h"
 #include "cli/common/progress_line.h"
 #include "cli/scoreplay/music_pack.h"
-#include "cli/scoreplay/play_bank.h"
-#include "cli/scoreplay/play_formats.h"
-#include "cli/scoreplay/play_options.h"
-#include "cli/scoreplay/play_plan.h"
 #include "cli/scoreplay/play_render.h"
+#include "cli/scoreplay_base/play_bank.h"
+#include "cli/scoreplay_base/play_formats.h"
+#include "cli/scoreplay_base/play_options.h"
+#include "cli/scoreplay_base/play_plan.h"
 #ifdef SCOREPLAY_HAVE_SDL2
 #include "cli/scoreplay/play_live.h"
 #endif

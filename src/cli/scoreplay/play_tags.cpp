@@ -6,7 +6,7 @@
 #include <map>
 
 #include "cli/common/version.h"
-#include "cli/scoreplay/play_formats.h"
+#include "cli/scoreplay_base/play_formats.h"
 #include "names/music_lumps.h"
 #include "opl/driver_version.h"
 #include "subjects/subjects.h"

@@ -12,9 +12,9 @@
 
 #include "audio/sound_file.h"
 #include "audio/vorbis_comments.h"
-#include "cli/scoreplay/play_options.h"
-#include "cli/scoreplay/play_plan.h"
-#include "play/render_score.h"
+#include "cli/scoreplay_base/play_options.h"
+#include "cli/scoreplay_base/play_plan.h"
+#include "timeline/render_score.h"
 
 namespace scorevue {
 
