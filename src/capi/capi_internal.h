@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/check_score.h"
 #include "scorevue.h"
 #include "subjects/subject.h"
 
@@ -40,6 +41,8 @@ struct scorevue_archive {
   std::vector<Score> scores;
   std::optional<std::vector<std::uint8_t>> bank;
   scorevue_findings findings;
+  // Made at the first check and kept for the next: its tables are large.
+  std::unique_ptr<scorevue::ScoreChecker> checker;
 };
 
 namespace scorevue::capi {
