@@ -4,6 +4,7 @@
  * whole). */
 #define _POSIX_C_SOURCE 200809L
 
+#include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -543,6 +544,31 @@ static void test_conversions(void) {
   scorevue_archive_free(wad);
 }
 
+/* A program that has chosen a locale with a decimal comma for its own
+ * numbers still gets the tools' text: here the note of a conversion whose
+ * tick rate cannot be given exactly ("65520.999994 ticks a second"). The
+ * locale is made for the test with localedef, where its sources are. */
+static void test_locale(void) {
+  char command[4096];
+  char folder[1024];
+  char number[16];
+  const char* wad_path = fixture("music.wad");
+  scorevue_archive* wad = open_or_die(wad_path);
+  snprintf(folder, sizeof folder, "%s/locales", FIXTURES);
+  snprintf(command, sizeof command, "mkdir -p %s && localedef -i de_DE -f UTF-8 %s/de_DE.UTF-8 >/dev/null 2>&1",
+           folder, folder);
+  if (system(command) == -1 || setenv("LOCPATH", folder, 1) != 0 || setlocale(LC_NUMERIC, "de_DE.UTF-8") == NULL) {
+    fprintf(stderr, "no locale with a decimal comma could be made: the notes in one are not tested\n");
+  } else {
+    snprintf(number, sizeof number, "%.1f", 0.5);
+    EXPECT(strcmp(number, "0,5") == 0);
+    snprintf(command, sizeof command, "%s:D_DEMO", wad_path);
+    expect_conversion(scorevue_to_midi, wad, 0, command, "", "--rate=65521");
+    setlocale(LC_NUMERIC, "C");
+  }
+  scorevue_archive_free(wad);
+}
+
 /* The archive written again with a score replaced: read back, it holds the
  * new bytes there and the old everywhere else; a WAD as scoreconv writes
  * it into a copy of the archive. */
@@ -740,6 +766,7 @@ int main(void) {
   test_iwad();
   test_roll();
   test_conversions();
+  test_locale();
   test_replace();
 #ifdef SCOREPLAY_BINARY
   test_register_logs();
