@@ -20,7 +20,8 @@
  * - Text is UTF-8 (what the tools print, byte for byte), not terminated by
  *   its length but always also ended by a NUL byte.
  * - Options are given as the matching tool takes them on its command line,
- *   in one string, separated by spaces: "/S /T" for a listing,
+ *   in one string, separated by white space (spaces, tabs, line ends; an
+ *   option's value holds none): "/S /T" for a listing,
  *   "--severity=info" for the checks, "--synth=opl3 --driver=doom-1.9" for
  *   a player. NULL or "" is the tool's defaults.
  */

@@ -81,7 +81,8 @@ int loadScore(scorevue_archive* archive, std::size_t index, scorevue_archive::Sc
 // The score's kept bytes as a subject named as the tools name it.
 Subject keptSubject(const scorevue_archive::Score& score);
 
-// Options in one string, split on spaces (runs of them too).
+// Options in one string, split on white space: spaces, tabs and line ends
+// (runs of them too).
 std::vector<std::string> splitOptions(const char* options);
 
 // A tool's command line, as its option parser takes it: the tool's name,

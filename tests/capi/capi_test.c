@@ -544,6 +544,83 @@ static void test_conversions(void) {
   scorevue_archive_free(wad);
 }
 
+/* Option strings as a program builds them: runs of spaces, tabs and line
+ * ends between the options are the same as one space; an empty string is
+ * the defaults, as NULL is; a very long string is read whole; and what
+ * names the output, which the call decides, is refused with a message. */
+static void test_option_strings(void) {
+  static const struct {
+    const char* given;
+    const char* plain;
+  } listings[] = {
+      {"  /S   /T  ", "/S /T"}, {"\t/S\t/T\n", "/S /T"}, {"/S\r\n/C15", "/S /C15"}, {"", ""}, {" \t\n", ""}};
+  static const struct {
+    const char* given;
+    const char* plain;
+  } checks[] = {{"\t--severity=info  --vanilla\n", "--severity=info --vanilla"}, {"   ", ""}};
+  char name[1024];
+  char* long_switches;
+  size_t i;
+  const char* wad_path = fixture("music.wad");
+  scorevue_archive* wad = open_or_die(wad_path);
+  const scorevue_findings* findings = NULL;
+  char *text = NULL, *plain = NULL;
+  size_t length = 0, plain_length = 0;
+  char* json;
+  void* bytes = NULL;
+  size_t size = 0;
+  snprintf(name, sizeof name, "%s:D_DEMO", wad_path);
+  for (i = 0; i < sizeof listings / sizeof listings[0]; ++i) {
+    expect_listing(wad, 0, name, listings[i].plain);
+    EXPECT_STATUS(scorevue_listing(wad, 0, listings[i].given, &text, &length, NULL), SCOREVUE_OK);
+    EXPECT_STATUS(scorevue_listing(wad, 0, listings[i].plain, &plain, &plain_length, NULL), SCOREVUE_OK);
+    if (text != NULL && plain != NULL) EXPECT_SAME(text, length, plain, plain_length);
+    scorevue_free(text);
+    scorevue_free(plain);
+    text = plain = NULL;
+  }
+  for (i = 0; i < sizeof checks / sizeof checks[0]; ++i) {
+    expect_checks(wad, 0, name, checks[i].plain);
+    EXPECT_STATUS(scorevue_check(wad, 0, checks[i].plain, &findings), SCOREVUE_OK);
+    json = strdup(scorevue_findings_json(findings));
+    EXPECT_STATUS(scorevue_check(wad, 0, checks[i].given, &findings), SCOREVUE_OK);
+    EXPECT(json != NULL && findings != NULL && strcmp(scorevue_findings_json(findings), json) == 0);
+    free(json);
+  }
+  expect_conversion(scorevue_to_midi, wad, 0, name, "", "--rate=70");
+  EXPECT_STATUS(scorevue_to_midi(wad, 0, "\t--rate=70\n", &bytes, &size, NULL), SCOREVUE_OK);
+  EXPECT_STATUS(scorevue_to_midi(wad, 0, "--rate=70", (void**)&plain, &plain_length, NULL), SCOREVUE_OK);
+  EXPECT_SAME(bytes, size, plain, plain_length);
+  scorevue_free(bytes);
+  scorevue_free(plain);
+  plain = NULL;
+  /* 100000 spaces, then a switch, then 100000 more; and a switch that long. */
+  long_switches = malloc(200004);
+  EXPECT(long_switches != NULL);
+  if (long_switches != NULL) {
+    memset(long_switches, ' ', 200003);
+    memcpy(long_switches + 100000, "/S", 2);
+    long_switches[200003] = '\0';
+    EXPECT_STATUS(scorevue_listing(wad, 0, long_switches, &text, &length, NULL), SCOREVUE_OK);
+    EXPECT_STATUS(scorevue_listing(wad, 0, "/S", &plain, &plain_length, NULL), SCOREVUE_OK);
+    if (text != NULL && plain != NULL) EXPECT_SAME(text, length, plain, plain_length);
+    scorevue_free(text);
+    scorevue_free(plain);
+    text = plain = NULL;
+    memset(long_switches, 'Q', 200003);
+    long_switches[0] = '/';
+    EXPECT_STATUS(scorevue_listing(wad, 0, long_switches, &text, &length, NULL), SCOREVUE_ERROR_ARGUMENT);
+    EXPECT(text == NULL && *scorevue_archive_error(wad) != '\0');
+    free(long_switches);
+  }
+  /* Where the output goes is the call's to say. */
+  EXPECT_STATUS(scorevue_roll_svg(wad, 0, "-o picture.svg", &text, &length), SCOREVUE_ERROR_ARGUMENT);
+  EXPECT(text == NULL && strstr(scorevue_archive_error(wad), "--output") != NULL);
+  EXPECT_STATUS(scorevue_to_mus(wad, 0, "\t-o\tout.mus", &bytes, &size, NULL), SCOREVUE_ERROR_ARGUMENT);
+  EXPECT(bytes == NULL && strstr(scorevue_archive_error(wad), "--output") != NULL);
+  scorevue_archive_free(wad);
+}
+
 /* A program that has chosen a locale with a decimal comma for its own
  * numbers still gets the tools' text: here the note of a conversion whose
  * tick rate cannot be given exactly ("65520.999994 ticks a second"). The
@@ -766,6 +843,7 @@ int main(void) {
   test_iwad();
   test_roll();
   test_conversions();
+  test_option_strings();
   test_locale();
   test_replace();
 #ifdef SCOREPLAY_BINARY
