@@ -198,7 +198,9 @@ SCOREVUE_API int scorevue_archive_set_bank(scorevue_archive* archive, const void
  * --soundfont=FILE), it plays one score at a time into the caller's
  * buffers: frame for frame what scoreplay writes for the score with the
  * same options, its tails included, when it is played from the start
- * without looping. */
+ * without looping. Like scorevue_open_file, scorevue_player_new stores the
+ * handle in *player even when the status is an error (NULL only when
+ * memory ran out), so that the message can be read; it is then to be freed. */
 typedef struct scorevue_player scorevue_player;
 SCOREVUE_API int scorevue_player_new(const char* options, scorevue_player** player);
 SCOREVUE_API void scorevue_player_free(scorevue_player* player);
