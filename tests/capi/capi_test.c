@@ -551,7 +551,7 @@ static void test_conversions(void) {
  * tool says of it, word for word, and nothing goes to the program's own
  * standard error stream. */
 static void test_refused_options(void) {
-  static const char* const refused[] = {"--bogus=1", "-Z", "--vanilla=1", "-qZ", "--severity"};
+  static const char* const refused[] = {"--bogus=1", "-Z", "--vanilla=1", "-qZ", "--v=1", "--severity"};
   char command[2048];
   char err_path[1024];
   char quiet_path[1024];

@@ -125,7 +125,18 @@ std::optional<std::vector<std::string>> OptionParser::parse(int argc, char** arg
   const auto refused = [&]() -> std::string {
     const std::string word = ::optind > 0 && ::optind <= argc ? argv[::optind - 1] : "";
     const bool longForm = word.starts_with("--");
-    if (::optopt == 0) return "unrecognized option '" + word + "'";
+    if (::optopt == 0) {
+      // A long option no name starts with, or that several start with.
+      std::string ambiguous;
+      if (longForm) {
+        const std::string start = word.substr(2, word.find('=') - 2);
+        for (const Declared& each : declared_)
+          if (each.longName.starts_with(start)) ambiguous += " '--" + each.longName + "'";
+      }
+      if (ambiguous.find(" '", 1) != std::string::npos)
+        return "option '" + word + "' is ambiguous; possibilities:" + ambiguous;
+      return "unrecognized option '" + word + "'";
+    }
     const auto option = declaredAs(::optopt);
     if (option == declared_.end()) return std::string("invalid option -- '") + static_cast<char>(::optopt) + "'";
     if (option->argument.empty()) return "option '--" + option->longName + "' doesn't allow an argument";
