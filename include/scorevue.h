@@ -20,7 +20,8 @@
  * - Text is UTF-8 (what the tools print, byte for byte), not terminated by
  *   its length but always also ended by a NUL byte.
  * - Options are given as the matching tool takes them on its command line,
- *   in one string, separated by spaces: "/S /T" for a listing,
+ *   in one string, separated by white space (spaces, tabs, line ends; an
+ *   option's value holds none): "/S /T" for a listing,
  *   "--severity=info" for the checks, "--synth=opl3 --driver=doom-1.9" for
  *   a player. NULL or "" is the tool's defaults.
  */
@@ -197,7 +198,9 @@ SCOREVUE_API int scorevue_archive_set_bank(scorevue_archive* archive, const void
  * --soundfont=FILE), it plays one score at a time into the caller's
  * buffers: frame for frame what scoreplay writes for the score with the
  * same options, its tails included, when it is played from the start
- * without looping. */
+ * without looping. Like scorevue_open_file, scorevue_player_new stores the
+ * handle in *player even when the status is an error (NULL only when
+ * memory ran out), so that the message can be read; it is then to be freed. */
 typedef struct scorevue_player scorevue_player;
 SCOREVUE_API int scorevue_player_new(const char* options, scorevue_player** player);
 SCOREVUE_API void scorevue_player_free(scorevue_player* player);

@@ -152,7 +152,7 @@ TEST(OptionParser, WhatEachSpellingSets) {
 TEST(OptionParser, UsageErrorsWordForWord) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string message;  // before the pointer to --help; empty: getopt_long's own (on standard error)
+    std::string message;  // before the pointer to --help
   };
   const std::vector<Case> cases = {
       {{"--count=0"}, "toy: --count wants a number from 1 to 9, not '0'\n"},
@@ -170,12 +170,17 @@ TEST(OptionParser, UsageErrorsWordForWord) {
       // The first fault is the one told.
       {{"-a", "--count=0", "--limit=1"}, "toy: --count wants a number from 1 to 9, not '0'\n"},
       {{"--count=0", "--bogus"}, "toy: --count wants a number from 1 to 9, not '0'\n"},
-      {{"--bogus"}, ""},
-      {{"-x"}, ""},
-      {{"-n"}, ""},
-      {{"--all=1"}, ""},
-      {{"--t=1"}, ""},  // --to or --tick
-      {{"-h", "--bogus"}, ""},
+      // What getopt_long says, in its words (here, the parse being handed a
+      // stream of its own, written by the parser).
+      {{"--bogus"}, "toy: unrecognized option '--bogus'\n"},
+      {{"--bogus=1"}, "toy: unrecognized option '--bogus=1'\n"},
+      {{"-x"}, "toy: invalid option -- 'x'\n"},
+      {{"-ax"}, "toy: invalid option -- 'x'\n"},
+      {{"-n"}, "toy: option requires an argument -- 'n'\n"},
+      {{"--count"}, "toy: option '--count' requires an argument\n"},
+      {{"--all=1"}, "toy: option '--all' doesn't allow an argument\n"},
+      {{"--t=1"}, "toy: option '--t=1' is ambiguous; possibilities: '--to' '--tick'\n"},
+      {{"-h", "--bogus"}, "toy: unrecognized option '--bogus'\n"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = parseToy(c.arguments);

@@ -47,7 +47,8 @@ std::vector<std::string> splitOptions(const char* options) {
   if (options == nullptr) return words;
   std::string word;
   for (const char* at = options;; ++at) {
-    if (*at == ' ' || *at == '\0') {
+    // White space of the C locale, whatever the caller's: spaces, tabs, line ends.
+    if (*at == '\0' || *at == ' ' || (*at >= '\t' && *at <= '\r')) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
       if (*at == '\0') break;

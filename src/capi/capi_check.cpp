@@ -77,7 +77,8 @@ int scorevue_check(scorevue_archive* archive, std::size_t index, const char* opt
       return fail(archive, SCOREVUE_ERROR_ARGUMENT, "scorecheck: the options name a FILE of their own");
     parsed->settings.helper = false;
     const ByteSource bytes = ByteSource::ofMemory(score->bytes);
-    ScoreChecker checker;
+    if (!archive->checker) archive->checker = std::make_unique<ScoreChecker>();
+    ScoreChecker& checker = *archive->checker;
     std::optional<MidiChecked> midi;
     ScoreReport report;
     if (score->kind == SCOREVUE_KIND_MIDI) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/check_score.h"
 #include "scorevue.h"
 #include "subjects/subject.h"
 
@@ -40,6 +41,8 @@ struct scorevue_archive {
   std::vector<Score> scores;
   std::optional<std::vector<std::uint8_t>> bank;
   scorevue_findings findings;
+  // Made at the first check and kept for the next: its tables are large.
+  std::unique_ptr<scorevue::ScoreChecker> checker;
 };
 
 namespace scorevue::capi {
@@ -78,7 +81,8 @@ int loadScore(scorevue_archive* archive, std::size_t index, scorevue_archive::Sc
 // The score's kept bytes as a subject named as the tools name it.
 Subject keptSubject(const scorevue_archive::Score& score);
 
-// Options in one string, split on spaces (runs of them too).
+// Options in one string, split on white space: spaces, tabs and line ends
+// (runs of them too).
 std::vector<std::string> splitOptions(const char* options);
 
 // A tool's command line, as its option parser takes it: the tool's name,

@@ -1,5 +1,7 @@
 // A score's listing: what the lister prints for it, from the lister's own
 // run over the score's kept bytes.
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "capi/capi_internal.h"
@@ -26,10 +28,12 @@ int scorevue_listing(scorevue_archive* archive, std::size_t index, const char* s
     const std::vector<std::string> words = scorevue::capi::splitOptions(switches);
     std::vector<std::string_view> arguments{subject.name};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    std::string listing;
+    // A listing may run to megabytes (a header naming 65535 instruments):
+    // kept in blocks, then copied once into the caller's memory.
+    std::vector<std::string> blocks;
     int status = 0;
     {
-      scorevue::OutputBuffer out(listing);
+      scorevue::OutputBuffer out(blocks);
       scorevue::RunTuning tuning;
       tuning.subject = &subject;
       status = scorevue::runScorevue(arguments, out, scorevue::kNoErrorStream, tuning);
@@ -37,11 +41,20 @@ int scorevue_listing(scorevue_archive* archive, std::size_t index, const char* s
     if (exit_status != nullptr) *exit_status = status;
     // What the lister says of switches it takes for no switch or a second file.
     if (status == scorevue::kBadSwitch || status == scorevue::kTooManyFiles) {
-      while (!listing.empty() && listing.back() == '\n') listing.pop_back();
-      return fail(archive, SCOREVUE_ERROR_ARGUMENT, listing);
+      std::string said;
+      for (const std::string& block : blocks) said += block;
+      while (!said.empty() && said.back() == '\n') said.pop_back();
+      return fail(archive, SCOREVUE_ERROR_ARGUMENT, said);
     }
-    *text = scorevue::capi::copyText(listing);
-    if (length != nullptr) *length = listing.size();
+    std::size_t size = 0;
+    for (const std::string& block : blocks) size += block.size();
+    auto* copy = static_cast<char*>(std::malloc(size + 1));
+    if (copy == nullptr) throw std::bad_alloc();
+    char* at = copy;
+    for (const std::string& block : blocks) at = std::copy(block.begin(), block.end(), at);
+    *at = '\0';
+    *text = copy;
+    if (length != nullptr) *length = size;
     return succeed(archive);
   });
 }

@@ -66,25 +66,9 @@ constexpr std::string_view kPlayerOptions[] = {
     "--rate",  "--raw",    "--all-channels", "--bank",  "--swapped-stereo", "--soundfont",
 };
 
-std::vector<std::string> words(const char* text) {
-  std::vector<std::string> out;
-  if (text == nullptr) return out;
-  std::string word;
-  for (const char* c = text;; ++c) {
-    if (*c == '\0' || *c == ' ') {
-      if (!word.empty()) out.push_back(word);
-      word.clear();
-      if (*c == '\0') break;
-    } else {
-      word += *c;
-    }
-  }
-  return out;
-}
-
 // The options read by scoreplay's own parser, or the message it gave.
 int readOptions(scorevue_player& p, const char* text) {
-  const std::vector<std::string> given = words(text);
+  const std::vector<std::string> given = capi::splitOptions(text);
   bool value = false;  // the word is the value of the option before
   for (const std::string& word : given) {
     if (word.empty() || word[0] != '-') {

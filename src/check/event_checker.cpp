@@ -27,9 +27,9 @@ T choose(unsigned condition, T a, T b) {
 
 }  // namespace
 
-EventChecker::EventChecker() : rare_(std::make_unique<std::uint32_t[]>(std::max(kBatch, BatchPipeline::kBatch))) {
-  reset(std::nullopt);
-}
+// The members start as reset() leaves them, and every check resets first:
+// the large tables are not cleared twice.
+EventChecker::EventChecker() : rare_(std::make_unique<std::uint32_t[]>(std::max(kBatch, BatchPipeline::kBatch))) {}
 EventChecker::~EventChecker() = default;
 
 void EventChecker::reset(std::optional<unsigned> voices, bool helper) {

@@ -147,9 +147,12 @@ class EventChecker : public EventConsumer {
   std::array<std::uint64_t, 16> channelPlays_{};
   std::array<std::uint64_t, 16> firstChannelPlay_{};  // where its plays count is not 0
 
-  std::array<NoteSlot, kNoteSlots + 256> slots_{};
-  std::array<std::uint64_t, kNoteSlots> firstReplay_{};         // where its replays count is not 0
-  std::array<std::uint64_t, kNoteSlots> firstSilentRelease_{};  // the same
+  // The large tables are left as they are when the checker is made: reset()
+  // clears the slots, and a first offset is read only where its count says
+  // it was written (a table never touched costs no memory).
+  std::array<NoteSlot, kNoteSlots + 256> slots_;
+  std::array<std::uint64_t, kNoteSlots> firstReplay_;         // where its replays count is not 0
+  std::array<std::uint64_t, kNoteSlots> firstSilentRelease_;  // the same
   std::array<std::uint64_t, kKeys> instrumentPlays_{};
   std::array<std::uint64_t, kKeys> firstPlay_{};  // where its plays count is not 0
   Counts<128> percussionRange_;

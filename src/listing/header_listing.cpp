@@ -1,7 +1,9 @@
 // The header and instrument-list lines.
 #include "listing/header_listing.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "names/names.h"
 #include "text/print_format.h"
@@ -21,13 +23,20 @@ void listInstrument(const InstrumentEntry& entry, OutputBuffer& out) {
   print<"\n">(out);
 }
 
+constexpr std::size_t kLinesBlock = 4096;
+
 // Past the end of the file every entry reads as key -1 with no banks, so
 // the remaining entries are one and the same line.
 void listEntriesPastTheEnd(unsigned count, OutputBuffer& out) {
   std::string line(formattedRoom<"  %3d  %-30s\n">(kEndOfFile, instrumentName(kEndOfFile)), '\0');
   line.resize(static_cast<std::size_t>(
       formatInto<"  %3d  %-30s\n">(line.data(), kEndOfFile, instrumentName(kEndOfFile)) - line.data()));
-  for (; count > 0; --count) out.append(line);
+  // Written many lines at a time: a header may claim 65535 instruments.
+  const std::size_t perBlock = std::max<std::size_t>(1, kLinesBlock / line.size());
+  std::string block;
+  for (std::size_t i = 0; i < std::min<std::size_t>(count, perBlock); ++i) block += line;
+  for (; count >= perBlock; count -= static_cast<unsigned>(perBlock)) out.append(block);
+  out.append(std::string_view(block).substr(0, count * line.size()));
 }
 
 }  // namespace

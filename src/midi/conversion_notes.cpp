@@ -1,7 +1,10 @@
 // The wording of the conversion's notes.
 #include "midi/conversion_notes.h"
 
+#include <clocale>
 #include <cstdio>
+
+#include <locale.h>
 
 #include "score/score_header.h"
 
@@ -60,6 +63,21 @@ void hangingNotes(const ConversionCounts& counts, std::vector<std::string>& note
   if (hanging > named) notes.push_back(counted(hanging - named, "more note is", "more notes are") + " never released");
 }
 
+// "%.6f" with a decimal point, whatever locale a program using the
+// library has chosen for its own numbers: the C locale on this thread for
+// the one call.
+std::string sixPlaces(double value) {
+  char text[64];
+  const locale_t plain = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  const locale_t before = plain != static_cast<locale_t>(nullptr) ? ::uselocale(plain) : static_cast<locale_t>(nullptr);
+  std::snprintf(text, sizeof text, "%.6f", value);
+  if (plain != static_cast<locale_t>(nullptr)) {
+    ::uselocale(before);
+    ::freelocale(plain);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> conversionNotes(const LayoutFacts& layout, const MidiTiming& timing,
@@ -67,10 +85,8 @@ std::vector<std::string> conversionNotes(const LayoutFacts& layout, const MidiTi
   std::vector<std::string> notes;
   layoutNotes(layout, counts, notes);
   if (!timing.exact) {
-    char given[64];
-    std::snprintf(given, sizeof given, "%.6f", timing.ticksPerSecond);
-    notes.push_back("the tick rate " + std::to_string(ticksPerSecond) + " cannot be given exactly: " + given +
-                    " ticks a second");
+    notes.push_back("the tick rate " + std::to_string(ticksPerSecond) +
+                    " cannot be given exactly: " + sixPlaces(timing.ticksPerSecond) + " ticks a second");
   }
   if (counts.volumesClamped != 0)
     notes.push_back(counted(counts.volumesClamped, "volume above 127 was", "volumes above 127 were") + " set to 127");

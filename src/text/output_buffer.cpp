@@ -1,4 +1,5 @@
-// Block writes of the buffered listing to a descriptor, a stream, a string or nowhere.
+// Block writes of the buffered listing to a descriptor, a stream, a string,
+// a list of blocks or nowhere.
 #include "text/output_buffer.h"
 
 #include <unistd.h>
@@ -18,6 +19,9 @@ OutputBuffer::OutputBuffer(int fd, std::string* capture)
 
 OutputBuffer::OutputBuffer(int fd) : OutputBuffer(fd, nullptr) {}
 OutputBuffer::OutputBuffer(std::string& capture) : OutputBuffer(kNoDescriptor, &capture) {}
+OutputBuffer::OutputBuffer(std::vector<std::string>& blocks) : OutputBuffer(kNoDescriptor, nullptr) {
+  blocks_ = &blocks;
+}
 OutputBuffer::OutputBuffer(std::FILE* stream) : OutputBuffer(kNoDescriptor, nullptr) { stream_ = stream; }
 OutputBuffer OutputBuffer::discarding() { return OutputBuffer(kNoDescriptor, nullptr); }
 
@@ -36,6 +40,10 @@ void OutputBuffer::deliver(const char* data, std::size_t size) {
   if (failed_ || size == 0) return;
   if (capture_ != nullptr) {
     capture_->append(data, size);
+    return;
+  }
+  if (blocks_ != nullptr) {
+    blocks_->emplace_back(data, size);
     return;
   }
   if (stream_ != nullptr) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scorevue {
 
@@ -19,6 +20,9 @@ class OutputBuffer {
   explicit OutputBuffer(int fd);
   // Appends to a string (for tests).
   explicit OutputBuffer(std::string& capture);
+  // Appends each block written out to a list: a long text is copied once
+  // a block, not again each time one string outgrows its room.
+  explicit OutputBuffer(std::vector<std::string>& blocks);
   // Writes to a stdio stream (a run in the process, handed its streams).
   explicit OutputBuffer(std::FILE* stream);
   // Keeps nothing (for the fuzzer).
@@ -59,6 +63,7 @@ class OutputBuffer {
 
   int fd_;
   std::string* capture_;
+  std::vector<std::string>* blocks_ = nullptr;
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
   std::unique_ptr<char[]> storage_;

@@ -4,11 +4,15 @@
  * whole). */
 #define _POSIX_C_SOURCE 200809L
 
+#include <fcntl.h>
+#include <locale.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "scorevue.h"
 
@@ -543,6 +547,260 @@ static void test_conversions(void) {
   scorevue_archive_free(wad);
 }
 
+/* An option the tool's parser refuses: the handle's message is what the
+ * tool says of it, word for word, and nothing goes to the program's own
+ * standard error stream. */
+static void test_refused_options(void) {
+  static const char* const refused[] = {"--bogus=1", "-Z", "--vanilla=1", "-qZ", "--v=1", "--severity"};
+  char command[2048];
+  char err_path[1024];
+  char quiet_path[1024];
+  size_t i;
+  const char* wad_path = fixture("music.wad");
+  scorevue_archive* wad = open_or_die(wad_path);
+  const scorevue_findings* findings = NULL;
+  blob said, stray;
+  int saved, quiet;
+  const int tool_folder = (int)(strrchr(SCORECHECK_BINARY, '/') - SCORECHECK_BINARY);
+  snprintf(err_path, sizeof err_path, "%s/refused.txt", FIXTURES);
+  snprintf(quiet_path, sizeof quiet_path, "%s/stray.txt", FIXTURES);
+  for (i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+    /* Found on the PATH, the tool names itself as getopt_long does: argv[0]. */
+    snprintf(command, sizeof command, "PATH=%.*s:\"$PATH\" scorecheck %s %s:D_DEMO", tool_folder, SCORECHECK_BINARY,
+             refused[i], wad_path);
+    free(run(command, err_path).bytes);
+    said = read_file(err_path);
+    while (said.size > 0 && said.bytes[said.size - 1] == '\n') said.bytes[--said.size] = '\0';
+    fflush(stderr);
+    saved = dup(2);
+    quiet = open(quiet_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT(saved >= 0 && quiet >= 0 && dup2(quiet, 2) == 2);
+    EXPECT_STATUS(scorevue_check(wad, 0, refused[i], &findings), SCOREVUE_ERROR_ARGUMENT);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(quiet);
+    stray = read_file(quiet_path);
+    EXPECT(stray.size == 0);
+    if (strcmp(scorevue_archive_error(wad), said.bytes) != 0)
+      fprintf(stderr, "%s: \"%s\", not \"%s\"\n", refused[i], scorevue_archive_error(wad), said.bytes);
+    EXPECT(strcmp(scorevue_archive_error(wad), said.bytes) == 0);
+    free(said.bytes);
+    free(stray.bytes);
+  }
+  scorevue_archive_free(wad);
+}
+
+/* Two archives used from two threads at once, each with its own options:
+ * every call's output (listing, checks, picture, conversion, register log,
+ * and a bad option's message) is what the same calls made alone, each
+ * time. The tools' parsers keep their place in process-wide state; no
+ * call may see another's. */
+typedef struct {
+  const char* switches;
+  const char* check_options;
+  const char* bad_check_options;
+  const char* roll_options;
+  const char* midi_options;
+  const char* log_options;
+} thread_work;
+
+typedef struct {
+  const thread_work* work;
+  blob expected;
+  int rounds_differing;
+} thread_run;
+
+enum { kThreadRounds = 100 };
+
+static void append_part(blob* b, const void* bytes, size_t size) {
+  char mark[32];
+  snprintf(mark, sizeof mark, "\n--%lu--\n", (unsigned long)size);
+  append(b, mark, strlen(mark));
+  if (size != 0) append(b, bytes, size);
+}
+
+/* Every call of the work on the archive, their outputs one after another. */
+static blob do_work(const thread_work* work) {
+  blob made = {NULL, 0, 0};
+  scorevue_archive* wad = NULL;
+  const scorevue_findings* findings = NULL;
+  char* text = NULL;
+  size_t length = 0;
+  void* bytes = NULL;
+  size_t size = 0;
+  int status;
+  append(&made, "", 0);
+  status = scorevue_open_file(fixture("music.wad"), &wad);
+  append_part(&made, &status, sizeof status);
+  if (status != SCOREVUE_OK) {
+    scorevue_archive_free(wad);
+    return made;
+  }
+  status = scorevue_listing(wad, 0, work->switches, &text, &length, NULL);
+  append_part(&made, text, status == SCOREVUE_OK ? length : 0);
+  scorevue_free(text);
+  status = scorevue_check(wad, 1, work->check_options, &findings);
+  append_part(&made, status == SCOREVUE_OK ? scorevue_findings_json(findings) : "",
+              status == SCOREVUE_OK ? strlen(scorevue_findings_json(findings)) : 0);
+  status = scorevue_check(wad, 0, work->bad_check_options, &findings);
+  append_part(&made, &status, sizeof status);
+  append_part(&made, scorevue_archive_error(wad), strlen(scorevue_archive_error(wad)));
+  status = scorevue_roll_svg(wad, 0, work->roll_options, &text, &length);
+  append_part(&made, text, status == SCOREVUE_OK ? length : 0);
+  scorevue_free(text);
+  status = scorevue_to_midi(wad, 0, work->midi_options, &bytes, &size, &text);
+  append_part(&made, bytes, status == SCOREVUE_OK ? size : 0);
+  if (status == SCOREVUE_OK) append_part(&made, text, strlen(text));
+  scorevue_free(bytes);
+  scorevue_free(text);
+  text = NULL;
+#ifdef SCOREPLAY_BINARY
+  status = scorevue_register_log(wad, 0, work->log_options, SCOREVUE_LOG_VGM, &bytes, &size);
+  append_part(&made, bytes, status == SCOREVUE_OK ? size : 0);
+  scorevue_free(bytes);
+#endif
+  scorevue_archive_free(wad);
+  return made;
+}
+
+static void* run_work(void* argument) {
+  thread_run* run_of = argument;
+  int round;
+  for (round = 0; round < kThreadRounds; ++round) {
+    blob made = do_work(run_of->work);
+    if (!same(made.bytes, made.size, run_of->expected.bytes, run_of->expected.size)) ++run_of->rounds_differing;
+    free(made.bytes);
+  }
+  return NULL;
+}
+
+static void test_threads(void) {
+  static const thread_work works[2] = {
+      {"/S /T", "--severity=info --vanilla", "--severity=loud", "--channels=0-3 --scale=50", "--rate=70",
+       "--synth=opl3 --driver=doom-1.9"},
+      {"/N /C15", "--rate=70", "--voices=x", "--from=0.5", "", "--synth=opl --loops=2"},
+  };
+  thread_run runs[2];
+  pthread_t threads[2];
+  size_t i;
+  for (i = 0; i < 2; ++i) {
+    runs[i].work = &works[i];
+    runs[i].expected = do_work(&works[i]);
+    runs[i].rounds_differing = 0;
+  }
+  /* The two works differ, so a call seeing the other's options would show. */
+  EXPECT(!same(runs[0].expected.bytes, runs[0].expected.size, runs[1].expected.bytes, runs[1].expected.size));
+  for (i = 0; i < 2; ++i) EXPECT(pthread_create(&threads[i], NULL, run_work, &runs[i]) == 0);
+  for (i = 0; i < 2; ++i) pthread_join(threads[i], NULL);
+  for (i = 0; i < 2; ++i) {
+    EXPECT(runs[i].rounds_differing == 0);
+    free(runs[i].expected.bytes);
+  }
+}
+
+/* Option strings as a program builds them: runs of spaces, tabs and line
+ * ends between the options are the same as one space; an empty string is
+ * the defaults, as NULL is; a very long string is read whole; and what
+ * names the output, which the call decides, is refused with a message. */
+static void test_option_strings(void) {
+  static const struct {
+    const char* given;
+    const char* plain;
+  } listings[] = {
+      {"  /S   /T  ", "/S /T"}, {"\t/S\t/T\n", "/S /T"}, {"/S\r\n/C15", "/S /C15"}, {"", ""}, {" \t\n", ""}};
+  static const struct {
+    const char* given;
+    const char* plain;
+  } checks[] = {{"\t--severity=info  --vanilla\n", "--severity=info --vanilla"}, {"   ", ""}};
+  char name[1024];
+  char* long_switches;
+  size_t i;
+  const char* wad_path = fixture("music.wad");
+  scorevue_archive* wad = open_or_die(wad_path);
+  const scorevue_findings* findings = NULL;
+  char *text = NULL, *plain = NULL;
+  size_t length = 0, plain_length = 0;
+  char* json;
+  void* bytes = NULL;
+  size_t size = 0;
+  snprintf(name, sizeof name, "%s:D_DEMO", wad_path);
+  for (i = 0; i < sizeof listings / sizeof listings[0]; ++i) {
+    expect_listing(wad, 0, name, listings[i].plain);
+    EXPECT_STATUS(scorevue_listing(wad, 0, listings[i].given, &text, &length, NULL), SCOREVUE_OK);
+    EXPECT_STATUS(scorevue_listing(wad, 0, listings[i].plain, &plain, &plain_length, NULL), SCOREVUE_OK);
+    if (text != NULL && plain != NULL) EXPECT_SAME(text, length, plain, plain_length);
+    scorevue_free(text);
+    scorevue_free(plain);
+    text = plain = NULL;
+  }
+  for (i = 0; i < sizeof checks / sizeof checks[0]; ++i) {
+    expect_checks(wad, 0, name, checks[i].plain);
+    EXPECT_STATUS(scorevue_check(wad, 0, checks[i].plain, &findings), SCOREVUE_OK);
+    json = strdup(scorevue_findings_json(findings));
+    EXPECT_STATUS(scorevue_check(wad, 0, checks[i].given, &findings), SCOREVUE_OK);
+    EXPECT(json != NULL && findings != NULL && strcmp(scorevue_findings_json(findings), json) == 0);
+    free(json);
+  }
+  expect_conversion(scorevue_to_midi, wad, 0, name, "", "--rate=70");
+  EXPECT_STATUS(scorevue_to_midi(wad, 0, "\t--rate=70\n", &bytes, &size, NULL), SCOREVUE_OK);
+  EXPECT_STATUS(scorevue_to_midi(wad, 0, "--rate=70", (void**)&plain, &plain_length, NULL), SCOREVUE_OK);
+  EXPECT_SAME(bytes, size, plain, plain_length);
+  scorevue_free(bytes);
+  scorevue_free(plain);
+  plain = NULL;
+  /* 100000 spaces, then a switch, then 100000 more; and a switch that long. */
+  long_switches = malloc(200004);
+  EXPECT(long_switches != NULL);
+  if (long_switches != NULL) {
+    memset(long_switches, ' ', 200003);
+    memcpy(long_switches + 100000, "/S", 2);
+    long_switches[200003] = '\0';
+    EXPECT_STATUS(scorevue_listing(wad, 0, long_switches, &text, &length, NULL), SCOREVUE_OK);
+    EXPECT_STATUS(scorevue_listing(wad, 0, "/S", &plain, &plain_length, NULL), SCOREVUE_OK);
+    if (text != NULL && plain != NULL) EXPECT_SAME(text, length, plain, plain_length);
+    scorevue_free(text);
+    scorevue_free(plain);
+    text = plain = NULL;
+    memset(long_switches, 'Q', 200003);
+    long_switches[0] = '/';
+    EXPECT_STATUS(scorevue_listing(wad, 0, long_switches, &text, &length, NULL), SCOREVUE_ERROR_ARGUMENT);
+    EXPECT(text == NULL && *scorevue_archive_error(wad) != '\0');
+    free(long_switches);
+  }
+  /* Where the output goes is the call's to say. */
+  EXPECT_STATUS(scorevue_roll_svg(wad, 0, "-o picture.svg", &text, &length), SCOREVUE_ERROR_ARGUMENT);
+  EXPECT(text == NULL && strstr(scorevue_archive_error(wad), "--output") != NULL);
+  EXPECT_STATUS(scorevue_to_mus(wad, 0, "\t-o\tout.mus", &bytes, &size, NULL), SCOREVUE_ERROR_ARGUMENT);
+  EXPECT(bytes == NULL && strstr(scorevue_archive_error(wad), "--output") != NULL);
+  scorevue_archive_free(wad);
+}
+
+/* A program that has chosen a locale with a decimal comma for its own
+ * numbers still gets the tools' text: here the note of a conversion whose
+ * tick rate cannot be given exactly ("65520.999994 ticks a second"). The
+ * locale is made for the test with localedef, where its sources are. */
+static void test_locale(void) {
+  char command[4096];
+  char folder[1024];
+  char number[16];
+  const char* wad_path = fixture("music.wad");
+  scorevue_archive* wad = open_or_die(wad_path);
+  snprintf(folder, sizeof folder, "%s/locales", FIXTURES);
+  snprintf(command, sizeof command, "mkdir -p %s && localedef -i de_DE -f UTF-8 %s/de_DE.UTF-8 >/dev/null 2>&1", folder,
+           folder);
+  if (system(command) == -1 || setenv("LOCPATH", folder, 1) != 0 || setlocale(LC_NUMERIC, "de_DE.UTF-8") == NULL) {
+    fprintf(stderr, "no locale with a decimal comma could be made: the notes in one are not tested\n");
+  } else {
+    snprintf(number, sizeof number, "%.1f", 0.5);
+    EXPECT(strcmp(number, "0,5") == 0);
+    snprintf(command, sizeof command, "%s:D_DEMO", wad_path);
+    expect_conversion(scorevue_to_midi, wad, 0, command, "", "--rate=65521");
+    setlocale(LC_NUMERIC, "C");
+  }
+  scorevue_archive_free(wad);
+}
+
 /* The archive written again with a score replaced: read back, it holds the
  * new bytes there and the old everywhere else; a WAD as scoreconv writes
  * it into a copy of the archive. */
@@ -772,6 +1030,10 @@ int main(void) {
   test_iwad();
   test_roll();
   test_conversions();
+  test_option_strings();
+  test_refused_options();
+  test_threads();
+  test_locale();
   test_replace();
   test_register_logs();
 #ifndef SCOREPLAY_BINARY

@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -108,15 +109,46 @@ std::optional<std::vector<std::string>> OptionParser::parse(int argc, char** arg
   // thread asks (the C library parses its callers' options on theirs).
   static std::mutex parsing;
   const std::lock_guard lock(parsing);
-  ::opterr = 1;
+  // getopt_long says what is wrong on the standard error stream; a parse
+  // handed another (the C library's message kept for its caller) says it
+  // there, in getopt_long's words.
+  const bool ownWords = err != stderr;
+  ::opterr = ownWords ? 0 : 1;
   ::optind = 0;  // from the start, whatever an earlier parse left
-  int code;
-  while ((code = ::getopt_long(argc, argv, shortNames.c_str(), longNames.data(), nullptr)) != -1) {
-    const auto found = std::find_if(declared_.begin(), declared_.end(), [&](const Declared& each) {
+  const auto declaredAs = [this](int code) {
+    return std::find_if(declared_.begin(), declared_.end(), [&](const Declared& each) {
       return code ==
              (each.shortName != 0 ? each.shortName : kFirstLongOnly + static_cast<int>(&each - declared_.data()));
     });
-    if (found == declared_.end()) {  // getopt_long has said what is wrong
+  };
+  // What getopt_long would have said of the word it refused.
+  const auto refused = [&]() -> std::string {
+    const std::string word = ::optind > 0 && ::optind <= argc ? argv[::optind - 1] : "";
+    const bool longForm = word.starts_with("--");
+    if (::optopt == 0) {
+      // A long option no name starts with, or that several start with.
+      std::string ambiguous;
+      if (longForm) {
+        const std::string start = word.substr(2, word.find('=') - 2);
+        for (const Declared& each : declared_)
+          if (each.longName.starts_with(start)) ambiguous += " '--" + each.longName + "'";
+      }
+      if (ambiguous.find(" '", 1) != std::string::npos)
+        return "option '" + word + "' is ambiguous; possibilities:" + ambiguous;
+      return "unrecognized option '" + word + "'";
+    }
+    const auto option = declaredAs(::optopt);
+    if (option == declared_.end()) return std::string("invalid option -- '") + static_cast<char>(::optopt) + "'";
+    if (option->argument.empty()) return "option '--" + option->longName + "' doesn't allow an argument";
+    if (!longForm && option->shortName != 0)
+      return std::string("option requires an argument -- '") + option->shortName + "'";
+    return "option '--" + option->longName + "' requires an argument";
+  };
+  int code;
+  while ((code = ::getopt_long(argc, argv, shortNames.c_str(), longNames.data(), nullptr)) != -1) {
+    const auto found = declaredAs(code);
+    if (found == declared_.end()) {
+      if (ownWords) std::fprintf(err, "%s: %s\n", tool_.c_str(), refused().c_str());
       pointToHelp(err, tool_);
       return std::nullopt;
     }
