@@ -41,7 +41,10 @@ for (const file of ['scorevue.js', 'scorevue.wasm'])
 fs.rmSync(out, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
 const page = path.join(source, 'web');
-if (fs.existsSync(page)) fs.cpSync(page, out, { recursive: true });
+// web/package.json only tells node that the page's scripts are ES modules,
+// for the tests that import them: it is not served.
+if (fs.existsSync(page))
+  fs.cpSync(page, out, { recursive: true, filter: (from) => path.relative(page, from) !== 'package.json' });
 else console.log('assemble_web: no web/ folder: the folder holds the module alone');
 for (const file of ['scorevue.js', 'scorevue.wasm']) fs.copyFileSync(path.join(moduleDir, file), path.join(out, file));
 
