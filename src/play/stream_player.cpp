@@ -84,14 +84,22 @@ class StreamPlayer::ReadAhead final : public FrameSink {
   // A few of the output stage's blocks: a seek or a change of looping
   // drops little, and memory stays small.
   static constexpr std::size_t kFrames = 4 * 4096;
+  static constexpr std::size_t kWakeRoom = kFrames / 4;
 
   ReadAhead() : ring_(2 * kFrames) {}
 
-  // The stage's writing thread: waits while the queue is full.
+  // The stage's writing thread: waits while the queue is full, until there
+  // is room for a quarter of it (or for all that is left), so that small
+  // fills do not wake it for each.
   bool write(std::span<const float> stereo) override {
     std::unique_lock lock(mutex_);
     while (!stereo.empty()) {
-      forProducer_.wait(lock, [this] { return stopping_ || count_ < kFrames; });
+      const std::size_t wanted = std::min(stereo.size() / 2, kWakeRoom);
+      if (kFrames - count_ < wanted) {
+        writerWaiting_ = true;
+        forProducer_.wait(lock, [this, wanted] { return stopping_ || kFrames - count_ >= wanted; });
+        writerWaiting_ = false;
+      }
       if (stopping_) return false;
       const std::size_t tail = (head_ + count_) % kFrames;
       const std::size_t taken = std::min({stereo.size() / 2, kFrames - count_, kFrames - tail});
@@ -115,7 +123,7 @@ class StreamPlayer::ReadAhead final : public FrameSink {
         head_ = (head_ + taken) % kFrames;
         count_ -= taken;
         made += taken;
-        forProducer_.notify_all();
+        if (writerWaiting_ && kFrames - count_ >= kWakeRoom) forProducer_.notify_all();
         continue;
       }
       if (done_) {
@@ -123,7 +131,7 @@ class StreamPlayer::ReadAhead final : public FrameSink {
         break;
       }
       callerWaiting_ = true;
-      forProducer_.notify_all();
+      if (turnWaiting_) forProducer_.notify_all();
       forCaller_.wait(lock, [this] { return count_ > 0 || done_; });
       callerWaiting_ = false;
     }
@@ -134,7 +142,9 @@ class StreamPlayer::ReadAhead final : public FrameSink {
   // every frame written and waits for more (or the run is stopped).
   void awaitCaller() {
     std::unique_lock lock(mutex_);
+    turnWaiting_ = true;
     forProducer_.wait(lock, [this] { return stopping_ || (count_ == 0 && callerWaiting_); });
+    turnWaiting_ = false;
   }
 
   // The producing thread: the looping asked for since it last looked.
@@ -172,7 +182,7 @@ class StreamPlayer::ReadAhead final : public FrameSink {
   void reset() {
     const std::lock_guard lock(mutex_);
     head_ = count_ = 0;
-    stopping_ = done_ = callerWaiting_ = false;
+    stopping_ = done_ = callerWaiting_ = writerWaiting_ = turnWaiting_ = false;
     rendered_ = true;
     error_.clear();
     loopChanged_.store(false, std::memory_order_relaxed);
@@ -197,7 +207,9 @@ class StreamPlayer::ReadAhead final : public FrameSink {
   bool done_ = false;
   bool rendered_ = true;
   std::string error_;
-  bool callerWaiting_ = false;
+  bool callerWaiting_ = false;  // in take(), for frames
+  bool writerWaiting_ = false;  // in write(), for room
+  bool turnWaiting_ = false;    // in awaitCaller()
   bool loopWanted_ = false;
   std::atomic<bool> loopChanged_ = false;
 };
