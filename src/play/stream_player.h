@@ -57,12 +57,14 @@ class StreamPlayer {
   // pass that time falls in; past the end without looping, no more frames.
   // False with error() when the synthesizer cannot be made again.
   bool seek(std::uint64_t milliseconds);
-  // Looping on or off, at any time before the music's end. It takes
-  // effect where the caller has got to: at the next end of a pass that the
-  // renderer would reach in making the frames the caller has taken (it
-  // makes them a block of the output stage at a time, up to 4096 frames
-  // at the synthesizer's rate ahead of them), whether or not the thread
-  // has gone further.
+  // Looping on or off, at any time before the music's end. However far
+  // the thread has run ahead, the change comes where the steps pulled on
+  // the caller's thread would have been: at the frames the caller has
+  // taken, rounded up to the output stage's block (4096 frames at the
+  // synthesizer's rate) and the resampler's delay. So it reaches the end
+  // of a pass when made that much before it (8192 frames always do), and
+  // never one whose next pass (or tails) the caller has begun to hear;
+  // what the caller gets is always one rendering's frames, whole.
   void setLooping(bool on);
   bool looping() const { return looping_; }
 
