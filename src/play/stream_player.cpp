@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "jobs/threads_exist.h"
@@ -335,7 +336,13 @@ bool StreamPlayer::start(std::uint64_t fromMilliseconds, std::string& error) {
       ahead_->awaitCaller();
       if (const std::optional<bool> on = ahead_->loopAsked()) run_->loopForever(*on);
     });
-    producer_ = std::thread([this] { produce(); });
+    try {
+      producer_ = std::thread([this] { produce(); });
+    } catch (const std::system_error&) {
+      run_.reset();
+      error = "cannot start a thread to play on";
+      return false;
+    }
   }
   return true;
 }
