@@ -2,7 +2,8 @@
 // a real-size score through the OPL3 synthesizer at 44100 Hz, its frames
 // dropped, rendered as scoreplay renders it (the output stage on a thread
 // of its own, and on the caller's), and pulled through the streaming
-// player in fills of 4096 frames and of 128 (an audio callback's). They
+// player (which runs the same steps ahead of its caller on threads of its
+// own) in fills of 4096 frames and of 128 (an audio callback's). They
 // take turns, so that a busy spell of the machine slows all of them; the
 // best of each is kept.
 //   stream_player SECONDS ROUNDS      "name value" a line: frames, then seconds

@@ -1,12 +1,15 @@
 // The streaming player against the renderer scoreplay writes with: the
 // same frames however the fills are cut, for each synthesizer; looping
-// with no gap; seeking as --from starts; position and length.
+// with no gap; seeking as --from starts; position and length; changes
+// made while the player runs ahead of its caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/soundfont_synth.h"
@@ -306,6 +309,113 @@ TEST(StreamPlayer, TwoPlayersByTurnsGiveWhatEachGivesAlone) {
   }
   EXPECT_TRUE(gotA == rendered(first, opl));
   EXPECT_TRUE(gotB == rendered(second, opl3));
+}
+
+// Where the build has threads the player runs ahead of its caller; a
+// pause before each change below gives it time to (no test waits on it).
+void letItRunAhead() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+// The output stage makes the frames a block (4096 at the synthesizer's
+// rate) at a time, and the resampler holds some back: a change of looping
+// this many frames or more before the end of a pass always reaches it, as
+// it did when the player made its frames on the caller's thread.
+constexpr std::size_t kInTime = 8192;
+
+// A seek while the player is ahead (its queue full) or waiting at the end
+// of a pass for its caller: what follows is --from's rendering, and the
+// frames made ahead are dropped.
+TEST(StreamPlayer, ASeekWhileAheadDropsWhatWasMadeAhead) {
+  play::RenderOptions options;
+  const std::vector<std::uint8_t> score = tune(true);
+  const std::optional<play::LoopFrames> loop = play::loopOfRendering(openerOf(score), options);
+  ASSERT_TRUE(loop);
+  play::RenderOptions from = options;
+  from.fromMilliseconds = 1234;
+  const std::vector<float> expected = rendered(score, from);
+  for (const std::size_t taken : {std::size_t{3000}, loop->start - 10}) {
+    SCOPED_TRACE(taken);
+    const std::unique_ptr<play::StreamPlayer> player = scorePlayer(score, options);
+    player->setLooping(true);
+    ASSERT_EQ(streamed(*player, 1000, taken).size(), 2 * taken);
+    letItRunAhead();
+    player->setLooping(false);
+    ASSERT_TRUE(player->seek(1234));
+    const std::vector<float> got = streamed(*player, 4096);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+  }
+}
+
+// Looping turned off, or on, at frames around the end of the first pass,
+// while the player is ahead: the whole of what the caller gets is one
+// rendering's, one pass (with its tails) or more; a change in good time
+// reaches the pass's end, one after the second pass has begun does not.
+TEST(StreamPlayer, ALoopingChangeWhileAheadTakesEffectWhereTheCallerIs) {
+  play::RenderOptions options;
+  const std::vector<std::uint8_t> score = tune(true);
+  const std::optional<play::LoopFrames> loop = play::loopOfRendering(openerOf(score), options);
+  ASSERT_TRUE(loop);
+  const std::vector<float> one = rendered(score, options);
+  play::RenderOptions more = options;
+  more.loops = 2;
+  const std::vector<float> two = rendered(score, more);
+  more.loops = 3;
+  const std::vector<float> three = rendered(score, more);
+  const std::size_t start = loop->start;
+  for (const bool off : {true, false}) {
+    for (const std::size_t at :
+         {start - 3 * kInTime, start - kInTime, start - 2000, start - 1, start, start + 1, start + 5000}) {
+      SCOPED_TRACE(std::string(off ? "off at " : "on at ") + std::to_string(at));
+      const std::unique_ptr<play::StreamPlayer> player = scorePlayer(score, options);
+      player->setLooping(off);
+      std::vector<float> got = streamed(*player, 700, at);
+      ASSERT_EQ(got.size(), 2 * at);
+      letItRunAhead();
+      player->setLooping(!off);
+      // Turned on, the music goes on for ever: as far as three passes
+      // (or one with its tails, if longer) is enough to tell.
+      const std::size_t most = off ? SIZE_MAX : std::max(one.size() / 2, loop->end) + 1 - at;
+      const std::vector<float> rest = streamed(*player, 333, most);
+      got.insert(got.end(), rest.begin(), rest.end());
+      // Whether the change reached the first pass's end, and whether it did not.
+      const bool reached =
+          off ? got == one
+              : got.size() >= 2 * loop->end &&
+                    std::equal(three.begin(), three.begin() + static_cast<std::ptrdiff_t>(2 * loop->end), got.begin());
+      const bool missed = got == (off ? two : one);
+      EXPECT_TRUE(reached || missed);
+      if (at + kInTime <= start) {
+        EXPECT_TRUE(reached);
+      }
+      if (at >= start) {
+        EXPECT_TRUE(missed);
+      }
+    }
+  }
+}
+
+// A player dropped while its queue is full, or while it waits at the end
+// of a pass for its caller, ends at once; another playing beside it is
+// not disturbed.
+TEST(StreamPlayer, APlayerDroppedWhileAheadEndsAndLeavesOthersBe) {
+  play::RenderOptions options;
+  const std::vector<std::uint8_t> score = tune(false);
+  const std::optional<play::LoopFrames> loop = play::loopOfRendering(openerOf(score), options);
+  ASSERT_TRUE(loop);
+  const std::vector<float> expected = rendered(score, options);
+  const std::unique_ptr<play::StreamPlayer> beside = scorePlayer(score, options);
+  std::vector<float> got = streamed(*beside, 512, 5000);
+  for (const std::size_t taken : {std::size_t{0}, std::size_t{100}, loop->start - 1}) {
+    SCOPED_TRACE(taken);
+    std::unique_ptr<play::StreamPlayer> player = scorePlayer(score, options);
+    const std::vector<float> before = streamed(*player, 256, taken);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), expected.begin()));
+    letItRunAhead();
+    player.reset();
+  }
+  const std::vector<float> rest = streamed(*beside, 512);
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(got == expected);
 }
 
 TEST(StreamPlayer, WhatCannotBePlayedIsRefused) {

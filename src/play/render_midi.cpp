@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,6 +177,7 @@ class MidiCues final : public MusicCues {
   std::optional<std::uint64_t> next() override {
     while (true) {
       if (!reader_) {
+        if (started_ > 0) turning();
         if (!forever_ && started_ >= passes_) return std::nullopt;
         const Wide base = pass_.length * started_;
         if (started_ > 0) {
@@ -191,6 +193,7 @@ class MidiCues final : public MusicCues {
       }
       midi::SmfEvent e;
       if (!reader_->next(e)) {
+        turning();
         closePass();
         continue;
       }
@@ -200,6 +203,7 @@ class MidiCues final : public MusicCues {
       const Wide stop = std::min(passEnd, end_);
       const bool stopIncluded = !pass_.cut && passEnd <= end_;
       if (at > stop || (at == stop && !stopIncluded)) {
+        turning();
         closePass();
         continue;
       }
@@ -217,6 +221,7 @@ class MidiCues final : public MusicCues {
 
   void play() override {
     if (loopCue_) {
+      turning();
       resetChannels(synth_);
       looped_ = true;
       return;
@@ -228,6 +233,9 @@ class MidiCues final : public MusicCues {
   const std::string& error() const override { return error_; }
   void stop() override { releaseAll(synth_); }
   bool silent() const override { return false; }
+
+  // As ScoreRender::atTurns says.
+  std::function<void()> turns;
 
   void loopForever(bool on) {
     if (pass_.length == 0) return;  // a file of no length has nothing to repeat
@@ -242,6 +250,10 @@ class MidiCues final : public MusicCues {
   }
 
  private:
+  void turning() {
+    if (turns) turns();
+  }
+
   void closePass() {
     clock_.reset();
     reader_.reset();
@@ -352,6 +364,15 @@ bool MidiRender::step() {
 }
 
 const Rendering& MidiRender::result() const { return state_->result; }
+
+void MidiRender::atTurns(std::function<void()> hook) {
+  State& s = *state_;
+  if (!s.cues) return;
+  s.cues->turns = [&stage = *s.stage, hook = std::move(hook)] {
+    stage.settle();
+    hook();
+  };
+}
 
 void MidiRender::loopForever(bool on) {
   if (state_->cues && !state_->steps->musicEnded()) state_->cues->loopForever(on);

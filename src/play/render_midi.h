@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,6 +49,8 @@ class MidiRender {
   // reset, for ever while this is on.
   void loopForever(bool on);
   bool musicEnded() const;
+  // As ScoreRender's.
+  void atTurns(std::function<void()> hook);
 
  private:
   struct State;

@@ -1,9 +1,13 @@
-// A score played into the caller's buffers as it asks: the renderer's
-// steps pulled until the frames asked for are made, on the caller's
-// thread. Played from the start without looping, its frames are the
-// renderer's (scoreplay's) however the caller cuts its fills. Looping, the
-// music starts again at its end at once, for ever. A seek starts the music
-// afresh with the stretch before the time played quietly, as --from does.
+// A score played into the caller's buffers as it asks. Where the build has
+// threads, a thread of the player's own runs the renderer's steps ahead of
+// the caller, its output stage on a thread of its own as scoreplay runs
+// it, into a short queue the fills take from; without threads the steps
+// are pulled on the caller's thread until the frames asked for are made.
+// The frames are the same either way: played from the start without
+// looping they are the renderer's (scoreplay's) however the caller cuts
+// its fills. Looping, the music starts again at its end at once, for ever.
+// A seek starts the music afresh with the stretch before the time played
+// quietly, as --from does.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +16,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/soundfont_synth.h"
+#include "timeline/frame_sink.h"
 #include "timeline/playback_synth.h"
 #include "timeline/render_options.h"
 #include "timeline/render_score.h"
@@ -51,7 +57,14 @@ class StreamPlayer {
   // pass that time falls in; past the end without looping, no more frames.
   // False with error() when the synthesizer cannot be made again.
   bool seek(std::uint64_t milliseconds);
-  // Looping on or off, at any time before the music's end.
+  // Looping on or off, at any time before the music's end. However far
+  // the thread has run ahead, the change comes where the steps pulled on
+  // the caller's thread would have been: at the frames the caller has
+  // taken, rounded up to the output stage's block (4096 frames at the
+  // synthesizer's rate) and the resampler's delay. So it reaches the end
+  // of a pass when made that much before it (8192 frames always do), and
+  // never one whose next pass (or tails) the caller has begun to hear;
+  // what the caller gets is always one rendering's frames, whole.
   void setLooping(bool on);
   bool looping() const { return looping_; }
 
@@ -67,9 +80,14 @@ class StreamPlayer {
   class ScoreRun;
   class MidiRun;
   class Frames;
+  class ReadAhead;
 
   StreamPlayer(std::vector<std::uint8_t> bytes, const RenderOptions& options, PassLength pass);
   bool start(std::uint64_t fromMilliseconds, std::string& error);
+  void stop();     // the thread running ahead, if any, ends and the run is dropped
+  void produce();  // that thread's loop
+  bool musicEnded() const;
+  FrameSink& sink();
 
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
   ScoreOpener open_;
@@ -77,8 +95,10 @@ class StreamPlayer {
   PassLength pass_;
   SynthMaker makeSynth_;
   MidiSynthMaker makeMidiSynth_;
-  std::unique_ptr<Frames> frames_;
+  std::unique_ptr<Frames> frames_;    // without threads
+  std::unique_ptr<ReadAhead> ahead_;  // with threads
   std::unique_ptr<Run> run_;
+  std::thread producer_;  // runs ahead with run_, with threads
   bool looping_ = false;
   bool looped_ = false;          // the run has been looping
   std::uint64_t from_ = 0;       // the milliseconds the run started at

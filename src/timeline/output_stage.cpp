@@ -57,6 +57,12 @@ void OutputStage::hand(std::vector<float> block) {
   changed_.notify_all();
 }
 
+void OutputStage::settle() {
+  if (!ownThread_ || finished_) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+}
+
 void OutputStage::finish() {
   if (finished_ || !error_.empty()) return;
   finished_ = true;
@@ -90,11 +96,16 @@ void OutputStage::write() {
       if (queue_.empty()) break;
       block = std::move(queue_.front());
       queue_.pop_front();
+      writing_ = true;
     }
     changed_.notify_all();
     writeBlock(block);
-    const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block));
+    {
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(block));
+      writing_ = false;
+    }
+    changed_.notify_all();
   }
   writeLast();
 }

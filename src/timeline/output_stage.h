@@ -49,6 +49,9 @@ class OutputStage {
 
   // Stereo frames at the synthesizer's rate, copied; waits while the queue is full.
   void push(std::span<const float> frames);
+  // Waits until every full block handed on so far is in the sink: then the
+  // sink holds what the stage on the caller's thread would have written.
+  void settle();
   // Every frame out, the resampler's last ones too; the writing thread ends.
   // Once: later calls do nothing.
   void finish();
@@ -81,6 +84,7 @@ class OutputStage {
   std::deque<std::vector<float>> queue_;
   std::vector<std::vector<float>> spare_;  // blocks written, to be filled again
   bool ended_ = false;
+  bool writing_ = false;  // the writing thread has a block out of the queue
   bool ownThread_;
   bool finished_ = false;
   std::thread writer_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "score/event_decoder.h"
@@ -137,6 +138,7 @@ class ScoreCues final : public MusicCues {
   std::optional<std::uint64_t> next() override {
     while (error_.empty()) {
       if (!decoder_) {
+        if (started_ > 0) turning();
         if (!forever_ && started_ >= passes_) return std::nullopt;
         if (started_ > 0) {
           const Wide start = clock_.ofTick(pass_.length * started_);
@@ -150,6 +152,7 @@ class ScoreCues final : public MusicCues {
         continue;
       }
       if (events_.empty() && !refill()) {
+        turning();
         closePass();
         continue;
       }
@@ -160,6 +163,7 @@ class ScoreCues final : public MusicCues {
       const Wide stop = std::min(passEnd, end_);
       const bool stopIncluded = !pass_.cut && passEnd <= end_;
       if (at > stop || (at == stop && !stopIncluded)) {
+        turning();
         closePass();
         continue;
       }
@@ -179,6 +183,7 @@ class ScoreCues final : public MusicCues {
   void play() override {
     switch (cue_) {
       case Cue::Loop:
+        turning();
         synth_.loop();
         looped_ = true;
         break;
@@ -191,6 +196,10 @@ class ScoreCues final : public MusicCues {
   const std::string& error() const override { return error_; }
   void stop() override { synth_.stop(); }
   bool silent() const override { return synth_.silent(); }
+
+  // Called where the course can turn on loopForever: a pass closing, the
+  // next opening, the music ending.
+  std::function<void()> turns;
 
   void loopForever(bool on) {
     if (pass_.length == 0) return;  // a score of no length has nothing to repeat
@@ -207,6 +216,10 @@ class ScoreCues final : public MusicCues {
 
  private:
   enum class Cue { Loop, Quiet, Event };
+
+  void turning() {
+    if (turns) turns();
+  }
 
   // The events the decoder hands out, kept until they are played.
   struct Queue : EventConsumer {
@@ -345,6 +358,15 @@ bool ScoreRender::step() {
 }
 
 const Rendering& ScoreRender::result() const { return state_->result; }
+
+void ScoreRender::atTurns(std::function<void()> hook) {
+  State& s = *state_;
+  if (!s.cues) return;
+  s.cues->turns = [&stage = *s.stage, hook = std::move(hook)] {
+    stage.settle();
+    hook();
+  };
+}
 
 void ScoreRender::loopForever(bool on) {
   if (state_->cues && !state_->steps->musicEnded()) state_->cues->loopForever(on);

@@ -84,6 +84,12 @@ class ScoreRender {
   void loopForever(bool on);
   // Whether the music has ended (the tails may still play).
   bool musicEnded() const;
+  // `hook` is called, within step(), wherever what follows can turn on
+  // loopForever (a pass closing, the next opening, the music ending),
+  // once the stage has handed the sink every full block made before: from
+  // there, a call of loopForever changes what follows, and between two
+  // such places it makes the same frames wherever it comes.
+  void atTurns(std::function<void()> hook);
 
  private:
   struct State;
