@@ -5,12 +5,11 @@ from __future__ import annotations
 import ctypes
 import json
 import os
-import threading
-import weakref
 from ctypes import byref, c_int, c_size_t, c_void_p
 from typing import TYPE_CHECKING, Any, Iterator, Literal, Union, overload
 
-from ._errors import ArgumentError, Error, ReadError, StateError, raise_status
+from ._errors import ArgumentError, Error, ReadError, raise_status
+from ._handle import Handle
 from ._library import lib, take_bytes, take_text, text
 from ._options import Value, join, long_options
 
@@ -34,7 +33,7 @@ def _encode(options: str) -> bytes:
     return options.encode("utf-8")
 
 
-class Archive:
+class Archive(Handle):
     """An opened file: a MUS score, a MIDI file, a WAD or a PK3 archive.
 
     Its ``scores`` are the MUS and MIDI lumps (or members) in archive order,
@@ -43,43 +42,13 @@ class Archive:
     be used from several threads: its calls take turns.
     """
 
+    _kind = "archive"
+
     def __init__(self, handle: int) -> None:
         # Made by scorevue.open(); takes over the handle.
-        self._handle: int | None = handle
-        self._lock = threading.RLock()
-        self._finalizer = weakref.finalize(self, lib.scorevue_archive_free, c_void_p(handle))
+        super().__init__(handle, lib.scorevue_archive_free, lib.scorevue_archive_error)
         count = lib.scorevue_score_count(c_void_p(handle))
         self._scores = tuple(Score(self, index) for index in range(count))
-
-    # -- lifetime --
-
-    def close(self) -> None:
-        """Frees the library's handle; the archive's scores can no longer be used. Closing twice is allowed."""
-        with self._lock:
-            self._handle = None
-            self._finalizer()
-
-    @property
-    def closed(self) -> bool:
-        """Whether the archive has been closed."""
-        return self._handle is None
-
-    def __enter__(self) -> Archive:
-        return self
-
-    def __exit__(self, *exception: object) -> None:
-        self.close()
-
-    def _live(self) -> c_void_p:
-        if self._handle is None:
-            raise StateError("the archive is closed")
-        return c_void_p(self._handle)
-
-    def _fail(self, status: int) -> None:
-        """Raises the status's exception with the handle's message, when the status is an error."""
-        if status != 0:
-            message = text(lib.scorevue_archive_error(c_void_p(self._handle))) if self._handle else ""
-            raise_status(status, message or text(lib.scorevue_status_text(status)))
 
     # -- what it holds --
 

@@ -3,8 +3,6 @@
 from __future__ import annotations
 
 import os
-import threading
-import weakref
 from ctypes import byref, c_size_t, c_void_p
 from typing import TYPE_CHECKING, Union
 
@@ -13,6 +11,7 @@ from numpy.typing import DTypeLike
 import numpy
 
 from ._errors import StateError, raise_status
+from ._handle import Handle
 from ._library import lib, text
 from ._options import Value, long_options
 
@@ -26,7 +25,7 @@ _FORMATS = {numpy.dtype(numpy.int16): 0, numpy.dtype(numpy.float32): 1}
 _CHUNK = 1 << 16
 
 
-class Player:
+class Player(Handle):
     """Plays one score at a time, as ``scoreplay`` plays it, into numpy arrays.
 
     ``Player(synth="opl3", driver="doom-1.9", music_volume=127)``: every
@@ -42,6 +41,8 @@ class Player:
     its calls one at a time.
     """
 
+    _kind = "player"
+
     def __init__(self, *, bank: Bank | None = None, **options: Value) -> None:
         if isinstance(bank, (str, os.PathLike)):
             options["bank"] = os.fspath(bank)
@@ -50,9 +51,7 @@ class Player:
         status = lib.scorevue_player_new(long_options(**options).encode("utf-8"), byref(handle))
         if handle.value is None:
             raise_status(status or 5, text(lib.scorevue_status_text(status or 5)))
-        self._handle: int | None = handle.value
-        self._lock = threading.RLock()
-        self._finalizer = weakref.finalize(self, lib.scorevue_player_free, c_void_p(handle.value))
+        super().__init__(handle.value, lib.scorevue_player_free, lib.scorevue_player_error)
         if status != 0:
             message = text(lib.scorevue_player_error(handle))
             self.close()
@@ -60,35 +59,6 @@ class Player:
         self._score: Score | None = None
         if bank is not None:
             self.set_bank(bytes(bank))
-
-    # -- lifetime --
-
-    def close(self) -> None:
-        """Frees the library's player. Closing twice is allowed."""
-        with self._lock:
-            self._handle = None
-            self._finalizer()
-
-    @property
-    def closed(self) -> bool:
-        """Whether the player has been closed."""
-        return self._handle is None
-
-    def __enter__(self) -> Player:
-        return self
-
-    def __exit__(self, *exception: object) -> None:
-        self.close()
-
-    def _live(self) -> c_void_p:
-        if self._handle is None:
-            raise StateError("the player is closed")
-        return c_void_p(self._handle)
-
-    def _fail(self, status: int) -> None:
-        if status != 0:
-            message = text(lib.scorevue_player_error(c_void_p(self._handle))) if self._handle else ""
-            raise_status(status, message or text(lib.scorevue_status_text(status)))
 
     # -- setting up --
 

@@ -13,6 +13,7 @@
 
 #include "zip/file_source.h"
 #include "zip/libzip_loader.h"
+#include "zip/zip_reading.h"
 
 namespace scorevue {
 
@@ -35,8 +36,6 @@ constexpr std::size_t kChunkSize = std::size_t{64} << 10;
 constexpr int kOpenFlags = ZIP_RDONLY;
 
 constexpr std::string_view kDamagedArchive = "damaged ZIP archive: ";
-constexpr std::string_view kNoCentralDirectory = "damaged ZIP archive: no central directory found";
-constexpr std::string_view kCannotRead = "cannot read the ZIP archive: ";
 
 std::string errorText(zip_error_t* error) { return libzip().zip_error_strerror(error); }
 
@@ -60,19 +59,6 @@ std::string memberError(zip_error_t* error) {
     case ZIP_ER_INCONS: return "damaged: its headers disagree";
     default: return "damaged: " + errorText(error);
   }
-}
-
-std::string sizeText(std::size_t bytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  return bytes % kMiB == 0 && bytes > 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
-}
-
-bool isDirectory(std::string_view path) { return !path.empty() && path.back() == '/'; }
-
-// The part of `whole` bytes that `start` and `size` select.
-std::uint64_t rangeSize(std::uint64_t whole, std::uint64_t start, std::optional<std::uint64_t> size) {
-  const std::uint64_t left = whole - std::min(start, whole);
-  return std::min(left, size.value_or(left));
 }
 
 // The files the central directory lists, in its order.

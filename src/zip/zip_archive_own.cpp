@@ -13,6 +13,7 @@
 #include "zip/zip_archive.h"
 #include "zip/zip_directory.h"
 #include "zip/zip_layout.h"
+#include "zip/zip_reading.h"
 #include "zip/zip_update.h"
 
 namespace scorevue {
@@ -24,21 +25,6 @@ struct ZipArchive::Handle {
 };
 
 namespace {
-
-constexpr std::string_view kNoCentralDirectory = "damaged ZIP archive: no central directory found";
-constexpr std::string_view kCannotRead = "cannot read the ZIP archive: ";
-
-std::string sizeText(std::size_t bytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  return bytes % kMiB == 0 && bytes > 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
-}
-
-bool isDirectory(std::string_view path) { return !path.empty() && path.back() == '/'; }
-
-std::uint64_t rangeSize(std::uint64_t whole, std::uint64_t start, std::optional<std::uint64_t> size) {
-  const std::uint64_t left = whole - std::min(start, whole);
-  return std::min(left, size.value_or(left));
-}
 
 // Up to `most` bytes of the entry's content.
 ZipRead decompress(std::span<const std::uint8_t> archive, const ZipEntry& entry, std::uint64_t most) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "zip/zip_layout.h"
+#include "zip/zip_reading.h"
 
 namespace scorevue {
 
@@ -13,7 +14,6 @@ using namespace zip_layout;
 
 namespace {
 
-constexpr std::string_view kNoCentralDirectory = "damaged ZIP archive: no central directory found";
 constexpr std::string_view kDamaged = "damaged ZIP archive: ";
 
 // The end record's offset: the last signature whose comment reaches the
