@@ -26,7 +26,7 @@ worker.onmessage = (event) => {
 };
 
 const $ = (selector) => document.querySelector(selector);
-const state = { files: [], selected: null, zoom: 1, player: null, banks: [] };
+const state = { files: [], selected: null, zoom: 1, player: null, banks: [], listingAsked: 0 };
 
 function say(message) {
   $('#messages').textContent = message;
@@ -162,37 +162,54 @@ function switches() {
   return parts.join(' ');
 }
 
+// Shows a score's views. Until all of them are this score's, the score's
+// section is marked busy and shows nothing of the score chosen before.
 async function select(file, score) {
   stop();
-  state.selected = { file, score };
+  const chosen = { file, score };
+  state.selected = chosen;
   $('#score-title').textContent = `${file.name}:${score.name}`;
+  const section = $('#score');
+  section.setAttribute('aria-busy', 'true');
+  $('[data-view="listing"]').replaceChildren();
+  $('[data-view="checks"]').replaceChildren();
+  $('[data-view="roll"]').replaceChildren();
+  lengthMs = 0;
+  showPosition(0);
   drawTree();
   await Promise.all([showListing(), showChecks(), showRoll(), showLength()]);
+  if (state.selected === chosen) section.setAttribute('aria-busy', 'false');
 }
 
 async function showListing() {
   const { file, score } = state.selected;
   const pre = $('[data-view="listing"]');
+  const asked = ++state.listingAsked;
   try {
     const { text } = await call('listing', { id: file.id, index: score.index, switches: switches() });
+    // A later choice of score or switches has its own listing coming.
+    if (asked !== state.listingAsked) return;
     pre.replaceChildren(document.createTextNode(text));
   } catch (e) {
+    if (asked !== state.listingAsked) return;
     pre.replaceChildren(document.createTextNode(''));
     say(`${score.name}: ${e.message}`);
   }
 }
 
 async function showChecks() {
-  const { file, score } = state.selected;
+  const chosen = state.selected;
+  const { file, score } = chosen;
   const list = $('[data-view="checks"]');
   list.replaceChildren();
   let result;
   try {
     result = await call('checks', { id: file.id, index: score.index });
   } catch (e) {
-    say(`${score.name}: ${e.message}`);
+    if (state.selected === chosen) say(`${score.name}: ${e.message}`);
     return;
   }
+  if (state.selected !== chosen) return;
   for (const f of result.findings) {
     const li = document.createElement('li');
     li.dataset.check = f.check;
@@ -236,10 +253,12 @@ function showEvent(offset) {
 }
 
 async function showRoll() {
-  const { file, score } = state.selected;
+  const chosen = state.selected;
+  const { file, score } = chosen;
   const view = $('[data-view="roll"]');
   try {
     const svg = await call('roll', { id: file.id, index: score.index });
+    if (state.selected !== chosen) return;
     const parsed = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement;
     view.replaceChildren(document.importNode(parsed, true));
     const line = document.createElementNS('http://www.w3.org/2000/svg', 'line');
@@ -249,6 +268,7 @@ async function showRoll() {
     view.firstChild.append(line);
     zoom(1);
   } catch (e) {
+    if (state.selected !== chosen) return;
     view.replaceChildren();
     say(`${score.name}: ${e.message}`);
   }
@@ -286,14 +306,18 @@ function clock(ms) {
 }
 
 async function showLength() {
-  const { file, score } = state.selected;
+  const chosen = state.selected;
+  const { file, score } = chosen;
+  let ms;
   try {
-    lengthMs = await call('length', { id: file.id, index: score.index, options: { ...playOptions(), loop: false, bank: bankChoice() } });
+    ms = await call('length', { id: file.id, index: score.index, options: { ...playOptions(), loop: false, bank: bankChoice() } });
   } catch {
     // Without the driver's writes, the checks' length of the score.
     const m = /^(\d+):(\d\d\.\d+)$/.exec(lengthOf(score.summary));
-    lengthMs = m ? (Number(m[1]) * 60 + Number(m[2])) * 1000 : 0;
+    ms = m ? (Number(m[1]) * 60 + Number(m[2])) * 1000 : 0;
   }
+  if (state.selected !== chosen) return;
+  lengthMs = ms;
   showPosition(0);
 }
 

@@ -100,8 +100,12 @@ describe('the page against the native tools', { skip }, () => {
     );
     assert.ok(index >= 0, `${archive}:${name} is not in the tree`);
     await page.locator(`[data-score="${name}"]`).nth(index).click();
-    await page.waitForFunction((t) => document.querySelector('#score-title').textContent === t, `${archive}:${name}`);
-    await page.waitForFunction(() => document.querySelector('[data-view="listing"]').textContent.length > 0);
+    // The section is busy until every view is this score's.
+    await page.waitForFunction(
+      (t) => document.querySelector('#score-title').textContent === t && document.querySelector('#score').getAttribute('aria-busy') === 'false',
+      `${archive}:${name}`,
+      { timeout: 60000 },
+    );
   }
 
   test('the tree names every score as scorecheck does', async () => {
@@ -304,6 +308,29 @@ describe('the page against the native tools', { skip }, () => {
     const held = await page.textContent('#position');
     await page.waitForTimeout(500);
     assert.equal(await page.textContent('#position'), held, 'space did not pause');
+  });
+
+  test('scores chosen in quick succession leave the last one\'s views alone', async () => {
+    const views = () =>
+      page.evaluate(() => ({
+        listing: document.querySelector('[data-view="listing"]').textContent,
+        checks: [...document.querySelectorAll('[data-check]')].map((c) => c.dataset.check),
+        roll: document.querySelector('[data-view="roll"] svg')?.querySelectorAll('*').length ?? 0,
+        position: document.querySelector('#position').textContent,
+      }));
+    await chooseIn('FDMUSIC.WAD', 'D_COUNTD');
+    const alone = await views();
+    await chooseIn('BAD.MUS', 'BAD.MUS');
+    // Three clicks in one task: the first two selections' answers come back
+    // while the third is being shown.
+    await page.evaluate(() => {
+      const fdmusic = [...document.querySelectorAll('#tree > li')].find((g) => g.querySelector('.file').textContent === 'FDMUSIC.WAD');
+      for (const name of ['D_RUNNIN', 'D_SHAWN', 'D_COUNTD']) fdmusic.querySelector(`[data-score="${name}"]`).click();
+    });
+    await page.waitForFunction(() => document.querySelector('#score').getAttribute('aria-busy') === 'false', null, { timeout: 60000 });
+    assert.equal(await page.textContent('#score-title'), 'FDMUSIC.WAD:D_COUNTD');
+    assert.deepEqual(await views(), alone);
+    assert.equal(alone.listing, run('scorevue', ['FDMUSIC.WAD:D_COUNTD'], { cwd: dir }).stdout.toString());
   });
 
   test('a file the tools cannot read is said so in their words', async () => {

@@ -174,7 +174,11 @@ describe('the page through a dropped SoundFont', { skip }, () => {
 
   async function choose(name) {
     await page.locator(`[data-score="${name}"]`).first().click();
-    await page.waitForFunction((n) => document.querySelector('#score-title').textContent.endsWith(n), name);
+    await page.waitForFunction(
+      (n) => document.querySelector('#score-title').textContent.endsWith(n) && document.querySelector('#score').getAttribute('aria-busy') === 'false',
+      name,
+      { timeout: 60000 },
+    );
   }
 
   test('the WAV download is through the SoundFont', async () => {
@@ -199,7 +203,6 @@ describe('the page through a dropped SoundFont', { skip }, () => {
     // Its length is the MIDI lump's, as scorecheck's summary gives it.
     const summary = run('scorecheck', ['FREEDOOM2.WAD:D_RUNNIN'], { cwd: dir }).stdout.toString();
     const [, minutes, secs] = /(\d+):(\d\d\.\d+) at/.exec(summary);
-    await page.waitForFunction(() => !/\/ 0:00\.0$/.test(document.querySelector('#position').textContent));
     const length = seconds((await page.textContent('#position')).split('/')[1]);
     assert.ok(Math.abs(length - (Number(minutes) * 60 + Number(secs))) <= 0.1, `length ${length} against ${summary}`);
     await page.click('[data-action="play"]');
