@@ -341,7 +341,9 @@ async function ensureAudio() {
   node = new AudioWorkletNode(audio, 'scorevue-queue', { outputChannelCount: [2] });
   node.connect(audio.destination);
   node.port.onmessage = (event) => {
-    if (!state.player) return;
+    // A report sent before a pause reached the worklet would move the
+    // position of a paused player: the position holds from the pause on.
+    if (!state.player || (state.player.paused && !event.data.ended)) return;
     const ms = ((event.data.played - state.player.startFrame) / audio.sampleRate) * 1000 + state.player.fromMs;
     showPosition(ms);
     state.player.at = ms;
