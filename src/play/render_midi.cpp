@@ -234,10 +234,7 @@ class MidiCues final : public MusicCues {
   void stop() override { releaseAll(synth_); }
   bool silent() const override { return false; }
 
-  // As ScoreRender::atTurns says.
-  std::function<void()> turns;
-
-  void loopForever(bool on) {
+  void loopForever(bool on) override {
     if (pass_.length == 0) return;  // a file of no length has nothing to repeat
     forever_ = on;
     if (on) {
@@ -250,10 +247,6 @@ class MidiCues final : public MusicCues {
   }
 
  private:
-  void turning() {
-    if (turns) turns();
-  }
-
   void closePass() {
     clock_.reset();
     reader_.reset();
@@ -262,8 +255,8 @@ class MidiCues final : public MusicCues {
   }
 
   std::span<const std::uint8_t> midi_;
-  const MidiPass& pass_;
-  const MidiTime& time_;
+  const MidiPass pass_;
+  const MidiTime time_;
   Wide end_;
   std::uint64_t passes_;
   audio::SoundFontSynth& synth_;
@@ -297,88 +290,36 @@ std::optional<LoopFrames> loopOfMidiRendering(std::span<const std::uint8_t> midi
   return loopOf(MidiTime(pass.den, 0), pass.length, options.sampleRate);
 }
 
-struct MidiRender::State {
-  Rendering result;
-  MidiPass read;
-  std::optional<MidiTime> time;
-  std::unique_ptr<OutputStage> stage;
-  std::unique_ptr<MidiCues> cues;
-  std::unique_ptr<RenderSteps> steps;
-  bool over = true;
-};
-
 MidiRender::MidiRender(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
-                       std::uint32_t synthRate, FrameSink& sink)
-    : state_(std::make_unique<State>()) {
-  State& s = *state_;
-  Rendering& result = s.result;
-  s.read = readPass(midi, options);
-  const MidiPass& read = s.read;
+                       std::uint32_t synthRate, FrameSink& sink) {
+  const MidiPass read = readPass(midi, options);
   if (!read.error.empty()) {
-    result.error = "a MIDI file that cannot be read: " + read.error;
+    result_.error = "a MIDI file that cannot be read: " + read.error;
     return;
   }
-  result.readingNotes = read.notes;
+  result_.readingNotes = read.notes;
   const Wide length = read.length;  // of one loop
-  if (read.cut) noteLoopCut(options, result);
+  if (read.cut) noteLoopCut(options, result_);
 
-  const MidiTime& time = s.time.emplace(read.den, options.fromMilliseconds);
+  const MidiTime time(read.den, options.fromMilliseconds);
   const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
   Wide end = length * loops;
   if (options.toMilliseconds) end = std::min(end, time.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = time.from() + time.ofMilliseconds(options.longestRenderingMilliseconds);
-  if (!settleEnd(end, time.from(), longestEnd, options, result)) return;
+  if (!settleEnd(end, time.from(), longestEnd, options, result_)) return;
 
-  s.stage = std::make_unique<OutputStage>(synthRate, options.sampleRate, sink, options.outputThread);
-  OutputStage& stage = *s.stage;
-  if (!stage.error().empty()) {
-    result.error = stage.error();
-    return;
-  }
-  const std::uint64_t musicEnd = time.frame(end, options.sampleRate);
-  if (options.loopTags) {
-    result.loop = loopOf(time, length, options.sampleRate);
-    stage.endAt(musicEnd);
-  }
-  if (options.fadeMilliseconds > 0) {
-    const std::uint64_t fade =
-        time.frame(time.from() + time.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
-    stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
-  }
-  s.cues = std::make_unique<MidiCues>(midi, read, time, end, loops, synth, synthRate);
-  s.steps = std::make_unique<RenderSteps>(
-      *s.cues, [&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage, options, synthRate);
-  s.over = false;
+  if (!openStage(synthRate, options, sink)) return;
+  std::optional<LoopFrames> loop;
+  if (options.loopTags) loop = loopOf(time, length, options.sampleRate);
+  std::optional<std::uint64_t> fade;
+  if (options.fadeMilliseconds > 0)
+    fade = time.frame(time.from() + time.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
+  endMusicAt(time.frame(end, options.sampleRate), loop, fade);
+  start(
+      std::make_unique<MidiCues>(midi, read, time, end, loops, synth, synthRate),
+      [&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, options, synthRate);
 }
-
-MidiRender::~MidiRender() = default;
-
-bool MidiRender::step() {
-  State& s = *state_;
-  if (s.over) return false;
-  if (s.steps->step()) return true;
-  s.over = true;
-  finishRendering(*s.stage, s.result);
-  return false;
-}
-
-const Rendering& MidiRender::result() const { return state_->result; }
-
-void MidiRender::atTurns(std::function<void()> hook) {
-  State& s = *state_;
-  if (!s.cues) return;
-  s.cues->turns = [&stage = *s.stage, hook = std::move(hook)] {
-    stage.settle();
-    hook();
-  };
-}
-
-void MidiRender::loopForever(bool on) {
-  if (state_->cues && !state_->steps->musicEnded()) state_->cues->loopForever(on);
-}
-
-bool MidiRender::musicEnded() const { return !state_->steps || state_->steps->musicEnded(); }
 
 Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
                      std::uint32_t synthRate, FrameSink& sink) {

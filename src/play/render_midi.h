@@ -14,6 +14,7 @@
 #include "timeline/frame_sink.h"
 #include "timeline/render_options.h"
 #include "timeline/render_score.h"
+#include "timeline/stepped_render.h"
 
 namespace scorevue::play {
 
@@ -34,27 +35,10 @@ Rendering renderMidi(std::span<const std::uint8_t> midi, const RenderOptions& op
 // sink a piece of frames at most: the frames are renderMidi's however
 // they are pulled. The bytes, the options, the synthesizer and the sink
 // are kept by reference.
-class MidiRender {
+class MidiRender final : public SteppedRender {
  public:
   MidiRender(std::span<const std::uint8_t> midi, const RenderOptions& options, audio::SoundFontSynth& synth,
              std::uint32_t synthRate, FrameSink& sink);
-  ~MidiRender();
-  MidiRender(const MidiRender&) = delete;
-  MidiRender& operator=(const MidiRender&) = delete;
-
-  // The next step; false once the rendering is over, and result() whole.
-  bool step();
-  const Rendering& result() const;
-  // As ScoreRender's: the file starts again at its end, its channels
-  // reset, for ever while this is on.
-  void loopForever(bool on);
-  bool musicEnded() const;
-  // As ScoreRender's.
-  void atTurns(std::function<void()> hook);
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
 };
 
 // One pass of a MIDI file; none when it cannot be read.

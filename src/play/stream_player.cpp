@@ -215,47 +215,14 @@ class StreamPlayer::ReadAhead final : public FrameSink {
   std::atomic<bool> loopChanged_ = false;
 };
 
-class StreamPlayer::Run {
- public:
-  virtual ~Run() = default;
-  virtual bool step() = 0;
-  virtual const Rendering& result() const = 0;
-  virtual void loopForever(bool on) = 0;
-  virtual bool musicEnded() const = 0;
-  virtual void atTurns(std::function<void()> hook) = 0;
-};
-
-class StreamPlayer::ScoreRun final : public Run {
- public:
-  ScoreRun(const ScoreOpener& open, RenderOptions options, std::unique_ptr<PlaybackSynth> synth, FrameSink& sink)
-      : options_(std::move(options)), synth_(std::move(synth)), render_(open, options_, *synth_, sink) {}
-  bool step() override { return render_.step(); }
-  const Rendering& result() const override { return render_.result(); }
-  void loopForever(bool on) override { render_.loopForever(on); }
-  bool musicEnded() const override { return render_.musicEnded(); }
-  void atTurns(std::function<void()> hook) override { render_.atTurns(std::move(hook)); }
-
- private:
-  RenderOptions options_;
-  std::unique_ptr<PlaybackSynth> synth_;
-  ScoreRender render_;
-};
-
-class StreamPlayer::MidiRun final : public Run {
- public:
-  MidiRun(std::span<const std::uint8_t> midi, RenderOptions options, std::unique_ptr<audio::SoundFontSynth> synth,
-          std::uint32_t rate, FrameSink& sink)
-      : options_(std::move(options)), synth_(std::move(synth)), render_(midi, options_, *synth_, rate, sink) {}
-  bool step() override { return render_.step(); }
-  const Rendering& result() const override { return render_.result(); }
-  void loopForever(bool on) override { render_.loopForever(on); }
-  bool musicEnded() const override { return render_.musicEnded(); }
-  void atTurns(std::function<void()> hook) override { render_.atTurns(std::move(hook)); }
-
- private:
-  RenderOptions options_;
-  std::unique_ptr<audio::SoundFontSynth> synth_;
-  MidiRender render_;
+// A rendering, with what it keeps by reference: its options and its
+// synthesizer (a score's or a MIDI file's).
+struct StreamPlayer::Run {
+  explicit Run(RenderOptions kept) : options(std::move(kept)) {}
+  RenderOptions options;
+  std::unique_ptr<PlaybackSynth> scoreSynth;
+  std::unique_ptr<audio::SoundFontSynth> midiSynth;
+  std::unique_ptr<SteppedRender> render;  // last, so that it goes first
 };
 
 StreamPlayer::StreamPlayer(std::vector<std::uint8_t> bytes, const RenderOptions& options, PassLength pass)
@@ -319,22 +286,26 @@ bool StreamPlayer::start(std::uint64_t fromMilliseconds, std::string& error) {
     const std::uint32_t rate = midiSynthRate(options.sampleRate);
     std::unique_ptr<audio::SoundFontSynth> synth = makeMidiSynth_(rate, error);
     if (!synth) return false;
-    run_ = std::make_unique<MidiRun>(*bytes_, options, std::move(synth), rate, sink());
+    run_ = std::make_unique<Run>(options);
+    run_->midiSynth = std::move(synth);
+    run_->render = std::make_unique<MidiRender>(*bytes_, run_->options, *run_->midiSynth, rate, sink());
   } else {
     std::unique_ptr<PlaybackSynth> synth = makeSynth_(error);
     if (!synth) return false;
-    run_ = std::make_unique<ScoreRun>(open_, options, std::move(synth), sink());
+    run_ = std::make_unique<Run>(options);
+    run_->scoreSynth = std::move(synth);
+    run_->render = std::make_unique<ScoreRender>(open_, run_->options, *run_->scoreSynth, sink());
   }
-  if (!run_->result().error.empty()) {
-    error = run_->result().error;
+  if (!run_->render->result().error.empty()) {
+    error = run_->render->result().error;
     run_.reset();
     return false;
   }
-  run_->loopForever(looping_);
+  run_->render->loopForever(looping_);
   if (ahead_) {
-    run_->atTurns([this] {
+    run_->render->atTurns([this] {
       ahead_->awaitCaller();
-      if (const std::optional<bool> on = ahead_->loopAsked()) run_->loopForever(*on);
+      if (const std::optional<bool> on = ahead_->loopAsked()) run_->render->loopForever(*on);
     });
     try {
       producer_ = std::thread([this] { produce(); });
@@ -360,12 +331,12 @@ bool StreamPlayer::start(std::uint64_t fromMilliseconds, std::string& error) {
 // on the caller's thread.
 void StreamPlayer::produce() {
   while (!ahead_->stopped.load(std::memory_order_relaxed)) {
-    if (const std::optional<bool> on = ahead_->loopAsked()) run_->loopForever(*on);
-    const bool more = run_->step();
-    ahead_->musicEnded.store(run_->musicEnded(), std::memory_order_relaxed);
+    if (const std::optional<bool> on = ahead_->loopAsked()) run_->render->loopForever(*on);
+    const bool more = run_->render->step();
+    ahead_->musicEnded.store(run_->render->musicEnded(), std::memory_order_relaxed);
     if (!more) break;
   }
-  ahead_->finished(run_->result());
+  ahead_->finished(run_->render->result());
 }
 
 FrameSink& StreamPlayer::sink() {
@@ -375,7 +346,7 @@ FrameSink& StreamPlayer::sink() {
 
 bool StreamPlayer::musicEnded() const {
   if (ahead_) return ahead_->musicEnded.load(std::memory_order_relaxed);
-  return run_->musicEnded();
+  return run_->render->musicEnded();
 }
 
 std::size_t StreamPlayer::fill(float* stereo, std::size_t frames) {
@@ -389,10 +360,10 @@ std::size_t StreamPlayer::fill(float* stereo, std::size_t frames) {
   while (made < frames) {
     made += frames_->take(stereo + 2 * made, frames - made);
     if (made == frames) break;
-    if (!run_->step()) {
+    if (!run_->render->step()) {
       made += frames_->take(stereo + 2 * made, frames - made);
       if (frames_->frames() == 0) {
-        if (!run_->result().rendered) error_ = run_->result().error;
+        if (!run_->render->result().rendered) error_ = run_->render->result().error;
         break;
       }
     }
@@ -419,7 +390,7 @@ void StreamPlayer::setLooping(bool on) {
   if (ahead_) {
     ahead_->askLoop(on);
   } else {
-    run_->loopForever(on);
+    run_->render->loopForever(on);
   }
 }
 

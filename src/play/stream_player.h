@@ -76,9 +76,7 @@ class StreamPlayer {
   const std::string& error() const { return error_; }
 
  private:
-  class Run;
-  class ScoreRun;
-  class MidiRun;
+  struct Run;
   class Frames;
   class ReadAhead;
 

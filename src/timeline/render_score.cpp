@@ -197,11 +197,7 @@ class ScoreCues final : public MusicCues {
   void stop() override { synth_.stop(); }
   bool silent() const override { return synth_.silent(); }
 
-  // Called where the course can turn on loopForever: a pass closing, the
-  // next opening, the music ending.
-  std::function<void()> turns;
-
-  void loopForever(bool on) {
+  void loopForever(bool on) override {
     if (pass_.length == 0) return;  // a score of no length has nothing to repeat
     forever_ = on;
     if (on) {
@@ -216,10 +212,6 @@ class ScoreCues final : public MusicCues {
 
  private:
   enum class Cue { Loop, Quiet, Event };
-
-  void turning() {
-    if (turns) turns();
-  }
 
   // The events the decoder hands out, kept until they are played.
   struct Queue : EventConsumer {
@@ -264,8 +256,8 @@ class ScoreCues final : public MusicCues {
   }
 
   const ScoreOpener& open_;
-  const ScorePass& pass_;
-  const ScoreClock& clock_;
+  const ScorePass pass_;
+  const ScoreClock clock_;
   Wide end_;
   std::uint64_t passes_;
   PlaybackSynth& synth_;
@@ -285,31 +277,17 @@ class ScoreCues final : public MusicCues {
 
 }  // namespace
 
-struct ScoreRender::State {
-  Rendering result;
-  std::optional<ScorePass> read;
-  std::optional<ScoreClock> clock;
-  std::unique_ptr<OutputStage> stage;
-  std::unique_ptr<ScoreCues> cues;
-  std::unique_ptr<RenderSteps> steps;
-  bool over = false;
-};
-
-ScoreRender::ScoreRender(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink)
-    : state_(std::make_unique<State>()) {
-  State& s = *state_;
-  Rendering& result = s.result;
-  s.over = true;
-  s.read = readPass(open, options);
-  if (!s.read) {
-    result.error = "not a MUS score";
+ScoreRender::ScoreRender(const ScoreOpener& open, const RenderOptions& options, PlaybackSynth& synth, FrameSink& sink) {
+  const std::optional<ScorePass> read = readPass(open, options);
+  if (!read) {
+    result_.error = "not a MUS score";
     return;
   }
-  const std::uint64_t length = s.read->length;  // of one loop, in ticks
-  result.outsideChannel = s.read->outside;
-  if (s.read->cut) noteLoopCut(options, result);
+  const std::uint64_t length = read->length;  // of one loop, in ticks
+  result_.outsideChannel = read->outside;
+  if (read->cut) noteLoopCut(options, result_);
 
-  const ScoreClock& clock = s.clock.emplace(options.ticksPerSecond, options.fromMilliseconds);
+  const ScoreClock clock(options.ticksPerSecond, options.fromMilliseconds);
   const auto synthRate = static_cast<std::uint32_t>(synth.rate());
   const unsigned loops = options.loopTags ? 2 : options.loops;
   // Where the music ends: after the loops, or at --to.
@@ -317,62 +295,21 @@ ScoreRender::ScoreRender(const ScoreOpener& open, const RenderOptions& options, 
   Wide end = whole;
   if (options.toMilliseconds) end = std::min(end, clock.ofMilliseconds(*options.toMilliseconds));
   const Wide longestEnd = clock.from() + clock.ofMilliseconds(options.longestRenderingMilliseconds);
-  if (!settleEnd(end, clock.from(), longestEnd, options, result)) return;
+  if (!settleEnd(end, clock.from(), longestEnd, options, result_)) return;
 
-  s.stage = std::make_unique<OutputStage>(synthRate, options.sampleRate, sink, options.outputThread);
-  OutputStage& stage = *s.stage;
-  if (!stage.error().empty()) {
-    result.error = stage.error();
-    return;
-  }
-  stage.skip(clock.framesBeforeFrom(options.sampleRate));
-  const std::uint64_t musicEnd = clock.outputFrame(end, options.sampleRate);
-  if (options.loopTags) {
-    result.loop = loopOf(clock, length, options.sampleRate);
-    stage.endAt(musicEnd);
-  }
-  if (options.fadeMilliseconds > 0) {
-    const std::uint64_t fade =
-        clock.outputFrame(clock.from() + clock.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
-    stage.fadeOut(musicEnd - std::min(musicEnd, fade), musicEnd);
-  }
-  s.cues = std::make_unique<ScoreCues>(open, *s.read, clock, end, loops, synth);
-  s.steps = std::make_unique<RenderSteps>(
-      *s.cues, [&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, stage, options, synthRate);
-  s.over = false;
+  OutputStage* stage = openStage(synthRate, options, sink);
+  if (!stage) return;
+  stage->skip(clock.framesBeforeFrom(options.sampleRate));
+  std::optional<LoopFrames> loop;
+  if (options.loopTags) loop = loopOf(clock, length, options.sampleRate);
+  std::optional<std::uint64_t> fade;
+  if (options.fadeMilliseconds > 0)
+    fade = clock.outputFrame(clock.from() + clock.ofMilliseconds(options.fadeMilliseconds), options.sampleRate);
+  endMusicAt(clock.outputFrame(end, options.sampleRate), loop, fade);
+  start(
+      std::make_unique<ScoreCues>(open, *read, clock, end, loops, synth),
+      [&synth](float* stereo, std::size_t count) { synth.render(stereo, count); }, options, synthRate);
 }
-
-ScoreRender::~ScoreRender() = default;
-
-bool ScoreRender::step() {
-  State& s = *state_;
-  if (s.over) return false;
-  if (s.steps->step()) return true;
-  s.over = true;
-  if (!s.cues->error().empty()) {
-    s.result.error = s.cues->error();
-    return false;
-  }
-  finishRendering(*s.stage, s.result);
-  return false;
-}
-
-const Rendering& ScoreRender::result() const { return state_->result; }
-
-void ScoreRender::atTurns(std::function<void()> hook) {
-  State& s = *state_;
-  if (!s.cues) return;
-  s.cues->turns = [&stage = *s.stage, hook = std::move(hook)] {
-    stage.settle();
-    hook();
-  };
-}
-
-void ScoreRender::loopForever(bool on) {
-  if (state_->cues && !state_->steps->musicEnded()) state_->cues->loopForever(on);
-}
-
-bool ScoreRender::musicEnded() const { return !state_->steps || state_->steps->musicEnded(); }
 
 std::optional<PassLength> passLength(const ScoreOpener& open, const RenderOptions& options) {
   const std::optional<ScorePass> pass = readPass(open, options);

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "timeline/held_fade.h"
 #include "timeline/output_stage.h"
@@ -33,6 +35,18 @@ class MusicCues {
   virtual void stop() = 0;
   // Whether the synthesizer can sound no more.
   virtual bool silent() const = 0;
+  // The music starts again at its end, as the game loops it, for ever
+  // while this is on; turned off, the pass that plays is the last.
+  virtual void loopForever(bool on) = 0;
+
+  // Called where what follows can turn on loopForever: a pass closing, the
+  // next opening, the music ending.
+  std::function<void()> turns;
+
+ protected:
+  void turning() {
+    if (turns) turns();
+  }
 };
 
 class RenderSteps {

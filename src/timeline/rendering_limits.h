@@ -9,7 +9,7 @@
 
 #include "timeline/output_stage.h"
 #include "timeline/render_options.h"
-#include "timeline/render_score.h"
+#include "timeline/rendering.h"
 
 namespace scorevue::play {
 
