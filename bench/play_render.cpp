@@ -21,6 +21,7 @@
 #include "audio/sound_bytes.h"
 #include "audio/sound_file.h"
 #include "bench_music.h"
+#include "bench_timing.h"
 #include "chips/chip_cores.h"
 #include "opl/genmidi_bank.h"
 #include "play/dc_blocker.h"
@@ -31,15 +32,9 @@
 namespace {
 
 using namespace scorevue;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// The frames, dropped.
-class DroppedFrames final : public play::FrameSink {
- public:
-  bool write(std::span<const float> /*stereo*/) override { return true; }
-};
+using bench::Clock;
+using bench::DroppedFrames;
+using bench::secondsSince;
 
 // The synthesizer, its time in the driver (events) and in the chip
 // (frames made and turned to floats) counted apart.

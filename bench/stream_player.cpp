@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_music.h"
+#include "bench_timing.h"
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
 #include "play/stream_player.h"
@@ -24,14 +25,9 @@
 namespace {
 
 using namespace scorevue;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-class DroppedFrames final : public play::FrameSink {
- public:
-  bool write(std::span<const float> /*stereo*/) override { return true; }
-};
+using bench::Clock;
+using bench::DroppedFrames;
+using bench::secondsSince;
 
 play::RenderOptions opl3() {
   play::RenderOptions options;

@@ -14,6 +14,7 @@
 #include "play/opl_playback.h"
 #include "play/soundfont_playback.h"
 #include "support/genmidi_writer.h"
+#include "support/kept_frames.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
 #include "timeline/render_score.h"
@@ -65,16 +66,6 @@ class RecordingSynth final : public play::PlaybackSynth {
   int sounding_ = 0;
 };
 
-class Frames final : public play::FrameSink {
- public:
-  bool write(std::span<const float> stereo) override {
-    samples.insert(samples.end(), stereo.begin(), stereo.end());
-    return true;
-  }
-  std::vector<float> samples;
-  std::uint64_t frames() const { return samples.size() / 2; }
-};
-
 struct Rendered {
   play::Rendering rendering;
   std::vector<Call> calls;
@@ -83,7 +74,7 @@ struct Rendered {
 
 Rendered render(const std::vector<std::uint8_t>& score, const play::RenderOptions& options) {
   RecordingSynth synth(options.sampleRate);
-  Frames sink;
+  KeptFrames sink;
   Rendered run;
   run.rendering = play::renderScore(openerOf(score), options, synth, sink);
   run.calls = synth.calls;
@@ -213,7 +204,7 @@ TEST(RenderTimeline, AHangingNoteTailIsCutAtTheLongestTailAndItsLast50MsFade) {
       for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = (i / 4) % 2 == 0 ? 0.25f : -0.25f;
     }
   } drone;
-  Frames sink;
+  KeptFrames sink;
   play::RenderOptions options;
   options.sampleRate = 8000;
   const std::vector<std::uint8_t> score = ScoreWriter().play(0, 60, 90).wait(140).bytes();
@@ -288,7 +279,7 @@ TEST(RenderTimeline, ResampledOutputHasTheLengthOfTheMusicAtTheOutputRate) {
   // The synthesizer at 48 000 Hz, the output at 44 100: a faded end makes
   // the output exactly as long as the music, 2 s.
   RecordingSynth synth(48000);
-  Frames sink;
+  KeptFrames sink;
   play::RenderOptions options;
   options.fadeMilliseconds = 500;
   options.fromMilliseconds = 510;
@@ -324,7 +315,7 @@ std::vector<float> fmSamples(const std::vector<std::uint8_t>& score, const play:
                              play::Rendering* rendering = nullptr) {
   static const opl::GenmidiBank bank = *opl::readGenmidiBank(makeTestGenmidi()).bank;
   play::OplPlayback synth(bank, play::driverOptions(options));
-  Frames sink;
+  KeptFrames sink;
   const play::Rendering done = play::renderScore(openerOf(score), options, synth, sink);
   EXPECT_TRUE(done.rendered) << done.error;
   if (rendering != nullptr) *rendering = done;

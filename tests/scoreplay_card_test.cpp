@@ -18,6 +18,7 @@
 #include "play/dc_blocker.h"
 #include "play/opl_playback.h"
 #include "support/genmidi_writer.h"
+#include "support/kept_frames.h"
 #include "support/midi_sinks.h"
 #include "support/player_runs.h"
 #include "support/signal_measure.h"
@@ -112,16 +113,6 @@ TEST(Emulators, AnOpl2OnlyCoreRefusesOpl3AndWritesNothing) {
   }
 }
 
-// The frames a render writes, kept.
-class Frames final : public play::FrameSink {
- public:
-  bool write(std::span<const float> stereo) override {
-    samples.insert(samples.end(), stereo.begin(), stereo.end());
-    return true;
-  }
-  std::vector<float> samples;
-};
-
 // A core of which one chip exists at a time plays on one chip when more
 // are asked for (the tool refuses that first): it neither waits for
 // itself nor sounds otherwise.
@@ -136,7 +127,7 @@ TEST(Emulators, ACoreThatIsOneAtATimePlaysSeveralChipsAsOne) {
     options.emulator = chips::ChipCore::Ken;
     options.chips = chips;
     play::OplPlayback synth(bank, play::driverOptions(options), play::chipOptions(options));
-    Frames frames;
+    KeptFrames frames;
     ASSERT_TRUE(play::renderScore(openerOf(score), options, synth, frames).rendered);
     outputs.push_back(std::move(frames.samples));
   }

@@ -13,6 +13,7 @@
 #include "opl/genmidi_bank.h"
 #include "play/opl_playback.h"
 #include "support/genmidi_writer.h"
+#include "support/kept_frames.h"
 #include "support/midi_sinks.h"
 #include "support/player_runs.h"
 #include "support/signal_measure.h"
@@ -179,14 +180,6 @@ TEST(Voices, TheTenthNoteOnNineVoicesTakesTheHighestChannelsVoice) {
 // where one chip steals a voice for it (the renderer in the process; the
 // tool's --chips below).
 TEST(Voices, TwoChipsSoundTheTenNotesOneChipCannot) {
-  class Frames final : public play::FrameSink {
-   public:
-    bool write(std::span<const float> stereo) override {
-      samples.insert(samples.end(), stereo.begin(), stereo.end());
-      return true;
-    }
-    std::vector<float> samples;
-  };
   const opl::GenmidiBank bank = *opl::readGenmidiBank(makeTestGenmidi()).bank;
   const std::vector<std::uint8_t> score = chord(10);
   for (const int chips : {1, 2}) {
@@ -194,7 +187,7 @@ TEST(Voices, TwoChipsSoundTheTenNotesOneChipCannot) {
     play::RenderOptions options;
     options.chips = chips;
     play::OplPlayback synth(bank, play::driverOptions(options));
-    Frames frames;
+    KeptFrames frames;
     ASSERT_TRUE(play::renderScore(openerOf(score), options, synth, frames).rendered);
     Sound sound;
     sound.read = true;

@@ -19,6 +19,7 @@
 #include "play/soundfont_playback.h"
 #include "play/stream_player.h"
 #include "support/genmidi_writer.h"
+#include "support/kept_frames.h"
 #include "support/midi_sinks.h"
 #include "support/score_writer.h"
 #include "support/smf_writer.h"
@@ -30,15 +31,6 @@ namespace {
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 bool haveSoundFont() { return std::filesystem::exists(kSoundFont); }
-
-class Frames final : public play::FrameSink {
- public:
-  bool write(std::span<const float> stereo) override {
-    samples.insert(samples.end(), stereo.begin(), stereo.end());
-    return true;
-  }
-  std::vector<float> samples;
-};
 
 // Long release tails (rate 3 of 15) on every instrument but the first.
 const opl::GenmidiBank& bank() {
@@ -82,7 +74,7 @@ std::vector<float> rendered(const std::vector<std::uint8_t>& score, const play::
   std::string error;
   const std::unique_ptr<play::PlaybackSynth> synth = makerOf(options)(error);
   EXPECT_TRUE(synth) << error;
-  Frames frames;
+  KeptFrames frames;
   const play::Rendering rendering = play::renderScore(openerOf(score), options, *synth, frames);
   EXPECT_TRUE(rendering.rendered) << rendering.error;
   EXPECT_EQ(rendering.frames * 2, frames.samples.size());
@@ -170,7 +162,7 @@ TEST(StreamPlayer, AMidiFileThroughTheSoundFontGivesRenderMidisFrames) {
   std::string error;
   std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::open(kSoundFont, rate, error);
   ASSERT_TRUE(synth) << error;
-  Frames frames;
+  KeptFrames frames;
   ASSERT_TRUE(play::renderMidi(midi, options, *synth, rate, frames).rendered);
   const play::MidiSynthMaker make = [](std::uint32_t r, std::string& e) {
     return audio::SoundFontSynth::open(kSoundFont, r, e);

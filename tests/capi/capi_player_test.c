@@ -10,15 +10,7 @@
 
 #include "scorevue.h"
 
-static int failures = 0;
-
-#define EXPECT(condition)                                                     \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
+#include "expect.h"
 
 static const char* const kBank = "/usr/share/games/doom/freedoom2.wad";
 

@@ -16,24 +16,7 @@
 
 #include "scorevue.h"
 
-static int failures = 0;
-
-#define EXPECT(condition)                                                     \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
-
-#define EXPECT_STATUS(call, status)                                                             \
-  do {                                                                                          \
-    int got_ = (call);                                                                          \
-    if (got_ != (status)) {                                                                     \
-      fprintf(stderr, "%s:%d: %s gave %d, not %s\n", __FILE__, __LINE__, #call, got_, #status); \
-      ++failures;                                                                               \
-    }                                                                                           \
-  } while (0)
+#include "expect.h"
 
 /* Bytes read whole: a file's, or a command's standard output. */
 typedef struct {
